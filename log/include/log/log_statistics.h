@@ -1,0 +1,37 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "log/log_table.h"
+
+namespace logview {
+
+// Charge in ampere-hours, currents in amperes, temperatures in degrees Celsius.
+struct LogStatistics {
+    double total_in = 0.0;
+    double total_out = 0.0;
+    double net_balance = 0.0;
+    double max_pos = 0.0;
+    double min_neg = 0.0;
+    double avg_pos = 0.0;
+    double avg_neg = 0.0;
+    std::optional<double> temp_min;
+    std::optional<double> temp_max;
+    std::optional<double> temp_mean;
+};
+
+// Charge balance, current extremes and averages, temperature range of a table
+// with at least one row. A missing current counts as 0; each row's current is
+// weighted by the seconds since the previous row (from timestamp_ms when the
+// log has that column, one second per row otherwise).
+LogStatistics compute_statistics(const LogTable& table);
+
+// The fifteen lines of the statistics panel, locale-independent.
+std::vector<std::string> format_statistics(const LogStatistics& statistics);
+
+// The lines joined by single line feeds, no line feed after the last one.
+std::string join_lines(const std::vector<std::string>& lines);
+
+}  // namespace logview

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace logview {
+
+namespace columns {
+inline constexpr std::string_view elapsed_hms = "elapsed_hms";
+inline constexpr std::string_view current_A = "current_A";
+inline constexpr std::string_view temperature_C = "temperature_C";
+inline constexpr std::string_view timestamp_ms = "timestamp_ms";
+}  // namespace columns
+
+// Text cells of one column in a single character buffer; a missing cell is
+// distinct from an empty one only by its flag (both read back as "").
+class TextColumn {
+public:
+    void reserve(std::size_t rows, std::size_t bytes);
+    void push_back(std::string_view value);
+    void push_missing();
+    void append(const TextColumn& other);
+
+    std::size_t size() const noexcept { return ends_.size(); }
+    bool is_missing(std::size_t row) const noexcept { return (ends_[row] & missing_bit) != 0; }
+    std::string_view operator[](std::size_t row) const noexcept {
+        const std::size_t begin = row == 0 ? 0 : offset(ends_[row - 1]);
+        return std::string_view(chars_).substr(begin, offset(ends_[row]) - begin);
+    }
+
+private:
+    static constexpr std::uint64_t missing_bit = std::uint64_t{1} << 63;
+    static std::size_t offset(std::uint64_t end) noexcept { return static_cast<std::size_t>(end & ~missing_bit); }
+
+    std::string chars_;
+    std::vector<std::uint64_t> ends_;  // end offset of each cell in chars_, missing flag in the top bit
+};
+
+// The rows of one log, numbered 0..row_count()-1, with its columns by name in
+// header order. current_A, temperature_C and timestamp_ms are numeric (NaN for
+// a missing value or one that is not a number); every other column is text.
+class LogTable {
+public:
+    static bool is_numeric_name(std::string_view name) noexcept;
+
+    // Appends a column; its length must match the columns already present
+    // and its name must be new (std::invalid_argument otherwise).
+    void add_column(std::string name, TextColumn values);
+    void add_column(std::string name, std::vector<double> values);
+
+    std::size_t row_count() const noexcept { return row_count_; }
+    const std::vector<std::string>& column_names() const noexcept { return names_; }
+    bool has_column(std::string_view name) const noexcept;
+
+    // A numeric column's values, or an empty span when there is no such numeric column.
+    std::span<const double> numeric(std::string_view name) const noexcept;
+    // A text column, or nullptr when there is no such text column.
+    const TextColumn* text(std::string_view name) const noexcept;
+
+    // row_count() values each; all NaN when the log has no such column, so a
+    // log without temperature reads exactly like one whose readings are all missing.
+    std::span<const double> current_A() const noexcept;
+    std::span<const double> temperature_C() const noexcept;
+
+private:
+    using Column = std::variant<TextColumn, std::vector<double>>;
+    void check_new_column(const std::string& name, std::size_t rows) const;
+    void refresh_all_missing();
+    std::span<const double> numeric_or_missing(std::string_view name) const noexcept;
+
+    std::vector<std::string> names_;
+    std::vector<Column> columns_;
+    std::size_t row_count_ = 0;
+    std::vector<double> all_missing_;  // row_count() NaNs, for a numeric column the log lacks
+};
+
+}  // namespace logview

@@ -1,0 +1,89 @@
+#include "log/log_table.h"
+
+#include <algorithm>
+#include <limits>
+#include <stdexcept>
+
+namespace logview {
+
+void TextColumn::reserve(std::size_t rows, std::size_t bytes) {
+    ends_.reserve(rows);
+    chars_.reserve(bytes);
+}
+
+void TextColumn::push_back(std::string_view value) {
+    chars_.append(value);
+    ends_.push_back(chars_.size());
+}
+
+void TextColumn::push_missing() { ends_.push_back(chars_.size() | missing_bit); }
+
+void TextColumn::append(const TextColumn& other) {
+    const std::uint64_t base = chars_.size();
+    chars_.append(other.chars_);
+    ends_.reserve(ends_.size() + other.ends_.size());
+    for (std::uint64_t end : other.ends_) ends_.push_back(end + base);
+}
+
+bool LogTable::is_numeric_name(std::string_view name) noexcept {
+    return name == columns::current_A || name == columns::temperature_C || name == columns::timestamp_ms;
+}
+
+void LogTable::check_new_column(const std::string& name, std::size_t rows) const {
+    if (has_column(name)) throw std::invalid_argument("duplicate column '" + name + "'");
+    if (!columns_.empty() && rows != row_count_)
+        throw std::invalid_argument("column '" + name + "' has " + std::to_string(rows) + " rows, the table " +
+                                    std::to_string(row_count_));
+}
+
+void LogTable::add_column(std::string name, TextColumn values) {
+    check_new_column(name, values.size());
+    row_count_ = values.size();
+    names_.push_back(std::move(name));
+    columns_.emplace_back(std::move(values));
+    refresh_all_missing();
+}
+
+void LogTable::add_column(std::string name, std::vector<double> values) {
+    check_new_column(name, values.size());
+    row_count_ = values.size();
+    names_.push_back(std::move(name));
+    columns_.emplace_back(std::move(values));
+    refresh_all_missing();
+}
+
+void LogTable::refresh_all_missing() {
+    const auto is_numeric_column = [this](std::string_view name) { return has_column(name) && !text(name); };
+    const bool complete = is_numeric_column(columns::current_A) && is_numeric_column(columns::temperature_C);
+    if (complete)
+        std::vector<double>().swap(all_missing_);
+    else
+        all_missing_.assign(row_count_, std::numeric_limits<double>::quiet_NaN());
+}
+
+bool LogTable::has_column(std::string_view name) const noexcept {
+    return std::find(names_.begin(), names_.end(), name) != names_.end();
+}
+
+std::span<const double> LogTable::numeric(std::string_view name) const noexcept {
+    const auto it = std::find(names_.begin(), names_.end(), name);
+    if (it == names_.end()) return {};
+    const auto* values = std::get_if<std::vector<double>>(&columns_[static_cast<std::size_t>(it - names_.begin())]);
+    return values ? std::span<const double>(*values) : std::span<const double>();
+}
+
+const TextColumn* LogTable::text(std::string_view name) const noexcept {
+    const auto it = std::find(names_.begin(), names_.end(), name);
+    if (it == names_.end()) return nullptr;
+    return std::get_if<TextColumn>(&columns_[static_cast<std::size_t>(it - names_.begin())]);
+}
+
+std::span<const double> LogTable::numeric_or_missing(std::string_view name) const noexcept {
+    const auto values = numeric(name);
+    return has_column(name) && !text(name) ? values : std::span<const double>(all_missing_);
+}
+
+std::span<const double> LogTable::current_A() const noexcept { return numeric_or_missing(columns::current_A); }
+std::span<const double> LogTable::temperature_C() const noexcept { return numeric_or_missing(columns::temperature_C); }
+
+}  // namespace logview
