@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+class QUrl;
+class QWidget;
+
+namespace logview {
+
+// A file type choice of the open dialog, e.g. {"CSV files", "*.csv"}.
+struct FileFilter {
+    QString name;
+    QString pattern;
+};
+
+// What the window asks of the desktop around it: the modal dialogs and the
+// browser. The application uses the real ones (QtDesktop); tests answer them.
+class Desktop {
+public:
+    virtual ~Desktop() = default;
+
+    // Modal file-open dialog; no value when the user cancels.
+    virtual std::optional<std::filesystem::path> ask_open_file(QWidget* parent, const QString& title,
+                                                                const std::vector<FileFilter>& filters) = 0;
+    // Modal boxes: return once the user has closed them.
+    virtual void show_error(QWidget* parent, const QString& title, const QString& text) = 0;
+    virtual void show_warning(QWidget* parent, const QString& title, const QString& text) = 0;
+    // Opens a web address in the user's default browser.
+    virtual void open_url(const QUrl& url) = 0;
+};
+
+}  // namespace logview

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "app/desktop.h"
+
+namespace logview {
+
+// The real dialogs: QFileDialog, QMessageBox and QDesktopServices.
+class QtDesktop final : public Desktop {
+public:
+    std::optional<std::filesystem::path> ask_open_file(QWidget* parent, const QString& title,
+                                                        const std::vector<FileFilter>& filters) override;
+    void show_error(QWidget* parent, const QString& title, const QString& text) override;
+    void show_warning(QWidget* parent, const QString& title, const QString& text) override;
+    void open_url(const QUrl& url) override;
+};
+
+}  // namespace logview

@@ -1,0 +1,99 @@
+// The load button's workflow: file dialog, reading with progress, checks,
+// then the summary and chart phases; every failure ends in one error box.
+#include "app/app.h"
+
+#include "app/desktop.h"
+#include "log/load_checks.h"
+#include "log/load_failure.h"
+#include "log/log_reader.h"
+#include "progress_bar_shown.h"
+
+#include <QBoxLayout>
+#include <QFrame>
+#include <QLabel>
+#include <QWidget>
+
+#include <new>
+#include <stdexcept>
+
+namespace logview {
+namespace {
+
+const QString error_title = QStringLiteral("❌ Ошибка");
+
+QString qt_text(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+}  // namespace
+
+void App::load_and_plot() {
+    const auto path = desktop_->ask_open_file(root, QStringLiteral("Выберите CSV-файл лога"),
+                                              {{QStringLiteral("CSV files"), QStringLiteral("*.csv")},
+                                               {QStringLiteral("All files"), QStringLiteral("*.*")}});
+    if (!path) return;
+    load_log(*path);
+}
+
+void App::load_log(const std::filesystem::path& path) {
+    // Declared first so that it goes last: the bar stays up while any box is open.
+    const ProgressBarShown shown(*this);
+    std::optional<LoadFailure> failure;
+    try {
+        load_in_failure_scope(path);
+    } catch (const LoadFailure& raised) {
+        failure = raised;
+    } catch (const std::bad_alloc&) {
+        failure.emplace("MemoryError", "not enough memory to load " + path.string());
+    } catch (const std::exception& raised) {
+        failure.emplace("InternalError", raised.what() + (" while loading " + path.string()));
+    } catch (...) {
+        failure.emplace("InternalError", "unknown failure while loading " + path.string());
+    }
+    if (failure) desktop_->show_error(root, error_title, qt_text(load_failure_text(*failure)));
+}
+
+void App::load_in_failure_scope(const std::filesystem::path& path) {
+    LogTable table = read_log(path, [this](double percent) {
+        set_progress(percent);
+        process_idle_work();
+    });
+
+    // Expected conditions, not failures: their own boxes, nothing else changes.
+    if (const auto missing = missing_columns(table); !missing.empty()) {
+        desktop_->show_error(root, error_title, qt_text(missing_columns_message(missing)));
+        return;
+    }
+    if (table.row_count() == 0) {
+        desktop_->show_warning(root, QStringLiteral("⚠️"), qt_text(empty_log_message));
+        return;
+    }
+
+    set_ma_type(SmoothingMode::Off);
+    _last_df = std::move(table);
+    label_stats->setText(hooks_.summary_text(*_last_df));
+    install_chart(hooks_.build_chart(*_last_df, selected_colors()));
+}
+
+void App::install_chart(std::unique_ptr<QWidget> figure) {
+    // The old chart goes first, canvas then toolbar, so that a failure below
+    // leaves an empty chart area rather than a canvas with a stale toolbar.
+    delete canvas_widget;
+    canvas_widget = nullptr;
+    delete toolbar;
+    toolbar = nullptr;
+    if (!figure) throw LoadFailure("ChartError", "the chart has no canvas");
+
+    auto* layout = static_cast<QBoxLayout*>(canvas_container->layout());
+    figure->setParent(canvas_container);
+    layout->addWidget(figure.get(), 1);
+    figure->show();
+    std::unique_ptr<QWidget> tools = hooks_.make_toolbar(*figure);
+    if (!tools) throw LoadFailure("ChartError", "the chart has no navigation toolbar");
+    tools->setParent(canvas_container);
+    layout->addWidget(tools.get(), 0);
+    tools->show();
+
+    canvas_widget = figure.release();
+    toolbar = tools.release();
+}
+
+}  // namespace logview

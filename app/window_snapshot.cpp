@@ -1,0 +1,64 @@
+// window_snapshot LOG.csv OUT.png [WIDTHxHEIGHT]: builds the window on Qt's
+// offscreen platform, loads LOG.csv through the window's own load workflow and
+// saves a picture of the whole window, so the window can be reviewed without a
+// display. Message boxes are printed to standard error instead of shown.
+#include "app/app.h"
+#include "app/desktop.h"
+
+#include <QApplication>
+#include <QPixmap>
+#include <QWidget>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+class PrintingDesktop final : public logview::Desktop {
+public:
+    std::optional<std::filesystem::path> ask_open_file(QWidget*, const QString&,
+                                                        const std::vector<logview::FileFilter>&) override {
+        return std::nullopt;
+    }
+    void show_error(QWidget*, const QString& title, const QString& text) override { print(title, text); }
+    void show_warning(QWidget*, const QString& title, const QString& text) override { print(title, text); }
+    void open_url(const QUrl&) override {}
+
+    int boxes = 0;
+
+private:
+    void print(const QString& title, const QString& text) {
+        ++boxes;
+        std::fprintf(stderr, "[%s] %s\n", title.toUtf8().constData(), text.toUtf8().constData());
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: %s LOG.csv OUT.png [WIDTHxHEIGHT]\n", argv[0]);
+        return 2;
+    }
+    if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication application(argc, argv);
+
+    QWidget root;
+    PrintingDesktop desktop;
+    logview::App app(root, desktop);
+    int width = 0;
+    int height = 0;
+    if (argc > 3 && std::sscanf(argv[3], "%dx%d", &width, &height) == 2) root.resize(width, height);
+    root.show();
+    QApplication::processEvents();
+
+    if (std::strcmp(argv[1], "-") != 0) app.load_log(argv[1]);
+    QApplication::processEvents();
+
+    if (!root.grab().save(QString::fromLocal8Bit(argv[2]))) {
+        std::fprintf(stderr, "cannot write %s\n", argv[2]);
+        return 1;
+    }
+    return desktop.boxes == 0 ? 0 : 3;
+}
