@@ -1,0 +1,105 @@
+#include "chart_canvas.h"
+
+#include <algorithm>
+
+#include "chart_look.h"
+
+namespace logview::chart {
+
+namespace {
+
+constexpr int current_title_row = 0;
+constexpr int current_panel_row = 1;
+constexpr int temperature_title_row = 2;
+constexpr int temperature_panel_row = 3;
+constexpr double title_row_stretch = 1e-3;  // title rows take their text height, no more
+
+QCPTextElement* make_title(QCustomPlot* plot) {
+    auto* title = new QCPTextElement(plot);
+    title->setTextFlags(Qt::AlignLeft | Qt::AlignBottom);
+    title->setMargins(QMargins(0, 4, 0, 2));
+    return title;
+}
+
+QCPAxisRect* make_panel(QCustomPlot* plot) {
+    auto* panel = new QCPAxisRect(plot);
+    // Zooming by the wheel acts on the time axis only; a zoom rectangle sets both axes.
+    panel->setRangeZoom(Qt::Horizontal);
+    panel->setRangeDrag(Qt::Horizontal | Qt::Vertical);
+    panel->setRangeZoomAxes(panel->axis(QCPAxis::atBottom), panel->axis(QCPAxis::atLeft));
+    panel->setRangeDragAxes(panel->axis(QCPAxis::atBottom), panel->axis(QCPAxis::atLeft));
+    return panel;
+}
+
+}  // namespace
+
+ChartCanvas::ChartCanvas(QWidget* parent) : QCustomPlot(parent) {
+    setBackground(look::figure_background);
+    // Ten million points stay fast: thin solid lines as one polyline, no antialiasing while dragging.
+    setPlottingHint(QCP::phFastPolylines, true);
+    setNoAntialiasingOnDrag(true);
+
+    plotLayout()->clear();
+    current_title_ = make_title(this);
+    current_panel_ = make_panel(this);
+    temperature_title_ = make_title(this);
+    temperature_panel_ = make_panel(this);
+    plotLayout()->addElement(current_title_row, 0, current_title_);
+    plotLayout()->addElement(current_panel_row, 0, current_panel_);
+    plotLayout()->addElement(temperature_title_row, 0, temperature_title_);
+    plotLayout()->addElement(temperature_panel_row, 0, temperature_panel_);
+    plotLayout()->setRowSpacing(0);
+
+    // Panels and titles share their left and right edges, so titles start where the panels do.
+    auto* edges = new QCPMarginGroup(this);
+    for (QCPLayoutElement* element :
+         std::initializer_list<QCPLayoutElement*>{current_title_, current_panel_, temperature_title_, temperature_panel_})
+        element->setMarginGroup(QCP::msLeft | QCP::msRight, edges);
+
+    QCPAxis* upper_time = current_panel_->axis(QCPAxis::atBottom);
+    QCPAxis* lower_time = temperature_panel_->axis(QCPAxis::atBottom);
+    connect(upper_time, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), lower_time,
+            qOverload<const QCPRange&>(&QCPAxis::setRange));
+    connect(lower_time, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), upper_time,
+            qOverload<const QCPRange&>(&QCPAxis::setRange));
+
+    setInteractions(QCP::iRangeZoom);
+    connect(this, &QCustomPlot::beforeReplot, this, &ChartCanvas::balance_panel_heights);
+}
+
+ChartView ChartCanvas::view() const {
+    return {current_panel_->axis(QCPAxis::atBottom)->range(), current_panel_->axis(QCPAxis::atLeft)->range(),
+            temperature_panel_->axis(QCPAxis::atLeft)->range()};
+}
+
+void ChartCanvas::set_view(const ChartView& view) {
+    current_panel_->axis(QCPAxis::atBottom)->setRange(view.time);
+    current_panel_->axis(QCPAxis::atLeft)->setRange(view.current);
+    temperature_panel_->axis(QCPAxis::atLeft)->setRange(view.temperature);
+}
+
+QSize ChartCanvas::sizeHint() const {
+    return {static_cast<int>(look::figure_width_in * logicalDpiX()),
+            static_cast<int>(look::figure_height_in * logicalDpiY())};
+}
+
+void ChartCanvas::balance_panel_heights() {
+    // Only the lower panel carries time labels below it, so equal rows would
+    // give it the shorter plot. Measure the margins as the replot will, then
+    // share the rows so that both plots get the same height.
+    plotLayout()->update(QCPLayoutElement::upPreparation);
+    plotLayout()->update(QCPLayoutElement::upMargins);
+    const QMargins upper = current_panel_->margins();
+    const QMargins lower = temperature_panel_->margins();
+    // minimumOuterSizeHint() is public on the layout element, protected on the text element.
+    const auto height_of = [](const QCPLayoutElement* title) { return title->minimumOuterSizeHint().height(); };
+    const int titles = height_of(current_title_) + height_of(temperature_title_);
+    const QMargins outer = plotLayout()->margins();
+    const double rows = std::max(2.0, static_cast<double>(viewport().height() - outer.top() - outer.bottom() - titles));
+    const double extra = (lower.top() + lower.bottom()) - (upper.top() + upper.bottom());
+    const double upper_rows = std::max(1.0, (rows - extra) / 2);
+    const double lower_rows = std::max(1.0, (rows + extra) / 2);
+    plotLayout()->setRowStretchFactors({title_row_stretch, upper_rows, title_row_stretch, lower_rows});
+}
+
+}  // namespace logview::chart

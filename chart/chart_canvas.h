@@ -1,0 +1,60 @@
+#pragma once
+
+#include <qcustomplot.h>
+
+#include <memory>
+
+#include "time_positions.h"
+
+namespace logview::chart {
+
+// What the two panels show: the shared time range and each panel's value range.
+struct ChartView {
+    QCPRange time;
+    QCPRange current;
+    QCPRange temperature;
+    friend bool operator==(const ChartView& a, const ChartView& b) {
+        return a.time == b.time && a.current == b.current && a.temperature == b.temperature;
+    }
+};
+
+// The canvas and the figure it owns: a title row and a panel for the current
+// above a title row and a panel for the temperature, one column. Both panels
+// keep one time range (zooming or panning either moves both) and equal plot
+// heights; their content is composed by figure_composition.h.
+class ChartCanvas : public QCustomPlot {
+    Q_OBJECT
+public:
+    explicit ChartCanvas(QWidget* parent = nullptr);
+
+    QCPAxisRect* current_panel() const noexcept { return current_panel_; }
+    QCPAxisRect* temperature_panel() const noexcept { return temperature_panel_; }
+    QCPTextElement* current_title() const noexcept { return current_title_; }
+    QCPTextElement* temperature_title() const noexcept { return temperature_title_; }
+
+    // Labels of the time positions now drawn (shared with the time tickers).
+    const std::shared_ptr<const TimeLabels>& time_labels() const noexcept { return time_labels_; }
+    void set_time_labels(std::shared_ptr<const TimeLabels> labels) { time_labels_ = std::move(labels); }
+
+    ChartView view() const;
+    void set_view(const ChartView& view);
+
+    // Pixels per typographic point on this canvas.
+    double px_per_pt() const { return logicalDpiY() / 72.0; }
+    QSize sizeHint() const override;
+
+signals:
+    // The figure was cleared and composed again (its data may differ).
+    void recomposed();
+
+private:
+    void balance_panel_heights();
+
+    QCPAxisRect* current_panel_ = nullptr;
+    QCPAxisRect* temperature_panel_ = nullptr;
+    QCPTextElement* current_title_ = nullptr;
+    QCPTextElement* temperature_title_ = nullptr;
+    std::shared_ptr<const TimeLabels> time_labels_ = std::make_shared<TimeLabels>();
+};
+
+}  // namespace logview::chart

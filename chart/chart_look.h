@@ -1,0 +1,66 @@
+#pragma once
+// The chart's look in one place: texts, colours, fonts (points), line widths
+// and offsets (points), tick policy.
+
+#include <QColor>
+#include <QString>
+
+#include <array>
+
+namespace logview::chart::look {
+
+// Figure
+inline constexpr double figure_width_in = 12.0;
+inline constexpr double figure_height_in = 8.0;
+inline const QColor figure_background{"#ffffff"};
+inline constexpr double axis_margin = 0.05;  // share of the data span left free at both ends of an axis
+
+// Texts
+inline const QString current_title = QStringLiteral("📈 Ток во времени");
+inline const QString temperature_title = QStringLiteral("🌡 Температура во времени");
+inline const QString current_series_name = QStringLiteral("Ток (A)");  // Latin A
+inline const QString temperature_series_name = QStringLiteral("Температура (°C)");
+inline const QString current_axis_label = QStringLiteral("Ток (\u0410)");  // Cyrillic А
+inline const QString temperature_axis_label = QStringLiteral("Темп. (°C)");
+inline const QString time_axis_label = QStringLiteral("Время (час:мин:сек)");
+inline const QString no_temperature_text = QStringLiteral("Нет данных температуры");
+
+// Fonts, in points
+inline constexpr double title_font_pt = 12;
+inline constexpr double axis_label_font_pt = 10;
+inline constexpr double tick_label_font_pt = 10;
+inline constexpr double dense_tick_label_font_pt = 8;
+inline constexpr int dense_tick_label_count = 15;  // more labels than this take the dense font
+inline constexpr double value_tag_font_pt = 9;
+inline constexpr double placeholder_font_pt = 12;
+inline const QColor placeholder_color{"#a0aec0"};
+
+// Lines, widths in points
+inline constexpr double curve_width_pt = 0.6;
+inline constexpr double reference_line_width_pt = 1.0;
+inline constexpr double zero_line_opacity = 0.5;
+inline constexpr double marker_line_opacity = 0.7;
+inline const QColor grid_color{"#b0b0b0"};
+inline constexpr double grid_width_pt = 0.8;
+inline constexpr double major_grid_opacity = 0.5;
+inline constexpr double minor_grid_opacity = 0.3;
+
+// Value tags: baseline-left offsets from the anchor in points, right and up positive
+struct Offset {
+    double right_pt;
+    double up_pt;
+};
+inline constexpr Offset max_tag_offset{5, 5};
+inline constexpr Offset min_tag_offset{5, -15};
+inline constexpr double tag_box_margin_share = 0.2;  // of the tag's font size
+inline constexpr double tag_box_opacity = 0.8;
+inline const QColor tag_box_fill{"#ffffff"};
+inline const QColor tag_box_edge{"#000000"};
+
+// Time axis ticks
+inline constexpr int max_major_intervals = 12;
+inline constexpr std::array<double, 5> major_step_mantissas{1, 2, 2.5, 5, 10};
+inline constexpr int minor_ticks_per_interval = 1;
+inline constexpr double tick_label_rotation_deg = -45;  // counter-clockwise: text rises to the right
+
+}  // namespace logview::chart::look

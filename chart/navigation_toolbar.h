@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QPointer>
+#include <QToolBar>
+
+#include <functional>
+#include <vector>
+
+#include "chart_canvas.h"
+
+class QAction;
+class QLabel;
+class QMouseEvent;
+class QWheelEvent;
+
+namespace logview::chart {
+
+// Home, Back and Forward through the view history, Pan, Zoom to a rectangle,
+// Save, and a readout of the time and value under the mouse pointer. The
+// mouse wheel zooms the time axis in any mode. The toolbar outlives its canvas
+// safely: once the canvas is gone every tool does nothing.
+class NavigationToolbar : public QToolBar {
+    Q_OBJECT
+public:
+    enum class Mode { none, pan, zoom };
+
+    // The dialogs of Save, replaceable so that tests do not block on them.
+    struct SaveDialogs {
+        std::function<QString(QWidget* parent)> choose_path;  // empty text: cancelled
+        std::function<void(QWidget* parent, const QString& message)> report_failure;
+    };
+
+    explicit NavigationToolbar(ChartCanvas& canvas, QWidget* parent = nullptr);
+
+    void set_save_dialogs(SaveDialogs dialogs) { dialogs_ = std::move(dialogs); }
+
+    void home();
+    void back();
+    void forward();
+    void set_mode(Mode mode);
+    Mode mode() const noexcept { return mode_; }
+    void save();
+    // Writes the figure as PNG or PDF by the path's suffix (PNG when it has
+    // none, which is then added); false when it could not be written.
+    bool save_figure(QString path);
+
+    // Records the view now shown unless it is the current history entry;
+    // `merge_with_last` folds a run of wheel steps into one entry.
+    void record_view(bool merge_with_last = false);
+    std::size_t history_size() const noexcept { return history_.size(); }
+    std::size_t history_index() const noexcept { return index_; }
+
+    QAction* home_action() const noexcept { return home_; }
+    QAction* back_action() const noexcept { return back_; }
+    QAction* forward_action() const noexcept { return forward_; }
+    QAction* pan_action() const noexcept { return pan_; }
+    QAction* zoom_action() const noexcept { return zoom_; }
+    QAction* save_action() const noexcept { return save_; }
+    QString readout() const;
+    // Shows the time and value at a canvas pixel position, or nothing outside the panels.
+    void show_readout_at(QPointF canvas_position);
+
+private:
+    void go_to(std::size_t index);
+    void update_actions();
+
+    QPointer<ChartCanvas> canvas_;
+    std::vector<ChartView> history_;
+    std::size_t index_ = 0;
+    bool last_was_wheel_ = false;
+    Mode mode_ = Mode::none;
+    SaveDialogs dialogs_;
+
+    QAction* home_ = nullptr;
+    QAction* back_ = nullptr;
+    QAction* forward_ = nullptr;
+    QAction* pan_ = nullptr;
+    QAction* zoom_ = nullptr;
+    QAction* save_ = nullptr;
+    QLabel* readout_ = nullptr;
+};
+
+}  // namespace logview::chart

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <qcustomplot.h>
+
+#include <memory>
+
+#include "time_positions.h"
+
+namespace logview::chart {
+
+// Step between major time ticks for the view [lower, upper]: the smallest of
+// 1, 2, 2.5, 5 or 10 times a power of ten (at least 1, one position) that splits
+// the view, extended to whole steps, into at most look::max_major_intervals.
+double major_tick_step(double lower, double upper) noexcept;
+
+// Number of major ticks inside [lower, upper] with that step.
+int major_tick_count(double lower, double upper) noexcept;
+
+// Major ticks on the time positions, one minor tick between two majors, and
+// the elapsed-time label of the nearest position as tick label.
+class TimeTicker : public QCPAxisTicker {
+public:
+    explicit TimeTicker(std::shared_ptr<const TimeLabels> labels) : labels_(std::move(labels)) {}
+
+    const TimeLabels& labels() const noexcept { return *labels_; }
+
+protected:
+    double getTickStep(const QCPRange& range) override;
+    int getSubTickCount(double tickStep) override;
+    QString getTickLabel(double tick, const QLocale& locale, QChar formatChar, int precision) override;
+
+private:
+    std::shared_ptr<const TimeLabels> labels_;
+};
+
+}  // namespace logview::chart
