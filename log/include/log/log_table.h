@@ -27,6 +27,8 @@ public:
     void append(const TextColumn& other);
 
     std::size_t size() const noexcept { return ends_.size(); }
+    // Characters held by all cells together.
+    std::size_t byte_size() const noexcept { return chars_.size(); }
     bool is_missing(std::size_t row) const noexcept { return (ends_[row] & missing_bit) != 0; }
     std::string_view operator[](std::size_t row) const noexcept {
         const std::size_t begin = row == 0 ? 0 : offset(ends_[row - 1]);

@@ -1,0 +1,200 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+namespace logview {
+
+// Why the CSV text was rejected; `line` is the 1-based line where it was found.
+struct CsvError {
+    std::uint64_t line;
+    std::string what;
+};
+
+// A streaming RFC 4180 parser: comma separator, fields optionally in double
+// quotes (commas, line breaks and doubled quotes inside), records ending at LF,
+// CRLF or a lone CR, blank lines skipped. Text arrives in pieces of any size
+// through feed(), then finish(); the handler receives
+//   on_field(std::string_view text, std::string* owned)  // owned: the text's buffer, may be moved from
+//   on_record_end()
+// with every text view valid only during the call. Errors throw CsvError.
+//
+// Hand-written rather than a library: the plain case (a short unquoted field
+// inside the current buffer) is a table scan with no copy, which is what keeps
+// a 10-million-row log under a second.
+template <class Handler>
+class CsvParser {
+public:
+    explicit CsvParser(Handler& handler) : handler_(handler) {}
+
+    // Line where the current record started (1-based), for the handler's messages.
+    std::uint64_t record_line() const noexcept { return record_line_; }
+
+    void feed(const char* p, const char* const end) {
+        if (pending_cr_ && p < end) {
+            pending_cr_ = false;
+            if (*p == '\n') ++p;
+        }
+        while (p < end) {
+            switch (state_) {
+            case State::record_start:
+                if (*p == '\n' || *p == '\r') {  // blank line
+                    p = line_end(p, end);
+                    break;
+                }
+                record_line_ = line_;
+                state_ = State::field_start;
+                [[fallthrough]];
+            case State::field_start: {
+                if (*p == '"') {
+                    ++p;
+                    scratch_.clear();
+                    quote_line_ = line_;
+                    last_was_cr_ = false;
+                    state_ = State::quoted;
+                    break;
+                }
+                const char* q = scan(p, end);
+                if (q == end || *q == '"') {  // field goes on past this buffer, or holds a literal quote
+                    scratch_.assign(p, q);
+                    p = q;
+                    state_ = State::unquoted;
+                    break;
+                }
+                handler_.on_field(std::string_view(p, static_cast<std::size_t>(q - p)), nullptr);
+                p = delimiter(q, end);
+                break;
+            }
+            case State::unquoted: {
+                const char* q = p;
+                while (q < end && (!special(*q) || *q == '"')) ++q;
+                scratch_.append(p, q);
+                p = q;
+                if (q == end) break;
+                handler_.on_field(scratch_, &scratch_);
+                p = delimiter(q, end);
+                break;
+            }
+            case State::quoted: {
+                const void* found = std::memchr(p, '"', static_cast<std::size_t>(end - p));
+                const char* q = found ? static_cast<const char*>(found) : end;
+                count_quoted_lines(p, q);
+                scratch_.append(p, q);
+                p = q;
+                if (q == end) break;
+                ++p;
+                state_ = State::quote_in_quoted;
+                break;
+            }
+            case State::quote_in_quoted:
+                if (*p == '"') {  // a doubled quote stands for one
+                    scratch_.push_back('"');
+                    ++p;
+                    state_ = State::quoted;
+                } else if (*p == ',' || *p == '\n' || *p == '\r') {
+                    handler_.on_field(scratch_, &scratch_);
+                    p = delimiter(p, end);
+                } else {
+                    throw CsvError{line_, "text after the closing quote of a field (a quote inside a quoted "
+                                          "field must be doubled)"};
+                }
+                break;
+            }
+        }
+    }
+
+    // The end of the text: completes a last record without a line end.
+    void finish() {
+        switch (state_) {
+        case State::record_start:
+            return;
+        case State::field_start:
+            handler_.on_field(std::string_view(), nullptr);
+            break;
+        case State::unquoted:
+        case State::quote_in_quoted:
+            handler_.on_field(scratch_, &scratch_);
+            break;
+        case State::quoted:
+            throw CsvError{quote_line_, "a quoted field opened here is never closed"};
+        }
+        handler_.on_record_end();
+        state_ = State::record_start;
+    }
+
+private:
+    enum class State : std::uint8_t { record_start, field_start, unquoted, quoted, quote_in_quoted };
+
+    static constexpr std::array<bool, 256> special_table = [] {
+        std::array<bool, 256> table{};
+        table[static_cast<unsigned char>(',')] = true;
+        table[static_cast<unsigned char>('"')] = true;
+        table[static_cast<unsigned char>('\n')] = true;
+        table[static_cast<unsigned char>('\r')] = true;
+        return table;
+    }();
+    static bool special(char c) noexcept { return special_table[static_cast<unsigned char>(c)]; }
+
+    static const char* scan(const char* p, const char* end) noexcept {
+        while (end - p >= 4) {
+            if (special(p[0])) return p;
+            if (special(p[1])) return p + 1;
+            if (special(p[2])) return p + 2;
+            if (special(p[3])) return p + 3;
+            p += 4;
+        }
+        while (p < end && !special(*p)) ++p;
+        return p;
+    }
+
+    // p points at a field's terminator (',' or a line end); returns what follows it.
+    const char* delimiter(const char* p, const char* end) {
+        if (*p == ',') {
+            state_ = State::field_start;
+            return p + 1;
+        }
+        handler_.on_record_end();
+        state_ = State::record_start;
+        return line_end(p, end);
+    }
+
+    // p points at '\n' or '\r'; counts one line end (CRLF is one) and steps past it.
+    const char* line_end(const char* p, const char* end) {
+        ++line_;
+        if (*p++ == '\r') {
+            if (p == end)
+                pending_cr_ = true;
+            else if (*p == '\n')
+                ++p;
+        }
+        return p;
+    }
+
+    void count_quoted_lines(const char* p, const char* end) noexcept {
+        for (; p < end; ++p) {
+            if (*p == '\n') {
+                if (!last_was_cr_) ++line_;
+                last_was_cr_ = false;
+            } else if (*p == '\r') {
+                ++line_;
+                last_was_cr_ = true;
+            } else {
+                last_was_cr_ = false;
+            }
+        }
+    }
+
+    Handler& handler_;
+    State state_ = State::record_start;
+    std::string scratch_;             // the current field when it is quoted or crosses a buffer end
+    std::uint64_t line_ = 1;          // line of the next unread byte
+    std::uint64_t record_line_ = 1;
+    std::uint64_t quote_line_ = 1;    // where the open quoted field started
+    bool pending_cr_ = false;         // a CR ended the last buffer: skip an LF that starts the next
+    bool last_was_cr_ = false;        // inside quotes: the previous byte was a CR
+};
+
+}  // namespace logview

@@ -1,0 +1,300 @@
+#include "log/log_reader.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "csv_parser.h"
+#include "decimal_number.h"
+#include "file_input.h"
+#include "log/load_failure.h"
+#include "missing_markers.h"
+#include "utf8_validator.h"
+
+namespace logview {
+namespace {
+
+// Big enough that read() calls cost nothing, small enough to stay in cache.
+constexpr std::size_t buffer_size = std::size_t{1} << 20;
+
+std::unique_ptr<char[]> make_buffer() { return std::unique_ptr<char[]>(new char[buffer_size]); }
+
+constexpr std::uint64_t bytes_of(std::uint8_t byte) noexcept { return 0x0101010101010101ULL * byte; }
+
+// 0x80 in every byte of `word` that is zero, 0 elsewhere (exact, no carries between bytes).
+constexpr std::uint64_t zero_bytes(std::uint64_t word) noexcept {
+    constexpr std::uint64_t low7 = bytes_of(0x7F);
+    return ~(((word & low7) + low7) | word | low7);
+}
+
+// Counts line ends (LF, CRLF, lone CR) and checks UTF-8 over the whole file.
+// Buffers of plain ASCII without CR, the usual case, are counted eight bytes
+// at a time; anything else goes byte by byte.
+class LineCounter {
+public:
+    explicit LineCounter(const FileInput& file) : file_(file) {}
+
+    void feed(const char* data, std::size_t size) {
+        if (size == 0) return;
+        if (utf8_.complete() && fast_count(data, size)) {
+            offset_ += size;
+            return;
+        }
+        for (std::size_t i = 0; i < size; ++i) {
+            const auto byte = static_cast<std::uint8_t>(data[i]);
+            if (!utf8_.accept(byte)) fail_encoding(offset_ + i, byte);
+            if (byte == '\n') {
+                if (!prev_cr_) ++ends_;
+                prev_cr_ = false;
+            } else if (byte == '\r') {
+                ++ends_;
+                prev_cr_ = true;
+            } else {
+                prev_cr_ = false;
+            }
+        }
+        last_ = data[size - 1];
+        offset_ += size;
+    }
+
+    // Number of text lines: line ends, plus a last line that has none.
+    std::uint64_t finish() {
+        if (!utf8_.complete())
+            throw LoadFailure("EncodingError", file_.quoted_path() + ", line " + std::to_string(ends_ + 1) +
+                                                   ": the file ends inside a UTF-8 character; save the log as UTF-8");
+        const bool open_last_line = offset_ > 0 && last_ != '\n' && last_ != '\r';
+        return ends_ + (open_last_line ? 1 : 0);
+    }
+
+private:
+    bool fast_count(const char* data, std::size_t size) {
+        std::uint64_t high = 0;
+        std::uint64_t has_cr = 0;
+        std::uint64_t line_feeds = 0;
+        std::size_t i = 0;
+        for (; i + 8 <= size; i += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, data + i, sizeof word);
+            high |= word;
+            has_cr |= zero_bytes(word ^ bytes_of('\r'));
+            line_feeds += static_cast<std::uint64_t>(std::popcount(zero_bytes(word ^ bytes_of('\n'))));
+        }
+        for (; i < size; ++i) {
+            const auto byte = static_cast<std::uint8_t>(data[i]);
+            high |= byte;
+            has_cr |= byte == '\r';
+            line_feeds += byte == '\n';
+        }
+        if ((high & bytes_of(0x80)) != 0 || has_cr != 0) return false;
+        if (prev_cr_ && data[0] == '\n') --line_feeds;  // the LF of a CRLF split between buffers
+        ends_ += line_feeds;
+        prev_cr_ = false;
+        last_ = data[size - 1];
+        return true;
+    }
+
+    [[noreturn]] void fail_encoding(std::uint64_t offset, std::uint8_t byte) const {
+        static constexpr char hex[] = "0123456789ABCDEF";
+        const std::string shown{'0', 'x', hex[byte >> 4], hex[byte & 15]};
+        throw LoadFailure("EncodingError", file_.quoted_path() + ", line " + std::to_string(ends_ + 1) +
+                                               ": not valid UTF-8 text (byte " + shown + " at offset " +
+                                               std::to_string(offset) + "); save the log as UTF-8");
+    }
+
+    const FileInput& file_;
+    Utf8Validator utf8_;
+    std::uint64_t ends_ = 0;
+    std::uint64_t offset_ = 0;
+    bool prev_cr_ = false;
+    char last_ = '\n';
+};
+
+std::uint64_t count_lines(FileInput& file, char* buffer) {
+    LineCounter counter(file);
+    while (const std::size_t got = file.read(buffer, buffer_size)) counter.feed(buffer, got);
+    return counter.finish();
+}
+
+std::size_t data_lines(std::uint64_t lines) noexcept {
+    return lines == 0 ? 0 : static_cast<std::size_t>(lines - 1);
+}
+
+// Builds the table from parsed records: the first record names the columns,
+// every later one is a row. Numbers are converted as the fields arrive, so no
+// field is ever stored as text first.
+class TableBuilder {
+public:
+    TableBuilder(const FileInput& file, std::size_t total_lines, const ProgressSink& sink)
+        : file_(file), total_lines_(total_lines), sink_(sink) {}
+
+    void set_parser(const CsvParser<TableBuilder>* parser) noexcept { parser_ = parser; }
+
+    void on_field(std::string_view text, std::string* owned) {
+        if (!header_done_) {
+            names_.push_back(owned ? std::move(*owned) : std::string(text));
+            return;
+        }
+        if (field_ < columns_.size()) {
+            Column& column = columns_[field_];
+            if (column.numeric)
+                column.values.push_back(parse_decimal(text));
+            else if (is_missing_marker(text))
+                column.text.push_missing();
+            else
+                column.text.push_back(text);
+        }
+        ++field_;
+    }
+
+    void on_record_end() {
+        if (!header_done_) {
+            start_columns();
+            return;
+        }
+        if (field_ > columns_.size())
+            throw CsvError{parser_->record_line(), std::to_string(field_) + " fields, but the header line has " +
+                                                       std::to_string(columns_.size())};
+        if (field_ < columns_.size()) pad_row();
+        field_ = 0;
+        ++rows_;
+        if (rows_ % chunk_size == 0) end_chunk();
+    }
+
+    bool has_header() const noexcept { return header_done_; }
+
+    LogTable finish() {
+        if (rows_ % chunk_size != 0 || rows_ == 0) end_chunk();
+        LogTable table;
+        for (std::size_t i = 0; i < columns_.size(); ++i) {
+            if (columns_[i].numeric)
+                table.add_column(std::move(names_[i]), std::move(columns_[i].values));
+            else
+                table.add_column(std::move(names_[i]), std::move(columns_[i].text));
+        }
+        return table;
+    }
+
+private:
+    struct Column {
+        bool numeric = false;
+        std::vector<double> values;
+        TextColumn text;
+    };
+
+    void start_columns() {
+        header_done_ = true;
+        std::vector<std::string_view> sorted(names_.begin(), names_.end());
+        std::sort(sorted.begin(), sorted.end());
+        const auto twin = std::adjacent_find(sorted.begin(), sorted.end());
+        if (twin != sorted.end())
+            throw CsvError{parser_->record_line(),
+                           "the header line names the column '" + std::string(*twin) + "' twice"};
+        // Reserve from the line count, but never more than the file could fill:
+        // a row takes at least one byte per column.
+        const std::size_t columns = names_.size();
+        rows_hint_ = std::min<std::size_t>(total_lines_, static_cast<std::size_t>(file_.size() / columns) + 1);
+        columns_.resize(columns);
+        for (std::size_t i = 0; i < columns; ++i) {
+            columns_[i].numeric = LogTable::is_numeric_name(names_[i]);
+            if (columns_[i].numeric)
+                columns_[i].values.reserve(rows_hint_);
+            else
+                columns_[i].text.reserve(rows_hint_, 0);
+        }
+        // A file of short rows under a wide header would be padded without
+        // bound; past this many padded cells it is rejected instead.
+        padding_limit_ = 16 * file_.size() + (std::uint64_t{1} << 20);
+    }
+
+    void pad_row() {
+        padded_cells_ += columns_.size() - field_;
+        if (padded_cells_ > padding_limit_)
+            throw CsvError{parser_->record_line(),
+                           std::to_string(field_) + " fields for the header's " + std::to_string(columns_.size()) +
+                               " columns; too many short rows to fill in with missing values"};
+        for (; field_ < columns_.size(); ++field_) {
+            Column& column = columns_[field_];
+            if (column.numeric)
+                column.values.push_back(std::numeric_limits<double>::quiet_NaN());
+            else
+                column.text.push_missing();
+        }
+    }
+
+    void end_chunk() {
+        if (rows_ == chunk_size) reserve_text();
+        if (sink_ && total_lines_ > 0)
+            sink_(std::min(100.0, static_cast<double>(rows_) / static_cast<double>(total_lines_) * 100.0));
+    }
+
+    // After the first chunk, text columns reserve what the rest will likely need.
+    void reserve_text() {
+        for (Column& column : columns_) {
+            if (column.numeric) continue;
+            const std::size_t bytes = column.text.size() == 0 ? 0 : column.text.byte_size();
+            const double estimate = static_cast<double>(bytes) / static_cast<double>(rows_) *
+                                    static_cast<double>(rows_hint_) * 1.05;
+            column.text.reserve(rows_hint_, std::min<std::size_t>(static_cast<std::size_t>(estimate),
+                                                                  static_cast<std::size_t>(file_.size())));
+        }
+    }
+
+    const FileInput& file_;
+    const std::size_t total_lines_;
+    const ProgressSink& sink_;
+    const CsvParser<TableBuilder>* parser_ = nullptr;
+    std::vector<std::string> names_;
+    std::vector<Column> columns_;
+    bool header_done_ = false;
+    std::size_t field_ = 0;
+    std::size_t rows_ = 0;
+    std::size_t rows_hint_ = 0;
+    std::uint64_t padded_cells_ = 0;
+    std::uint64_t padding_limit_ = 0;
+};
+
+bool starts_with_bom(const char* data, std::size_t size) noexcept {
+    return size >= 3 && std::memcmp(data, "\xEF\xBB\xBF", 3) == 0;
+}
+
+}  // namespace
+
+std::size_t count_data_lines(const std::filesystem::path& path) {
+    FileInput file(path);
+    const auto buffer = make_buffer();
+    return data_lines(count_lines(file, buffer.get()));
+}
+
+LogTable read_log(const std::filesystem::path& path, const ProgressSink& sink) {
+    FileInput file(path);
+    const auto buffer = make_buffer();
+    const std::size_t total_lines = data_lines(count_lines(file, buffer.get()));
+    file.rewind();
+
+    TableBuilder builder(file, total_lines, sink);
+    CsvParser<TableBuilder> parser(builder);
+    builder.set_parser(&parser);
+    try {
+        bool first = true;
+        while (const std::size_t got = file.read(buffer.get(), buffer_size)) {
+            const char* begin = buffer.get();
+            if (first && starts_with_bom(begin, got)) begin += 3;
+            first = false;
+            parser.feed(begin, buffer.get() + got);
+        }
+        parser.finish();
+    } catch (const CsvError& error) {
+        throw LoadFailure("ParseError", file.quoted_path() + ", line " + std::to_string(error.line) + ": " + error.what);
+    }
+    if (!builder.has_header())
+        throw LoadFailure("ParseError", file.quoted_path() + " has no header line: the file is empty");
+    return builder.finish();
+}
+
+}  // namespace logview

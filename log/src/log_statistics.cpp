@@ -1,0 +1,135 @@
+#include "log/log_statistics.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstddef>
+#include <string_view>
+
+#include "decimal_number.h"
+
+namespace logview {
+namespace {
+
+// Seconds from row i-1 to row i; 0 for the first row, a step back in time or a missing stamp.
+double interval_seconds(bool stamped, std::span<const double> stamps, std::size_t i) noexcept {
+    if (!stamped) return i == 0 ? 0.0 : 1.0;
+    if (i == 0) return 0.0;
+    const double step = stamps[i] - stamps[i - 1];  // NaN when either stamp is missing
+    return step > 0.0 ? step / 1000.0 : 0.0;
+}
+
+// Fixed-point text, rounded to nearest, independent of the process locale.
+// A value that rounds to zero is written without a sign: "-0.000" would
+// suggest a balance that no digit shows.
+std::string fixed(double value, int decimals) {
+    char text[400];
+    const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
+    std::string_view written(text, static_cast<std::size_t>(result.ptr - text));
+    if (written.starts_with('-') && written.find_first_not_of("-0.") == std::string_view::npos)
+        written.remove_prefix(1);
+    return std::string(written);
+}
+
+std::string temperature_line(std::string_view label, const std::optional<double>& value) {
+    std::string line = "  • " + std::string(label) + ": ";
+    return value ? line + fixed(*value, 1) + "°C" : line + "—";
+}
+
+}  // namespace
+
+LogStatistics compute_statistics(const LogTable& table) {
+    LogStatistics statistics;
+    const std::span<const double> currents = table.current_A();
+    const std::span<const double> temperatures = table.temperature_C();
+    // With a timestamp_ms column the intervals come from it (a text one is
+    // converted here); without one, a row is a second.
+    std::span<const double> stamps = table.numeric(columns::timestamp_ms);
+    std::vector<double> converted;
+    if (const TextColumn* text = table.text(columns::timestamp_ms)) {
+        converted.resize(text->size());
+        for (std::size_t i = 0; i < converted.size(); ++i) converted[i] = parse_decimal((*text)[i]);
+        stamps = converted;
+    }
+    const bool stamped = table.has_column(columns::timestamp_ms) && stamps.size() == currents.size();
+
+    double charge_in = 0.0;
+    double charge_out = 0.0;
+    double sum_pos = 0.0;
+    double sum_neg = 0.0;
+    std::size_t count_pos = 0;
+    std::size_t count_neg = 0;
+    double max_pos = 0.0;
+    double min_neg = 0.0;
+    for (std::size_t i = 0; i < currents.size(); ++i) {
+        const double current = currents[i];
+        const double dt = interval_seconds(stamped, stamps, i);
+        if (current > 0.0) {
+            charge_in += current * dt;
+            sum_pos += current;
+            max_pos = count_pos == 0 ? current : std::max(max_pos, current);
+            ++count_pos;
+        } else if (current < 0.0) {
+            charge_out += -current * dt;
+            sum_neg += current;
+            min_neg = count_neg == 0 ? current : std::min(min_neg, current);
+            ++count_neg;
+        }  // zero or missing: counts in none of the current figures
+    }
+    statistics.total_in = charge_in / 3600.0;
+    statistics.total_out = charge_out / 3600.0;
+    statistics.net_balance = statistics.total_in - statistics.total_out;
+    statistics.max_pos = max_pos;
+    statistics.min_neg = min_neg;
+    statistics.avg_pos = count_pos > 0 ? sum_pos / static_cast<double>(count_pos) : 0.0;
+    statistics.avg_neg = count_neg > 0 ? sum_neg / static_cast<double>(count_neg) : 0.0;
+
+    double temp_sum = 0.0;
+    std::size_t temp_count = 0;
+    double temp_min = 0.0;
+    double temp_max = 0.0;
+    for (const double temperature : temperatures) {
+        if (std::isnan(temperature)) continue;
+        temp_min = temp_count == 0 ? temperature : std::min(temp_min, temperature);
+        temp_max = temp_count == 0 ? temperature : std::max(temp_max, temperature);
+        temp_sum += temperature;
+        ++temp_count;
+    }
+    if (temp_count > 0) {
+        statistics.temp_min = temp_min;
+        statistics.temp_max = temp_max;
+        statistics.temp_mean = temp_sum / static_cast<double>(temp_count);
+    }
+    return statistics;
+}
+
+std::vector<std::string> format_statistics(const LogStatistics& s) {
+    return {
+        "📊 Статистика:",
+        "",
+        "⚡ Ток:",
+        "  • Получено: " + fixed(s.total_in, 3) + " А·ч",
+        "  • Отдано: " + fixed(s.total_out, 3) + " А·ч",
+        "  • Чисто: " + fixed(s.net_balance, 3) + " А·ч",
+        "  • Макс (+): " + fixed(s.max_pos, 2) + " А",
+        "  • Мин (−): " + fixed(s.min_neg, 2) + " А",
+        "  • Ср. (+): " + fixed(s.avg_pos, 2) + " А",
+        "  • Ср. (−): " + fixed(s.avg_neg, 2) + " А",
+        "",
+        "🌡 Температура:",
+        temperature_line("Min", s.temp_min),
+        temperature_line("Max", s.temp_max),
+        temperature_line("Средн.", s.temp_mean),
+    };
+}
+
+std::string join_lines(const std::vector<std::string>& lines) {
+    std::string text;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i > 0) text += '\n';
+        text += lines[i];
+    }
+    return text;
+}
+
+}  // namespace logview

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstdint>
+
+namespace logview {
+
+// Checks UTF-8 one byte at a time across buffer ends (RFC 3629: no overlong
+// forms, no surrogates, nothing above U+10FFFF).
+class Utf8Validator {
+public:
+    // False when `byte` cannot come next in valid UTF-8.
+    bool accept(std::uint8_t byte) noexcept {
+        if (need_ == 0) {
+            if (byte < 0x80) return true;
+            lo_ = 0x80;
+            hi_ = 0xBF;
+            if (byte >= 0xC2 && byte <= 0xDF) {
+                need_ = 1;
+            } else if (byte == 0xE0) {
+                need_ = 2;
+                lo_ = 0xA0;
+            } else if (byte == 0xED) {
+                need_ = 2;
+                hi_ = 0x9F;
+            } else if (byte >= 0xE1 && byte <= 0xEF) {
+                need_ = 2;
+            } else if (byte == 0xF0) {
+                need_ = 3;
+                lo_ = 0x90;
+            } else if (byte >= 0xF1 && byte <= 0xF3) {
+                need_ = 3;
+            } else if (byte == 0xF4) {
+                need_ = 3;
+                hi_ = 0x8F;
+            } else {
+                return false;
+            }
+            return true;
+        }
+        if (byte < lo_ || byte > hi_) return false;
+        --need_;
+        lo_ = 0x80;
+        hi_ = 0xBF;
+        return true;
+    }
+    // True between characters, false inside a multi-byte sequence.
+    bool complete() const noexcept { return need_ == 0; }
+
+private:
+    std::uint8_t need_ = 0;
+    std::uint8_t lo_ = 0x80;
+    std::uint8_t hi_ = 0xBF;
+};
+
+}  // namespace logview

@@ -1,0 +1,243 @@
+#include "log/log_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <charconv>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "log/load_failure.h"
+#include "temp_log.h"
+
+namespace logview {
+namespace {
+
+// "name|name;cell|cell;..." with "~" for a missing cell and numbers in shortest form.
+std::string render(const LogTable& table) {
+    std::string text;
+    for (const std::string& name : table.column_names()) text += (text.empty() ? "" : "|") + name;
+    for (std::size_t row = 0; row < table.row_count(); ++row) {
+        text += ';';
+        for (std::size_t c = 0; c < table.column_names().size(); ++c) {
+            const std::string& name = table.column_names()[c];
+            if (c > 0) text += '|';
+            if (const TextColumn* cells = table.text(name)) {
+                text += cells->is_missing(row) ? std::string("~") : std::string((*cells)[row]);
+            } else {
+                const double value = table.numeric(name)[row];
+                char buffer[64];
+                const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+                text += std::isnan(value) ? std::string("~") : std::string(buffer, end);
+            }
+        }
+    }
+    return text;
+}
+
+std::string repeat(std::string_view text, int times) {
+    std::string result;
+    for (int i = 0; i < times; ++i) result += text;
+    return result;
+}
+
+std::string wide_header(int columns) {
+    std::string header = "c0";
+    for (int i = 1; i < columns; ++i) header += ",c" + std::to_string(i);
+    return header + "\n";
+}
+
+LogTable read_bytes(std::string_view bytes) {
+    TempLog file(bytes);
+    return read_log(file.path(), {});
+}
+
+struct DialectCase {
+    const char* name;
+    std::string bytes;
+    std::string expected;
+};
+
+void PrintTo(const DialectCase& row, std::ostream* out) { *out << row.name; }
+
+class Dialect : public testing::TestWithParam<DialectCase> {};
+
+TEST_P(Dialect, ReadsAsExpected) { EXPECT_EQ(render(read_bytes(GetParam().bytes)), GetParam().expected); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Dialect,
+    testing::Values(
+        DialectCase{"lf", "elapsed_hms,current_A\n0:00:01,1.5\n0:00:02,-2\n",
+                    "elapsed_hms|current_A;0:00:01|1.5;0:00:02|-2"},
+        DialectCase{"crlf_and_lone_cr", "a,current_A\r\nx,1\ry,2\r\nz,3", "a|current_A;x|1;y|2;z|3"},
+        DialectCase{"last_line_without_end", "a,b\nx,y", "a|b;x|y"},
+        DialectCase{"bom_ignored", "\xEF\xBB\xBF" "elapsed_hms,x\n1:00:00,y\n", "elapsed_hms|x;1:00:00|y"},
+        DialectCase{"blank_lines_skipped", "\na,b\n\nx,y\r\n\r\n\nz,w\n\n", "a|b;x|y;z|w"},
+        DialectCase{"quoted_comma_quote_and_line_break",
+                    "a,b\n\"x,1\",\"say \"\"hi\"\"\"\n\"two\r\nlines\",\"\"\"\"\n",
+                    "a|b;x,1|say \"hi\";two\r\nlines|\""},
+        DialectCase{"quote_inside_unquoted_field_is_literal", "a,b\nx\"y,z\"\n", "a|b;x\"y|z\""},
+        DialectCase{"short_row_padded_with_missing", "a,b,current_A\nx\ny,z\n", "a|b|current_A;x|~|~;y|z|~"},
+        DialectCase{"trailing_comma_is_an_empty_field", "a,b\nx,\n", "a|b;x|~"},
+        DialectCase{"header_only", "elapsed_hms,current_A\n", "elapsed_hms|current_A"},
+        DialectCase{"missing_markers_in_text_columns",
+                    "t\n\"\"\nN/A\nError\nNA\nn/a\nNaN\nnan\n-nan\nnull\nNULL\nNone\n#N/A\n#NA\n<NA>\nna\nerror\n"
+                    " N/A\n",
+                    "t;~;~;~;~;~;~;~;~;~;~;~;~;~;~;na;error; N/A"},
+        DialectCase{"current_and_temperature_words_are_missing",
+                    "current_A,temperature_C\nError,N/A\nabc,20.5\n\"1,5\",inf\n1e400,-0x1A\n+.5, 25 \n",
+                    "current_A|temperature_C;~|~;~|20.5;~|~;~|~;0.5|25"},
+        DialectCase{"timestamp_ms_is_numeric", "timestamp_ms,x\n1700000000123,a\nlater,b\n",
+                    "timestamp_ms|x;1700000000123|a;~|b"},
+        DialectCase{"extra_columns_anywhere", "note,current_A,x,elapsed_hms,y\nn,1,2,0:00:01,3\n",
+                    "note|current_A|x|elapsed_hms|y;n|1|2|0:00:01|3"},
+        DialectCase{"names_matched_exactly", "Current_A, current_A\n1,2\n", "Current_A| current_A;1|2"}),
+    [](const testing::TestParamInfo<DialectCase>& row) { return std::string(row.param.name); });
+
+TEST(ReadLog, KeepsNulBytesAndNonAsciiText) {
+    const LogTable table = read_bytes(std::string("note,current_A\nx") + '\0' + "y,1\nТемп,2\n");
+    ASSERT_EQ(table.row_count(), 2u);
+    EXPECT_EQ((*table.text("note"))[0], std::string_view("x\0y", 3));
+    EXPECT_EQ((*table.text("note"))[1], "Темп");
+}
+
+TEST(ReadLog, WithoutTemperatureReadsAsAllMissing) {
+    const LogTable table = read_bytes("elapsed_hms,current_A\n0:00:01,1\n0:00:02,2\n");
+    ASSERT_EQ(table.temperature_C().size(), 2u);
+    EXPECT_TRUE(std::isnan(table.temperature_C()[0]) && std::isnan(table.temperature_C()[1]));
+    EXPECT_EQ(table.current_A()[1], 2.0);
+}
+
+// Rows long and short, CRLF ends and quoted fields with doubled quotes and line
+// breaks, so that buffer ends fall inside every kind of token.
+TEST(ReadLog, BufferEndsInsideAnyTokenChangeNothing) {
+    std::string bytes = "elapsed_hms,current_A,note\r\n";
+    std::vector<std::string> notes;
+    for (int i = 0; i < 60000; ++i) {
+        std::string note(static_cast<std::size_t>(i % 97), 'n');
+        if (i % 3 == 0) note += "\"q\"\r\nx";
+        notes.push_back(note);
+        std::string quoted;
+        for (char c : note) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+        bytes += std::to_string(i) + ":00:00," + std::to_string(i % 50) + ".25,\"" + quoted + "\"\r\n";
+    }
+    const LogTable table = read_bytes(bytes);
+    ASSERT_EQ(table.row_count(), notes.size());
+    for (std::size_t i = 0; i < notes.size(); ++i) {
+        ASSERT_EQ((*table.text("note"))[i], notes[i]) << "row " << i;
+        ASSERT_EQ((*table.text("elapsed_hms"))[i], std::to_string(i) + ":00:00") << "row " << i;
+        ASSERT_EQ(table.current_A()[i], static_cast<double>(i % 50) + 0.25) << "row " << i;
+    }
+}
+
+TEST(ReadLog, ReportsProgressAfterEveryChunk) {
+    std::string bytes = "elapsed_hms,current_A\n";
+    for (int i = 0; i < 10001; ++i) bytes += "0:00:00,1\n";
+    TempLog file(bytes);
+    std::vector<double> reports;
+    const LogTable table = read_log(file.path(), [&](double percent) { reports.push_back(percent); });
+    EXPECT_EQ(table.row_count(), 10001u);
+    ASSERT_EQ(reports.size(), 3u);
+    EXPECT_DOUBLE_EQ(reports[0], 5000.0 / 10001.0 * 100.0);
+    EXPECT_DOUBLE_EQ(reports[1], 10000.0 / 10001.0 * 100.0);
+    EXPECT_EQ(reports[2], 100.0);
+}
+
+TEST(ReadLog, ProgressCountsLinesNotRows) {
+    const auto reports_for = [](std::string_view bytes) {
+        TempLog file(bytes);
+        std::vector<double> reports;
+        read_log(file.path(), [&](double percent) { reports.push_back(percent); });
+        return reports;
+    };
+    EXPECT_TRUE(reports_for("a,b\n").empty()) << "header only: no chunk to report";
+    EXPECT_EQ(reports_for("a,b\n1,2\n\n\n"), std::vector<double>{1.0 / 3.0 * 100.0});
+    EXPECT_EQ(reports_for("a,b\n\n"), std::vector<double>{0.0}) << "one chunk of 0 rows";
+}
+
+struct CountCase {
+    const char* name;
+    std::string bytes;
+    std::size_t data_lines;
+};
+
+void PrintTo(const CountCase& row, std::ostream* out) { *out << row.name; }
+
+class CountDataLines : public testing::TestWithParam<CountCase> {};
+
+TEST_P(CountDataLines, CountsEveryKindOfLineEnd) {
+    TempLog file(GetParam().bytes);
+    EXPECT_EQ(count_data_lines(file.path()), GetParam().data_lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CountDataLines,
+    testing::Values(CountCase{"empty", "", 0}, CountCase{"header_without_end", "a", 0},
+                    CountCase{"header_only", "a\n", 0}, CountCase{"last_line_without_end", "a\nb", 1},
+                    CountCase{"crlf", "a\r\nb\r\n", 1}, CountCase{"lone_cr", "a\rb\rc", 2},
+                    CountCase{"blank_lines_count", "a\n\n\n", 2}, CountCase{"mixed", "a\r\n\rb\nc\r", 3},
+                    CountCase{"crlf_across_buffer_end", std::string((1 << 20) - 1, 'x') + "\r\ny\r\nz", 2},
+                    CountCase{"non_ascii", "Ток\nА\r\n", 1}),
+    [](const testing::TestParamInfo<CountCase>& row) { return std::string(row.param.name); });
+
+struct FailureCase {
+    const char* name;
+    std::string bytes;
+    const char* kind;
+    std::vector<std::string> message_parts;
+};
+
+void PrintTo(const FailureCase& row, std::ostream* out) { *out << row.name; }
+
+class Failure : public testing::TestWithParam<FailureCase> {};
+
+TEST_P(Failure, NamesKindLineAndCause) {
+    TempLog file(GetParam().bytes);
+    try {
+        read_log(file.path(), {});
+        FAIL() << "no LoadFailure";
+    } catch (const LoadFailure& failure) {
+        EXPECT_EQ(failure.kind(), GetParam().kind);
+        EXPECT_NE(failure.message().find(file.path().string()), std::string::npos) << failure.message();
+        for (const std::string& part : GetParam().message_parts)
+            EXPECT_NE(failure.message().find(part), std::string::npos) << failure.message();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Failure,
+    testing::Values(
+        FailureCase{"empty_file", "", "ParseError", {"no header line"}},
+        FailureCase{"only_bom_and_blank_lines", "\xEF\xBB\xBF\r\n\n", "ParseError", {"no header line"}},
+        FailureCase{"more_fields_than_header", "a,b\nx,y\nx,y,z\n", "ParseError", {"line 3", "3 fields", "has 2"}},
+        FailureCase{"line_number_after_quoted_line_break", "a,b\n\"1\r\n2\",x\nx,y,z\n", "ParseError", {"line 4"}},
+        FailureCase{"unterminated_quote", "a,b\nx,y\n\"open,\nmore\n", "ParseError", {"line 3", "never closed"}},
+        FailureCase{"text_after_closing_quote", "a\n\"x\"y\n", "ParseError", {"line 2", "closing quote"}},
+        FailureCase{"duplicate_column", "a,b,a\n", "ParseError", {"line 1", "'a' twice"}},
+        FailureCase{"invalid_byte", "a,b\nx,y\nx,\xFF\n", "EncodingError", {"line 3", "0xFF", "UTF-8"}},
+        FailureCase{"overlong_form", "a\n\xC0\xAF\n", "EncodingError", {"line 2"}},
+        FailureCase{"surrogate", "a\n\xED\xA0\x80\n", "EncodingError", {"line 2"}},
+        FailureCase{"cut_character_at_end", "a\nx\r\xD0", "EncodingError", {"line 3", "ends inside"}},
+        FailureCase{"latin1_after_many_lines", std::string("a\n") + std::string(3 << 20, '\n') + "caf\xE9\n",
+                    "EncodingError", {"line " + std::to_string((3 << 20) + 2)}},
+        FailureCase{"short_rows_under_a_huge_header", wide_header(1 << 16) + repeat("x\n", 200),
+                    "ParseError", {"too many short rows"}}),
+    [](const testing::TestParamInfo<FailureCase>& row) { return std::string(row.param.name); });
+
+TEST(ReadLog, UnopenablePathsNameThePath) {
+    const std::filesystem::path absent = std::filesystem::temp_directory_path() / "log_test_no_such_file.csv";
+    const std::filesystem::path folder = std::filesystem::temp_directory_path();
+    for (const auto& path : {absent, folder}) {
+        try {
+            read_log(path, {});
+            FAIL() << "no LoadFailure for " << path;
+        } catch (const LoadFailure& failure) {
+            EXPECT_EQ(failure.kind(), "OpenError");
+            EXPECT_NE(failure.message().find(path.string()), std::string::npos) << failure.message();
+        }
+    }
+    EXPECT_THROW(count_data_lines(absent), LoadFailure);
+}
+
+}  // namespace
+}  // namespace logview

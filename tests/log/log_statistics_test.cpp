@@ -1,0 +1,160 @@
+#include "log/log_statistics.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "log/log_reader.h"
+#include "temp_log.h"
+
+namespace logview {
+namespace {
+
+constexpr double missing = std::numeric_limits<double>::quiet_NaN();
+
+LogTable table_of(std::vector<double> currents, std::vector<double> temperatures = {},
+                  std::vector<double> stamps = {}, bool with_stamps = false) {
+    LogTable table;
+    table.add_column("elapsed_hms", [&] {
+        TextColumn labels;
+        for (std::size_t i = 0; i < currents.size(); ++i) labels.push_back(std::to_string(i));
+        return labels;
+    }());
+    table.add_column("current_A", std::move(currents));
+    if (!temperatures.empty()) table.add_column("temperature_C", std::move(temperatures));
+    if (with_stamps) table.add_column("timestamp_ms", std::move(stamps));
+    return table;
+}
+
+// Lines 4..10 and 13..15 without their labels and units: the numbers as shown.
+std::vector<std::string> shown(const LogTable& table) {
+    const std::vector<std::string> lines = format_statistics(compute_statistics(table));
+    std::vector<std::string> numbers;
+    for (std::size_t i : {3u, 4u, 5u, 6u, 7u, 8u, 9u, 12u, 13u, 14u}) {
+        const std::string& line = lines.at(i);
+        const std::size_t start = line.find(": ") + 2;
+        std::size_t end = line.find(' ', start);
+        if (end == std::string::npos) end = line.find("°C", start);
+        numbers.push_back(line.substr(start, end - start));
+    }
+    return numbers;
+}
+
+using Shown = std::vector<std::string>;
+
+TEST(FormatStatistics, FifteenExactLines) {
+    LogStatistics s;
+    s.total_in = 12.3456;
+    s.total_out = 2.0004;
+    s.net_balance = 10.3452;
+    s.max_pos = 5.555;
+    s.min_neg = -7.125;
+    s.avg_pos = 2.5;
+    s.avg_neg = -3.0;
+    s.temp_min = 19.96;
+    s.temp_max = 25.0;
+    s.temp_mean = 22.45;
+    const std::vector<std::string> expected{
+        "📊 Статистика:",
+        "",
+        "⚡ Ток:",
+        "  \u2022 Получено: 12.346 \u0410\u00B7ч",
+        "  \u2022 Отдано: 2.000 \u0410\u00B7ч",
+        "  \u2022 Чисто: 10.345 \u0410\u00B7ч",
+        "  \u2022 Макс (+): 5.55 \u0410",  // 5.555 is stored just below, so to nearest gives 5.55
+        "  \u2022 Мин (\u2212): -7.12 \u0410",  // a tie, to even as the exact value 7.125 is
+        "  \u2022 Ср. (+): 2.50 \u0410",
+        "  \u2022 Ср. (\u2212): -3.00 \u0410",
+        "",
+        "🌡 Температура:",
+        "  \u2022 Min: 20.0°C",
+        "  \u2022 Max: 25.0°C",
+        "  \u2022 Средн.: 22.4°C",  // 22.45 is stored just below
+    };
+    EXPECT_EQ(format_statistics(s), expected);
+
+    const std::vector<std::string> no_temperature = format_statistics(LogStatistics{});
+    EXPECT_EQ(no_temperature[12], "  \u2022 Min: \u2014");
+    EXPECT_EQ(no_temperature[13], "  \u2022 Max: \u2014");
+    EXPECT_EQ(no_temperature[14], "  \u2022 Средн.: \u2014");
+}
+
+// to_chars writes "-0.000" for -0.0001; a balance no digit shows gets no sign.
+TEST(FormatStatistics, TinyNegativeValuesPrintWithoutSign) {
+    LogStatistics s;
+    s.net_balance = -0.0004;
+    s.avg_neg = -0.004;
+    s.min_neg = -0.0;
+    s.temp_mean = -0.04;
+    const std::vector<std::string> lines = format_statistics(s);
+    EXPECT_EQ(lines[5], "  \u2022 Чисто: 0.000 \u0410\u00B7ч");
+    EXPECT_EQ(lines[7], "  \u2022 Мин (\u2212): 0.00 \u0410");
+    EXPECT_EQ(lines[9], "  \u2022 Ср. (\u2212): 0.00 \u0410");
+    EXPECT_EQ(lines[14], "  \u2022 Средн.: 0.0°C");
+    s.net_balance = -0.0005000001;
+    EXPECT_EQ(format_statistics(s)[5], "  \u2022 Чисто: -0.001 \u0410\u00B7ч");
+}
+
+TEST(ComputeStatistics, CasesThatShowInTheSummary) {
+    // intervals 0, 1, 1: 4 A·s in
+    EXPECT_EQ(shown(table_of({2, 2, 2})), (Shown{"0.001", "0.000", "0.001", "2.00", "0.00", "2.00", "0.00", "—", "—", "—"}));
+    // the second stamp an hour later
+    EXPECT_EQ(shown(table_of({1, 1}, {}, {0, 3'600'000}, true))[0], "1.000");
+    // a step back counts 0 s, not a negative interval
+    EXPECT_EQ(shown(table_of({-3600, -3600, -3600}, {}, {0, 2000, 1000}, true))[1], "2.000");
+    // a missing stamp zeroes its own interval and the next one
+    EXPECT_EQ(shown(table_of({3600, 3600, 3600, 3600}, {}, {0, 1000, missing, 3000}, true))[0], "1.000");
+    // all stamps missing: every interval is 0, not a second
+    EXPECT_EQ(shown(table_of({5, -5}, {}, {missing, missing}, true)),
+              (Shown{"0.000", "0.000", "0.000", "5.00", "-5.00", "5.00", "-5.00", "—", "—", "—"}));
+    // all currents missing
+    EXPECT_EQ(shown(table_of({missing, missing})),
+              (Shown{"0.000", "0.000", "0.000", "0.00", "0.00", "0.00", "0.00", "—", "—", "—"}));
+    // temperatures with gaps
+    const Shown temperatures = shown(table_of({0, 0, 0}, {19.96, missing, 25}));
+    EXPECT_EQ(Shown(temperatures.begin() + 7, temperatures.end()), (Shown{"20.0", "25.0", "22.5"}));
+}
+
+TEST(ComputeStatistics, AveragesCountRowsAndIgnoreZeroCurrent) {
+    const LogStatistics s = compute_statistics(table_of({4, 0, missing, -1, 2, -3, 0}));
+    EXPECT_DOUBLE_EQ(s.avg_pos, 3.0);
+    EXPECT_DOUBLE_EQ(s.avg_neg, -2.0);
+    EXPECT_DOUBLE_EQ(s.max_pos, 4.0);
+    EXPECT_DOUBLE_EQ(s.min_neg, -3.0);
+    EXPECT_DOUBLE_EQ(s.total_in, 2.0 / 3600);  // row 0 has no interval
+    EXPECT_DOUBLE_EQ(s.total_out, 4.0 / 3600);
+    EXPECT_DOUBLE_EQ(s.net_balance, -2.0 / 3600);
+}
+
+// The window runs with the user's locale; under ru_RU a C-library conversion would use a decimal comma.
+TEST(Locale, ReadingAndWritingIgnoreADecimalCommaLocale) {
+    const std::string previous = std::setlocale(LC_ALL, nullptr);
+    if (!std::setlocale(LC_ALL, "ru_RU.UTF-8")) GTEST_SKIP() << "the ru_RU.UTF-8 locale is not installed";
+    TempLog file("elapsed_hms,current_A,temperature_C\n0:00:00,1.5,20.25\n0:00:01,-2.5,\"21,5\"\n");
+    const LogTable table = read_log(file.path(), {});
+    const std::vector<std::string> lines = format_statistics(compute_statistics(table));
+    std::setlocale(LC_ALL, previous.c_str());
+    EXPECT_EQ(table.current_A()[0], 1.5);
+    EXPECT_TRUE(std::isnan(table.temperature_C()[1])) << "a decimal comma is not a number in a log";
+    EXPECT_EQ(lines[5], "  \u2022 Чисто: -0.001 \u0410\u00B7ч");
+    EXPECT_EQ(lines[6], "  \u2022 Макс (+): 1.50 \u0410");
+    EXPECT_EQ(lines[12], "  \u2022 Min: 20.2°C");
+}
+
+TEST(JoinLines, SingleLineFeedsAndNoneAtTheEnd) {
+    EXPECT_EQ(join_lines({"a", "", "b"}), "a\n\nb");
+    EXPECT_EQ(join_lines({}), "");
+    EXPECT_EQ(join_lines(format_statistics({})).size(),
+              [] {
+                  std::size_t size = 14;
+                  for (const std::string& line : format_statistics({})) size += line.size();
+                  return size;
+              }());
+}
+
+}  // namespace
+}  // namespace logview
