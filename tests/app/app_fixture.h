@@ -1,0 +1,172 @@
+#pragma once
+// A window whose dialogs are answered by the test and whose presentation
+// steps are recorded (and can be made to fail), with logs in a temporary folder.
+
+#include "app/app.h"
+#include "app/desktop.h"
+#include "app/view_hooks.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QColor>
+#include <QEvent>
+#include <QComboBox>
+#include <QProgressBar>
+#include <QUrl>
+#include <QWidget>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace logview::testing {
+
+struct ShownBox {
+    enum Kind { Error, Warning } kind;
+    QString title;
+    QString text;
+    bool bar_visible;  // the progress bar, seen from inside the open box
+};
+
+class ScriptedDesktop final : public Desktop {
+public:
+    std::optional<std::filesystem::path> ask_open_file(QWidget*, const QString& title,
+                                                        const std::vector<FileFilter>& filters) override {
+        dialog_titles.push_back(title);
+        dialog_filters = filters;
+        return next_file;
+    }
+    void show_error(QWidget*, const QString& title, const QString& text) override {
+        boxes.push_back({ShownBox::Error, title, text, bar != nullptr && bar->isVisible()});
+    }
+    void show_warning(QWidget*, const QString& title, const QString& text) override {
+        boxes.push_back({ShownBox::Warning, title, text, bar != nullptr && bar->isVisible()});
+    }
+    void open_url(const QUrl& url) override { opened_urls.push_back(url); }
+
+    std::optional<std::filesystem::path> next_file;  // the file dialog's answer; none = cancel
+    const QProgressBar* bar = nullptr;
+    std::vector<QString> dialog_titles;
+    std::vector<FileFilter> dialog_filters;
+    std::vector<ShownBox> boxes;
+    std::vector<QUrl> opened_urls;
+};
+
+// Wraps the real presentation steps; a set fault throws in place of that step.
+struct RecordingHooks {
+    struct Redraw {
+        std::vector<double> series;
+        chart::ChartColors colors;
+    };
+    std::function<void()> summary_fault;
+    std::function<void()> build_fault;
+    std::function<void()> toolbar_fault;
+    std::function<void()> redraw_fault;
+    std::function<void()> on_summary;  // observes the window inside the load
+    std::vector<chart::ChartColors> builds;
+    std::vector<Redraw> redraws;
+
+    ViewHooks hooks() {
+        const ViewHooks real = default_view_hooks();
+        return {
+            .summary_text =
+                [this, real](const LogTable& table) {
+                    if (on_summary) on_summary();
+                    if (summary_fault) summary_fault();
+                    return real.summary_text(table);
+                },
+            .build_chart =
+                [this, real](const LogTable& table, const chart::ChartColors& colors) {
+                    if (build_fault) build_fault();
+                    builds.push_back(colors);
+                    return real.build_chart(table, colors);
+                },
+            .make_toolbar =
+                [this, real](QWidget& canvas) {
+                    if (toolbar_fault) toolbar_fault();
+                    return real.make_toolbar(canvas);
+                },
+            .redraw_chart =
+                [this, real](QWidget& canvas, const LogTable& table, std::span<const double> series,
+                             const chart::ChartColors& colors) {
+                    if (redraw_fault) redraw_fault();
+                    redraws.push_back({{series.begin(), series.end()}, colors});
+                    real.redraw_chart(canvas, table, series, colors);
+                },
+        };
+    }
+};
+
+// Records the progress bar's value each time it is shown.
+class ShowWatcher final : public QObject {
+public:
+    explicit ShowWatcher(QProgressBar& bar) : bar_(bar) { bar_.installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Show) values_at_show.push_back(bar_.value());
+        return false;
+    }
+    std::vector<int> values_at_show;
+
+private:
+    QProgressBar& bar_;
+};
+
+class AppFixture : public ::testing::Test {
+protected:
+    AppFixture() : app(root, desktop, recorder.hooks()) {
+        desktop.bar = app.progress_bar;
+        root.show();
+        QApplication::processEvents();
+    }
+
+    ~AppFixture() override {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+    }
+
+    // A path in the test's temporary folder; write_log puts a file there.
+    std::filesystem::path temp_path(const std::string& name) const { return folder_ / name; }
+    std::filesystem::path write_log(const std::string& name, const std::string& content) {
+        const std::filesystem::path path = temp_path(name);
+        std::ofstream(path, std::ios::binary) << content;
+        return path;
+    }
+
+    // A valid log of `rows` rows whose currents change sign and temperatures climb.
+    std::filesystem::path write_rows(const std::string& name, int rows) {
+        std::string content = "elapsed_hms,current_A,temperature_C\n";
+        for (int i = 0; i < rows; ++i) {
+            content += "00:" + std::to_string(10 + i / 60 % 50) + ":" + std::to_string(10 + i % 50) + ",";
+            content += std::to_string((i % 7) - 3) + ".5," + std::to_string(20 + i % 11) + "\n";
+        }
+        return write_log(name, content);
+    }
+
+    // What a user's choice in a drop-down list does: select, then `activated`.
+    static void choose_color(QComboBox& list, const QString& name) {
+        const int index = list.findText(name);
+        ASSERT_GE(index, 0) << name.toStdString();
+        list.setCurrentIndex(index);
+        emit list.activated(index);
+    }
+
+    RecordingHooks recorder;
+    ScriptedDesktop desktop;
+    QWidget root;
+    App app;
+
+private:
+    static std::filesystem::path make_folder() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "app_tests.XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot create a temporary folder");
+        return pattern;
+    }
+    std::filesystem::path folder_ = make_folder();
+};
+
+}  // namespace logview::testing

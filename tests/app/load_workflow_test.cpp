@@ -1,0 +1,200 @@
+// The load button's workflow: what each outcome leaves behind, the boxes it
+// shows, and the progress bar around it.
+#include "app_fixture.h"
+
+#include "log/load_failure.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QProgressBar>
+#include <QRadioButton>
+#include <QRegularExpression>
+
+#include <new>
+
+namespace logview::testing {
+namespace {
+
+enum class Input { Cancel, NoSuchFile, Content };
+enum class Fault { None, Summary, SummaryOutOfMemory, ChartBuild, ChartToolbar };
+enum class Chart { Unchanged, New, Gone };
+enum class Box { None, Error, Warning };
+
+struct LoadCase {
+    const char* name;
+    Input input;
+    std::string content;
+    Fault fault;
+    // What the run leaves behind.
+    bool new_table;
+    bool smoothing_off;
+    bool new_summary;
+    Chart chart;
+    // The one box it shows: exact text, or the failure frame and a kind.
+    Box box;
+    QString title;
+    QString text;
+    bool text_is_failure_of_kind_only = false;
+};
+
+const QString error_title = QStringLiteral("❌ Ошибка");
+const QString failure_frame = QStringLiteral("Не удалось загрузить файл:\n");
+const std::string good_log =
+    "elapsed_hms,current_A,temperature_C\n00:00:01,4,30\n00:00:02,-3,31\n00:00:03,,\n00:00:04,1,33\n";
+
+const LoadCase load_cases[] = {
+    {"Cancelled", Input::Cancel, "", Fault::None, false, false, false, Chart::Unchanged, Box::None, "", ""},
+    {"UnreadableFile", Input::NoSuchFile, "", Fault::None, false, false, false, Chart::Unchanged, Box::Error,
+     error_title, failure_frame, true},
+    {"MissingBothColumns", Input::Content, "time,amps\n1,2\n", Fault::None, false, false, false, Chart::Unchanged,
+     Box::Error, error_title, QStringLiteral("Не хватает столбцов: ['elapsed_hms', 'current_A']")},
+    {"MissingCurrentColumn", Input::Content, "elapsed_hms,temperature_C\n00:00:01,20\n", Fault::None, false, false,
+     false, Chart::Unchanged, Box::Error, error_title, QStringLiteral("Не хватает столбцов: ['current_A']")},
+    {"HeaderOnly", Input::Content, "elapsed_hms,current_A\n", Fault::None, false, false, false, Chart::Unchanged,
+     Box::Warning, QStringLiteral("⚠️"), QStringLiteral("Файл пуст.")},
+    {"EmptyFile", Input::Content, "", Fault::None, false, false, false, Chart::Unchanged, Box::Error, error_title,
+     failure_frame, true},
+    {"Success", Input::Content, good_log, Fault::None, true, true, true, Chart::New, Box::None, "", ""},
+    {"FailureInSummaryPhase", Input::Content, good_log, Fault::Summary, true, true, false, Chart::Unchanged,
+     Box::Error, error_title, failure_frame + QStringLiteral("SummaryError: injected")},
+    {"OutOfMemoryInSummaryPhase", Input::Content, good_log, Fault::SummaryOutOfMemory, true, true, false,
+     Chart::Unchanged, Box::Error, error_title, failure_frame + QStringLiteral("MemoryError: "), true},
+    {"FailureBuildingChart", Input::Content, good_log, Fault::ChartBuild, true, true, true, Chart::Unchanged,
+     Box::Error, error_title, failure_frame + QStringLiteral("ChartError: injected")},
+    {"FailureAfterOldChartWasRemoved", Input::Content, good_log, Fault::ChartToolbar, true, true, true, Chart::Gone,
+     Box::Error, error_title, failure_frame + QStringLiteral("ToolbarError: injected")},
+};
+
+class LoadOutcomeTest : public AppFixture, public ::testing::WithParamInterface<LoadCase> {
+protected:
+    void inject(Fault fault) {
+        switch (fault) {
+        case Fault::None: break;
+        case Fault::Summary: recorder.summary_fault = [] { throw LoadFailure("SummaryError", "injected"); }; break;
+        case Fault::SummaryOutOfMemory: recorder.summary_fault = [] { throw std::bad_alloc(); }; break;
+        case Fault::ChartBuild: recorder.build_fault = [] { throw LoadFailure("ChartError", "injected"); }; break;
+        case Fault::ChartToolbar:
+            recorder.toolbar_fault = [] { throw LoadFailure("ToolbarError", "injected"); };
+            break;
+        }
+    }
+};
+
+// Each run starts from a window that shows an earlier log with "MA = 10" chosen
+// since, so that "unchanged" and "new" can be told apart in every column.
+TEST_P(LoadOutcomeTest, LeavesTheWindowAsTheOutcomeRequires) {
+    const LoadCase& c = GetParam();
+    app.load_log(write_rows("earlier.csv", 3));
+    ASSERT_TRUE(desktop.boxes.empty());
+    app.rb_ma_10->click();
+    ASSERT_EQ(app.var_ma_type, SmoothingMode::MA10);
+
+    const QString earlier_summary = app.label_stats->text();
+    const QPointer<QWidget> earlier_canvas = app.canvas_widget;
+    const QPointer<QWidget> earlier_toolbar = app.toolbar;
+    ASSERT_TRUE(earlier_canvas && earlier_toolbar);
+    const ShowWatcher bar_shown(*app.progress_bar);
+    recorder.builds.clear();
+
+    inject(c.fault);
+    switch (c.input) {
+    case Input::Cancel: desktop.next_file.reset(); break;
+    case Input::NoSuchFile: desktop.next_file = temp_path("no-such-log.csv"); break;
+    case Input::Content: desktop.next_file = write_log("new.csv", c.content); break;
+    }
+    app.btn_load->click();
+
+    // The dialog, asked once with its title and filters in order.
+    ASSERT_EQ(desktop.dialog_titles.size(), 1u);
+    EXPECT_EQ(desktop.dialog_titles[0], QStringLiteral("Выберите CSV-файл лога"));
+    ASSERT_EQ(desktop.dialog_filters.size(), 2u);
+    EXPECT_EQ(desktop.dialog_filters[0].name, QStringLiteral("CSV files"));
+    EXPECT_EQ(desktop.dialog_filters[0].pattern, QStringLiteral("*.csv"));
+    EXPECT_EQ(desktop.dialog_filters[1].name, QStringLiteral("All files"));
+    EXPECT_EQ(desktop.dialog_filters[1].pattern, QStringLiteral("*.*"));
+
+    ASSERT_TRUE(app._last_df.has_value());
+    EXPECT_EQ(app._last_df->row_count(), c.new_table ? 4u : 3u);
+    EXPECT_EQ(app.var_ma_type, c.smoothing_off ? SmoothingMode::Off : SmoothingMode::MA10);
+    EXPECT_TRUE((c.smoothing_off ? app.rb_ma_none : app.rb_ma_10)->isChecked());
+    if (c.new_summary) {
+        EXPECT_EQ(app.label_stats->text(), statistics_summary(*app._last_df));
+        EXPECT_NE(app.label_stats->text(), earlier_summary);
+    } else {
+        EXPECT_EQ(app.label_stats->text(), earlier_summary);
+    }
+
+    const auto children = app.canvas_container->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    switch (c.chart) {
+    case Chart::Unchanged:
+        EXPECT_EQ(app.canvas_widget, earlier_canvas.data());
+        EXPECT_EQ(app.toolbar, earlier_toolbar.data());
+        EXPECT_EQ(children.size(), 2);
+        break;
+    case Chart::New:
+        EXPECT_TRUE(earlier_canvas.isNull() && earlier_toolbar.isNull()) << "the earlier chart is destroyed";
+        ASSERT_NE(app.canvas_widget, nullptr);
+        ASSERT_NE(app.toolbar, nullptr);
+        EXPECT_EQ(children.size(), 2);
+        EXPECT_TRUE(children.contains(app.canvas_widget) && children.contains(app.toolbar));
+        EXPECT_TRUE(app.canvas_widget->isVisible() && app.toolbar->isVisible());
+        EXPECT_LT(app.canvas_widget->geometry().bottom(), app.toolbar->geometry().top());
+        EXPECT_EQ(app.toolbar->width(), app.canvas_container->contentsRect().width());
+        // Drawn unsmoothed, in the colours selected.
+        ASSERT_EQ(recorder.builds.size(), 1u);
+        EXPECT_EQ(recorder.builds[0].current, QColor("#1976D2"));
+        EXPECT_EQ(recorder.builds[0].temperature, QColor("#FF9800"));
+        break;
+    case Chart::Gone:
+        EXPECT_TRUE(earlier_canvas.isNull() && earlier_toolbar.isNull());
+        EXPECT_EQ(app.canvas_widget, nullptr);
+        EXPECT_EQ(app.toolbar, nullptr);
+        EXPECT_TRUE(children.isEmpty());
+        break;
+    }
+
+    if (c.box == Box::None) {
+        EXPECT_TRUE(desktop.boxes.empty()) << desktop.boxes[0].text.toStdString();
+    } else {
+        ASSERT_EQ(desktop.boxes.size(), 1u);
+        const ShownBox& box = desktop.boxes[0];
+        EXPECT_EQ(box.kind, c.box == Box::Error ? ShownBox::Error : ShownBox::Warning);
+        EXPECT_EQ(box.title, c.title);
+        if (c.text_is_failure_of_kind_only) {
+            EXPECT_TRUE(box.text.startsWith(c.text)) << box.text.toStdString();
+            const QString reason = box.text.mid(failure_frame.size());
+            EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\w+: \\S")).match(reason).hasMatch()) << reason.toStdString();
+        } else {
+            EXPECT_EQ(box.text, c.text);
+        }
+        EXPECT_TRUE(box.bar_visible) << "the bar stays up until the box is closed";
+    }
+
+    EXPECT_FALSE(app.progress_bar->isVisible());
+    EXPECT_EQ(app.progress_var, 0.0);
+    EXPECT_EQ(app.progress_bar->value(), 0);
+    if (c.input == Input::Cancel)
+        EXPECT_TRUE(bar_shown.values_at_show.empty()) << "cancelling never shows the bar";
+    else
+        EXPECT_EQ(bar_shown.values_at_show, std::vector<int>{0}) << "shown once, at 0";
+}
+
+INSTANTIATE_TEST_SUITE_P(Outcomes, LoadOutcomeTest, ::testing::ValuesIn(load_cases),
+                         [](const ::testing::TestParamInfo<LoadCase>& row) { return row.param.name; });
+
+TEST_F(AppFixture, ProgressBarAdvancesChunkByChunkWhileReading) {
+    std::vector<int> shown_values;
+    QObject::connect(app.progress_bar, &QProgressBar::valueChanged, [&](int value) {
+        if (app.progress_bar->isVisible()) shown_values.push_back(value);
+    });
+    app.load_log(write_rows("large.csv", 12000));
+    ASSERT_TRUE(desktop.boxes.empty());
+    // 5000-row chunks of 12000 rows: 41.7 %, 83.3 %, 100 % on a 0..1000 bar.
+    EXPECT_EQ(shown_values, (std::vector<int>{417, 833, 1000}));
+    EXPECT_FALSE(app.progress_bar->isVisible());
+    EXPECT_EQ(app.progress_bar->value(), 0);
+}
+
+}  // namespace
+}  // namespace logview::testing

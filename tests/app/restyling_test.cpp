@@ -1,0 +1,101 @@
+// Colour and smoothing choices: what they redraw, and what they leave alone.
+#include "app_fixture.h"
+
+#include "log/load_failure.h"
+#include "log/smoothing.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPointer>
+#include <QRadioButton>
+
+namespace logview::testing {
+namespace {
+
+using RestyleTest = AppFixture;
+
+TEST_F(RestyleTest, ChoicesBeforeAnyLoadOnlyChangeTheSelection) {
+    choose_color(*app.cb_current, QStringLiteral("Зелёный"));
+    app.rb_ma_10->click();
+    EXPECT_EQ(app.var_ma_type, SmoothingMode::MA10);
+    EXPECT_TRUE(app.rb_ma_10->isChecked());
+    EXPECT_EQ(app.cb_current->currentText(), QStringLiteral("Зелёный"));
+    EXPECT_EQ(app.label_stats->text(), QStringLiteral("Загрузите CSV для анализа"));
+    EXPECT_TRUE(recorder.redraws.empty());
+    EXPECT_TRUE(recorder.builds.empty());
+    EXPECT_EQ(app.canvas_widget, nullptr);
+
+    // The first load uses the colour chosen and sets the smoothing back to off.
+    app.load_log(write_rows("log.csv", 20));
+    ASSERT_EQ(recorder.builds.size(), 1u);
+    EXPECT_EQ(recorder.builds[0].current, QColor("#4CAF50"));
+    EXPECT_EQ(recorder.builds[0].temperature, QColor("#FF9800"));
+    EXPECT_EQ(app.var_ma_type, SmoothingMode::Off);
+    EXPECT_TRUE(app.rb_ma_none->isChecked());
+    EXPECT_TRUE(recorder.redraws.empty());
+}
+
+TEST_F(RestyleTest, EachChoiceRedrawsTheRememberedLogAndNothingElse) {
+    app.load_log(write_rows("log.csv", 30));
+    ASSERT_TRUE(desktop.boxes.empty());
+    const std::vector<double> raw = current_series(*app._last_df);
+    const std::vector<double> ma5 = smooth_current(raw, 5);
+    const std::vector<double> ma10 = smooth_current(raw, 10);
+    const QString summary = app.label_stats->text();
+    const QPointer<QWidget> canvas = app.canvas_widget;
+    const QPointer<QWidget> toolbar = app.toolbar;
+    const QColor blue("#1976D2"), orange("#FF9800"), green("#4CAF50"), grey("#9E9E9E");
+
+    const struct {
+        const char* step;
+        std::function<void()> act;
+        const std::vector<double>& series;
+        QColor current;
+        QColor temperature;
+    } steps[] = {
+        {"MA = 5", [&] { app.rb_ma_5->click(); }, ma5, blue, orange},
+        {"MA = 5 again", [&] { app.rb_ma_5->click(); }, ma5, blue, orange},
+        {"green current keeps MA = 5", [&] { choose_color(*app.cb_current, QStringLiteral("Зелёный")); }, ma5, green,
+         orange},
+        {"MA = 10 keeps green", [&] { app.rb_ma_10->click(); }, ma10, green, orange},
+        {"grey temperature", [&] { choose_color(*app.cb_temp, QStringLiteral("Серый")); }, ma10, green, grey},
+        {"same temperature entry again", [&] { choose_color(*app.cb_temp, QStringLiteral("Серый")); }, ma10, green,
+         grey},
+        {"off", [&] { app.rb_ma_none->click(); }, raw, green, grey},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.step);
+        recorder.redraws.clear();
+        step.act();
+        ASSERT_EQ(recorder.redraws.size(), 1u);
+        EXPECT_EQ(recorder.redraws[0].series, step.series);
+        EXPECT_EQ(recorder.redraws[0].colors.current, step.current);
+        EXPECT_EQ(recorder.redraws[0].colors.temperature, step.temperature);
+
+        EXPECT_EQ(app.label_stats->text(), summary);
+        EXPECT_EQ(app.canvas_widget, canvas.data());
+        EXPECT_EQ(app.toolbar, toolbar.data());
+        EXPECT_EQ(app._last_df->row_count(), 30u);
+    }
+    EXPECT_EQ(recorder.builds.size(), 1u) << "restyling redraws the figure, it builds no new one";
+    EXPECT_TRUE(desktop.boxes.empty());
+}
+
+TEST_F(RestyleTest, FailedRedrawEndsQuietlyAndTheWindowGoesOn) {
+    app.load_log(write_rows("log.csv", 10));
+    recorder.redraw_fault = [] { throw LoadFailure("ChartError", "injected"); };
+    app.rb_ma_5->click();
+    choose_color(*app.cb_current, QStringLiteral("Красный"));
+    EXPECT_EQ(app.var_ma_type, SmoothingMode::MA5);
+    EXPECT_TRUE(desktop.boxes.empty()) << "nothing is reported";
+
+    recorder.redraw_fault = nullptr;
+    app.load_log(write_rows("other.csv", 12));
+    EXPECT_TRUE(desktop.boxes.empty());
+    EXPECT_EQ(app._last_df->row_count(), 12u);
+    app.rb_ma_10->click();
+    EXPECT_EQ(recorder.redraws.size(), 1u);
+}
+
+}  // namespace
+}  // namespace logview::testing
