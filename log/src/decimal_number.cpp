@@ -19,7 +19,42 @@ constexpr bool is_blank(char c) noexcept { return c == ' ' || c == '\t'; }
 
 }  // namespace
 
+namespace {
+
+// The general case: blanks, exponents, long mantissas.
+double parse_general(std::string_view text) noexcept;
+
+}  // namespace
+
 double parse_decimal(std::string_view text) noexcept {
+    // Fast path for what loggers write: [-]digits[.digits], at most 19 digits.
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    const bool negative = p < end && *p == '-';
+    p += negative;
+    std::uint64_t mantissa = 0;
+    const char* const first = p;
+    while (p < end && is_digit(*p)) mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p++ - '0');
+    const char* const point = p;
+    int fraction = 0;
+    if (p < end && *p == '.') {
+        ++p;
+        const char* const fraction_first = p;
+        while (p < end && is_digit(*p)) mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p++ - '0');
+        fraction = static_cast<int>(p - fraction_first);
+    }
+    const auto digits = (point - first) + fraction;
+    if (p == end && digits > 0 && digits <= 19 && fraction <= 22 && mantissa <= (std::uint64_t{1} << 53)) {
+        // Clinger's fast path: both operands are exact, so one IEEE division rounds correctly.
+        const double value = static_cast<double>(mantissa) / exact_powers[fraction];
+        return negative ? -value : value;
+    }
+    return parse_general(text);
+}
+
+namespace {
+
+double parse_general(std::string_view text) noexcept {
     const char* p = text.data();
     const char* end = p + text.size();
     while (p < end && is_blank(*p)) ++p;
@@ -101,5 +136,7 @@ double parse_decimal(std::string_view text) noexcept {
     if (value > std::numeric_limits<double>::max()) return not_a_number;
     return negative ? -value : value;
 }
+
+}  // namespace
 
 }  // namespace logview

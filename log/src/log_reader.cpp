@@ -1,7 +1,6 @@
 #include "log/log_reader.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -13,6 +12,7 @@
 #include "csv_parser.h"
 #include "decimal_number.h"
 #include "file_input.h"
+#include "huge_pages.h"
 #include "log/load_failure.h"
 #include "missing_markers.h"
 #include "utf8_validator.h"
@@ -83,7 +83,8 @@ private:
             std::memcpy(&word, data + i, sizeof word);
             high |= word;
             has_cr |= zero_bytes(word ^ bytes_of('\r'));
-            line_feeds += static_cast<std::uint64_t>(std::popcount(zero_bytes(word ^ bytes_of('\n'))));
+            // Each matching byte leaves a 1 in its low bit; the multiply sums the eight bytes into the top one.
+            line_feeds += ((zero_bytes(word ^ bytes_of('\n')) >> 7) * bytes_of(1)) >> 56;
         }
         for (; i < size; ++i) {
             const auto byte = static_cast<std::uint8_t>(data[i]);
@@ -170,13 +171,16 @@ public:
 
     LogTable finish() {
         if (rows_ % chunk_size != 0 || rows_ == 0) end_chunk();
-        LogTable table;
-        for (std::size_t i = 0; i < columns_.size(); ++i) {
-            if (columns_[i].numeric)
-                table.add_column(std::move(names_[i]), std::move(columns_[i].values));
+        std::vector<LogTable::ColumnValues> values;
+        values.reserve(columns_.size());
+        for (Column& column : columns_) {
+            if (column.numeric)
+                values.emplace_back(std::move(column.values));
             else
-                table.add_column(std::move(names_[i]), std::move(columns_[i].text));
+                values.emplace_back(std::move(column.text));
         }
+        LogTable table;
+        table.add_columns(std::move(names_), std::move(values));
         return table;
     }
 
@@ -202,9 +206,10 @@ private:
         columns_.resize(columns);
         for (std::size_t i = 0; i < columns; ++i) {
             columns_[i].numeric = LogTable::is_numeric_name(names_[i]);
-            if (columns_[i].numeric)
+            if (columns_[i].numeric) {
                 columns_[i].values.reserve(rows_hint_);
-            else
+                advise_huge_pages(columns_[i].values.data(), rows_hint_ * sizeof(double));
+            } else
                 columns_[i].text.reserve(rows_hint_, 0);
         }
         // A file of short rows under a wide header would be padded without
@@ -233,13 +238,14 @@ private:
             sink_(std::min(100.0, static_cast<double>(rows_) / static_cast<double>(total_lines_) * 100.0));
     }
 
-    // After the first chunk, text columns reserve what the rest will likely need.
+    // After the first chunk, text columns reserve what the rest will likely
+    // need: twice the first chunk's share, as labels such as elapsed times grow
+    // longer down the file. Reserved but untouched memory costs nothing.
     void reserve_text() {
         for (Column& column : columns_) {
             if (column.numeric) continue;
-            const std::size_t bytes = column.text.size() == 0 ? 0 : column.text.byte_size();
-            const double estimate = static_cast<double>(bytes) / static_cast<double>(rows_) *
-                                    static_cast<double>(rows_hint_) * 1.05;
+            const double estimate = static_cast<double>(column.text.byte_size()) / static_cast<double>(rows_) *
+                                    static_cast<double>(rows_hint_) * 2.0;
             column.text.reserve(rows_hint_, std::min<std::size_t>(static_cast<std::size_t>(estimate),
                                                                   static_cast<std::size_t>(file_.size())));
         }

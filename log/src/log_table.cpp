@@ -1,5 +1,7 @@
 #include "log/log_table.h"
 
+#include "huge_pages.h"
+
 #include <algorithm>
 #include <limits>
 #include <stdexcept>
@@ -9,6 +11,8 @@ namespace logview {
 void TextColumn::reserve(std::size_t rows, std::size_t bytes) {
     ends_.reserve(rows);
     chars_.reserve(bytes);
+    advise_huge_pages(ends_.data() + ends_.size(), (ends_.capacity() - ends_.size()) * sizeof(std::uint64_t));
+    advise_huge_pages(chars_.data() + chars_.size(), chars_.capacity() - chars_.size());
 }
 
 void TextColumn::push_back(std::string_view value) {
@@ -52,13 +56,33 @@ void LogTable::add_column(std::string name, std::vector<double> values) {
     refresh_all_missing();
 }
 
+void LogTable::add_columns(std::vector<std::string> names, std::vector<ColumnValues> values) {
+    if (names.size() != values.size())
+        throw std::invalid_argument(std::to_string(names.size()) + " column names for " +
+                                    std::to_string(values.size()) + " columns");
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const std::size_t rows = std::visit([](const auto& cells) { return cells.size(); }, values[i]);
+        check_new_column(names[i], rows);
+        row_count_ = rows;
+        names_.push_back(std::move(names[i]));
+        columns_.push_back(std::move(values[i]));
+    }
+    refresh_all_missing();
+}
+
 void LogTable::refresh_all_missing() {
     const auto is_numeric_column = [this](std::string_view name) { return has_column(name) && !text(name); };
     const bool complete = is_numeric_column(columns::current_A) && is_numeric_column(columns::temperature_C);
+    // Filled once per row count, not once per added column: a 10-million-row
+    // table would otherwise rewrite 80 MB of NaN for every column before both are in.
     if (complete)
         std::vector<double>().swap(all_missing_);
-    else
+    else if (all_missing_.size() != row_count_) {
+        std::vector<double>().swap(all_missing_);
+        all_missing_.reserve(row_count_);
+        advise_huge_pages(all_missing_.data(), row_count_ * sizeof(double));
         all_missing_.assign(row_count_, std::numeric_limits<double>::quiet_NaN());
+    }
 }
 
 bool LogTable::has_column(std::string_view name) const noexcept {

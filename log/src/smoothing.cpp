@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstddef>
 
+#include "huge_pages.h"
+
 namespace logview {
 
 int window_size(SmoothingMode mode) noexcept {
@@ -20,15 +22,19 @@ int window_size(SmoothingMode mode) noexcept {
 
 std::vector<double> current_series(const LogTable& table) {
     const std::span<const double> currents = table.current_A();
-    std::vector<double> series(currents.begin(), currents.end());
-    for (double& value : series)
-        if (std::isnan(value)) value = 0.0;
+    std::vector<double> series;
+    series.reserve(currents.size());
+    advise_huge_pages(series.data(), currents.size() * sizeof(double));
+    for (const double value : currents) series.push_back(std::isnan(value) ? 0.0 : value);
     return series;
 }
 
 std::vector<double> smooth_current(std::span<const double> values, int w) {
     const std::size_t n = values.size();
-    std::vector<double> smoothed(n);
+    std::vector<double> smoothed;
+    smoothed.reserve(n);
+    advise_huge_pages(smoothed.data(), n * sizeof(double));
+    smoothed.resize(n);
     if (n == 0) return smoothed;
     const std::size_t width = static_cast<std::size_t>(std::max(w, 1));
     const std::size_t before = width - 1 - (width - 1) / 2;  // rows before i: w-1-o

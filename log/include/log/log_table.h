@@ -55,6 +55,13 @@ public:
     void add_column(std::string name, TextColumn values);
     void add_column(std::string name, std::vector<double> values);
 
+    // One column's cells, text or numeric, for add_columns.
+    using ColumnValues = std::variant<TextColumn, std::vector<double>>;
+    // Appends several columns in order, with the checks of add_column; the
+    // same as adding them one by one, without filling the stand-in of an
+    // absent numeric column for every intermediate state.
+    void add_columns(std::vector<std::string> names, std::vector<ColumnValues> values);
+
     std::size_t row_count() const noexcept { return row_count_; }
     const std::vector<std::string>& column_names() const noexcept { return names_; }
     bool has_column(std::string_view name) const noexcept;
@@ -70,7 +77,7 @@ public:
     std::span<const double> temperature_C() const noexcept;
 
 private:
-    using Column = std::variant<TextColumn, std::vector<double>>;
+    using Column = ColumnValues;
     void check_new_column(const std::string& name, std::size_t rows) const;
     void refresh_all_missing();
     std::span<const double> numeric_or_missing(std::string_view name) const noexcept;

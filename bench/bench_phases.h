@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "log/log_table.h"
+
+namespace logview::bench {
+
+// What the phases of one log_bench run share: the file, and what earlier phases made of it.
+struct BenchContext {
+    std::filesystem::path path;
+    std::uint64_t bytes = 0;
+    LogTable table;               // set by the "parse" phase
+    std::vector<double> current;  // the table's current series, set before "smooth_ma10"
+};
+
+// One timed step. `prepare` runs once, untimed, before the repetitions (may be
+// empty); `run` runs once per repetition and is what the figures measure.
+struct Phase {
+    std::string name;  // also the key in --json output
+    std::function<void(BenchContext&)> prepare;
+    std::function<void(BenchContext&)> run;
+};
+
+using PhaseList = std::vector<Phase>;
+
+// Phases that other files add after the data-core ones, in the order they register.
+PhaseList& extra_phases();
+
+// A file compiled into log_bench adds its phases with one static object:
+//   static const logview::bench::PhaseRegistrar chart{[](logview::bench::PhaseList& phases) { ... }};
+struct PhaseRegistrar {
+    explicit PhaseRegistrar(const std::function<void(PhaseList&)>& add) { add(extra_phases()); }
+};
+
+}  // namespace logview::bench

@@ -1,0 +1,219 @@
+// Times the data core's phases on a log file, or prints what the window would
+// show for it. Figures are medians over the repetitions; see usage() below.
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <fstream>
+#include <string>
+#include <string_view>
+#include <sys/resource.h>
+#include <vector>
+
+#include "bench_phases.h"
+#include "log/load_checks.h"
+#include "log/load_failure.h"
+#include "log/log_reader.h"
+#include "log/log_statistics.h"
+#include "log/smoothing.h"
+
+namespace logview::bench {
+
+PhaseList& extra_phases() {
+    static PhaseList phases;
+    return phases;
+}
+
+namespace {
+
+volatile double sink_value = 0.0;  // keeps results alive so no phase is optimised away
+
+PhaseList core_phases() {
+    return {
+        {"count", {}, [](BenchContext& c) { sink_value = static_cast<double>(count_data_lines(c.path)); }},
+        {"parse", {},
+         [](BenchContext& c) {
+             c.table = LogTable();  // free the previous read first: the peak is one table
+             c.table = read_log(c.path, [](double percent) { sink_value = percent; });
+         }},
+        {"stats", {},
+         [](BenchContext& c) {
+             sink_value = static_cast<double>(join_lines(format_statistics(compute_statistics(c.table))).size());
+         }},
+        {"smooth_ma10", [](BenchContext& c) { c.current = current_series(c.table); },
+         [](BenchContext& c) { sink_value = smooth_current(c.current, window_size(SmoothingMode::MA10)).back(); }},
+    };
+}
+
+std::string fixed(double value, int decimals) {
+    char text[64];
+    const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals).ptr;
+    return std::string(text, end);
+}
+
+long peak_rss_kb() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// The high-water mark of this process since the last reset_peak_rss(), in KiB (VmHWM).
+long current_peak_kb() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0) {
+            long kb = 0;
+            const char* p = line.c_str() + 6;
+            while (*p == ' ' || *p == '\t') ++p;
+            std::from_chars(p, line.c_str() + line.size(), kb);
+            return kb;
+        }
+    return peak_rss_kb();
+}
+
+void reset_peak_rss() {
+    if (FILE* refs = std::fopen("/proc/self/clear_refs", "w")) {
+        std::fputs("5", refs);
+        std::fclose(refs);
+    }
+}
+
+struct Result {
+    std::string name;
+    double median_ms = 0.0;
+    double min_ms = 0.0;
+    long peak_kb = 0;
+};
+
+int usage() {
+    std::fputs("usage: log_bench [--reps N] [--until PHASE] [--json] FILE\n"
+               "       log_bench --summary FILE\n"
+               "Times each phase N times (default 5) and prints rows, bytes, median and best ms, MB/s of the file\n"
+               "and the peak resident memory during the phase; --json prints the medians as one JSON line.\n"
+               "--until PHASE stops after that phase, running the ones before it only once.\n"
+               "--summary prints what the window shows for FILE: the statistics (exit 0), the missing-columns or\n"
+               "empty-log message (exit 2), or the load failure on stderr (exit 1).\n",
+               stderr);
+    return 64;
+}
+
+int summary(const std::filesystem::path& path) {
+    try {
+        const LogTable table = read_log(path, {});
+        if (const std::vector<std::string> missing = missing_columns(table); !missing.empty()) {
+            std::printf("%s\n", missing_columns_message(missing).c_str());
+            return 2;
+        }
+        if (table.row_count() == 0) {
+            std::printf("%.*s\n", static_cast<int>(empty_log_message.size()), empty_log_message.data());
+            return 2;
+        }
+        std::printf("%s\n", join_lines(format_statistics(compute_statistics(table))).c_str());
+        return 0;
+    } catch (const LoadFailure& failure) {
+        std::fprintf(stderr, "%s\n", load_failure_text(failure).c_str());
+        return 1;
+    }
+}
+
+int benchmark(const std::filesystem::path& path, int repetitions, bool json, std::string_view only) {
+    BenchContext context;
+    context.path = path;
+    std::error_code error;
+    context.bytes = std::filesystem::file_size(path, error);
+    PhaseList phases = core_phases();
+    for (const Phase& phase : extra_phases()) phases.push_back(phase);
+
+    std::vector<Result> results;
+    long overall_peak = 0;
+    for (const Phase& phase : phases) {
+        // Phases before the chosen one still run once: later phases need what they make.
+        const int runs = only.empty() || phase.name == only ? repetitions : 1;
+        if (phase.prepare) phase.prepare(context);
+        reset_peak_rss();
+        std::vector<double> times;
+        for (int i = 0; i < runs; ++i) {
+            const auto start = std::chrono::steady_clock::now();
+            phase.run(context);
+            times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        }
+        std::sort(times.begin(), times.end());
+        const long peak = current_peak_kb();
+        overall_peak = std::max(overall_peak, peak);
+        results.push_back({phase.name, times[times.size() / 2], times.front(), peak});
+        if (!json) {
+            const Result& r = results.back();
+            std::printf("%-18s rows %zu  bytes %llu  median %s ms  best %s ms  %s MB/s  peak RSS %ld KiB\n",
+                        r.name.c_str(), context.table.row_count(), static_cast<unsigned long long>(context.bytes),
+                        fixed(r.median_ms, 2).c_str(), fixed(r.min_ms, 2).c_str(),
+                        fixed(static_cast<double>(context.bytes) / 1e6 / (r.median_ms / 1e3), 0).c_str(), r.peak_kb);
+            std::fflush(stdout);
+        }
+        if (!only.empty() && phase.name == only) break;
+    }
+    overall_peak = std::max(overall_peak, peak_rss_kb());
+    if (json) {
+        std::string line = "{\"rows\":" + std::to_string(context.table.row_count()) +
+                           ",\"bytes\":" + std::to_string(context.bytes) +
+                           ",\"peak_rss_kb\":" + std::to_string(overall_peak) + ",\"phases_ms\":{";
+        for (std::size_t i = 0; i < results.size(); ++i)
+            line += (i ? ",\"" : "\"") + results[i].name + "\":" + fixed(results[i].median_ms, 3);
+        std::printf("%s}}\n", line.c_str());
+    } else {
+        std::printf("process peak RSS %ld KiB (file %llu KiB)\n", overall_peak,
+                    static_cast<unsigned long long>(context.bytes / 1024));
+    }
+    return 0;
+}
+
+}  // namespace
+}  // namespace logview::bench
+
+int main(int argc, char** argv) {
+    using namespace logview::bench;
+    bool json = false;
+    bool want_summary = false;
+    int repetitions = 5;
+    const char* file = nullptr;
+    std::string_view only;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--json") {
+            json = true;
+        } else if (arg == "--summary") {
+            want_summary = true;
+        } else if (arg == "--until" && i + 1 < argc) {
+            only = argv[++i];
+        } else if (arg == "--reps" && i + 1 < argc) {
+            const std::string_view value = argv[++i];
+            if (std::from_chars(value.data(), value.data() + value.size(), repetitions).ec != std::errc() ||
+                repetitions < 1)
+                return usage();
+        } else if (!arg.starts_with("--") && !file) {
+            file = argv[i];
+        } else {
+            return usage();
+        }
+    }
+    if (!file) return usage();
+    if (want_summary) {
+        try {
+            return summary(file);
+        } catch (const std::exception& failure) {  // not a load failure: a fault, not a message for the user
+            std::fprintf(stderr, "log_bench: %s\n", failure.what());
+            return 3;
+        }
+    }
+    try {
+        return benchmark(file, repetitions, json, only);
+    } catch (const logview::LoadFailure& failure) {
+        std::fprintf(stderr, "%s\n", logview::load_failure_text(failure).c_str());
+        return 1;
+    } catch (const std::exception& failure) {
+        std::fprintf(stderr, "log_bench: %s\n", failure.what());
+        return 1;
+    }
+}
