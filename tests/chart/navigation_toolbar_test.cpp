@@ -1,0 +1,175 @@
+// The navigation toolbar: view history, modes, saving, readout, and a canvas destroyed first.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QWheelEvent>
+
+#include "chart/log_chart.h"
+#include "chart_canvas.h"
+#include "chart_test_tables.h"
+#include "navigation_toolbar.h"
+
+namespace logview::chart {
+namespace {
+
+using testing::make_log;
+
+class NavigationToolbarTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        table_ = make_log({1, 2, 3, -1, 0, 5, 4, 3, 2, 1}, std::vector<double>{20, 21, 22, 23, 24, 25, 26, 27, 28, 29});
+        canvas_widget_ = build_chart(table_, {QColor("#1976D2"), QColor("#FF9800")});
+        canvas_ = qobject_cast<ChartCanvas*>(canvas_widget_.get());
+        canvas_->resize(1200, 800);
+        canvas_->setViewport(canvas_->rect());  // a hidden widget gets no resize event
+        canvas_->replot();
+        toolbar_widget_ = make_navigation_toolbar(*canvas_);
+        toolbar_ = qobject_cast<NavigationToolbar*>(toolbar_widget_.get());
+        ASSERT_TRUE(toolbar_);
+        home_view_ = canvas_->view();
+    }
+
+    void zoom_time_to(double lower, double upper) {
+        canvas_->temperature_panel()->axis(QCPAxis::atBottom)->setRange(lower, upper);
+        toolbar_->record_view();
+    }
+
+    LogTable table_;
+    std::unique_ptr<QWidget> canvas_widget_;
+    ChartCanvas* canvas_ = nullptr;
+    std::unique_ptr<QWidget> toolbar_widget_;
+    NavigationToolbar* toolbar_ = nullptr;
+    ChartView home_view_;
+};
+
+TEST_F(NavigationToolbarTest, HistoryStartsAtTheNewChartsViewAndWalksBackAndForth) {
+    EXPECT_EQ(toolbar_->history_size(), 1u);
+    EXPECT_FALSE(toolbar_->back_action()->isEnabled());
+    EXPECT_FALSE(toolbar_->forward_action()->isEnabled());
+
+    zoom_time_to(2, 5);
+    canvas_->current_panel()->axis(QCPAxis::atLeft)->setRange(0, 1);
+    toolbar_->record_view();
+    const ChartView zoomed = canvas_->view();
+    EXPECT_EQ(toolbar_->history_size(), 3u);
+    toolbar_->record_view();  // nothing changed: no new entry
+    EXPECT_EQ(toolbar_->history_size(), 3u);
+
+    toolbar_->back();
+    EXPECT_EQ(canvas_->view().time, QCPRange(2, 5));
+    EXPECT_TRUE(toolbar_->forward_action()->isEnabled());
+    toolbar_->forward();
+    EXPECT_EQ(canvas_->view(), zoomed);
+    toolbar_->home();
+    EXPECT_EQ(canvas_->view(), home_view_);
+    EXPECT_EQ(canvas_->temperature_panel()->axis(QCPAxis::atBottom)->range(), home_view_.time);
+
+    // Navigating somewhere new from an earlier view drops the views ahead of it.
+    zoom_time_to(1, 3);
+    EXPECT_EQ(toolbar_->history_size(), 2u);
+    EXPECT_FALSE(toolbar_->forward_action()->isEnabled());
+}
+
+TEST_F(NavigationToolbarTest, WheelZoomsTheTimeAxisAndARunOfStepsIsOneHistoryEntry) {
+    const QPointF centre = QRectF(canvas_->current_panel()->rect()).center();
+    for (int step = 0; step < 3; ++step) {
+        QWheelEvent wheel(centre, canvas_->mapToGlobal(centre), QPoint(), QPoint(0, 120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(canvas_, &wheel);
+        QApplication::processEvents();
+    }
+    const ChartView view = canvas_->view();
+    EXPECT_LT(view.time.size(), home_view_.time.size());
+    EXPECT_EQ(view.current, home_view_.current);  // the value axis keeps its range
+    EXPECT_EQ(toolbar_->history_size(), 2u);
+    toolbar_->back();
+    EXPECT_EQ(canvas_->view(), home_view_);
+}
+
+TEST_F(NavigationToolbarTest, PanAndZoomModesExcludeEachOther) {
+    toolbar_->pan_action()->trigger();
+    EXPECT_EQ(toolbar_->mode(), NavigationToolbar::Mode::pan);
+    EXPECT_TRUE(canvas_->interactions().testFlag(QCP::iRangeDrag));
+    EXPECT_EQ(canvas_->selectionRectMode(), QCP::srmNone);
+
+    toolbar_->zoom_action()->trigger();
+    EXPECT_EQ(toolbar_->mode(), NavigationToolbar::Mode::zoom);
+    EXPECT_FALSE(toolbar_->pan_action()->isChecked());
+    EXPECT_FALSE(canvas_->interactions().testFlag(QCP::iRangeDrag));
+    EXPECT_EQ(canvas_->selectionRectMode(), QCP::srmZoom);
+
+    toolbar_->zoom_action()->trigger();  // a second click leaves the mode
+    EXPECT_EQ(toolbar_->mode(), NavigationToolbar::Mode::none);
+    EXPECT_EQ(canvas_->selectionRectMode(), QCP::srmNone);
+    EXPECT_TRUE(canvas_->interactions().testFlag(QCP::iRangeZoom));  // the wheel always zooms
+}
+
+TEST_F(NavigationToolbarTest, SavesPngAndPdfThroughTheChosenPath) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QString chosen;
+    QStringList failures;
+    toolbar_->set_save_dialogs({[&](QWidget*) { return chosen; },
+                                [&](QWidget*, const QString& message) { failures << message; }});
+
+    for (const char* name : {"chart.png", "chart.pdf"}) {
+        chosen = dir.filePath(QString::fromLatin1(name));
+        toolbar_->save_action()->trigger();
+        EXPECT_GT(QFileInfo(chosen).size(), 1000) << name;
+    }
+    chosen = dir.filePath(QStringLiteral("no_suffix"));
+    toolbar_->save();
+    EXPECT_TRUE(QFileInfo::exists(chosen + QStringLiteral(".png")));
+
+    chosen.clear();  // cancelled
+    toolbar_->save();
+    chosen = dir.filePath(QStringLiteral("missing_folder/chart.png"));
+    toolbar_->save();
+    ASSERT_EQ(failures.size(), 1);
+    EXPECT_TRUE(failures.front().contains(QStringLiteral("missing_folder")));
+}
+
+TEST_F(NavigationToolbarTest, ReadoutShowsTimeLabelAndValueUnderThePointer) {
+    QCPAxisRect* upper = canvas_->current_panel();
+    const double x_pixel = upper->axis(QCPAxis::atBottom)->coordToPixel(3);
+    const double y_pixel = upper->axis(QCPAxis::atLeft)->coordToPixel(2);
+    toolbar_->show_readout_at({x_pixel, y_pixel});
+    EXPECT_EQ(toolbar_->readout(), QStringLiteral("Время: 0:00:03   Ток: 2.000"));
+
+    QCPAxisRect* lower = canvas_->temperature_panel();
+    toolbar_->show_readout_at({lower->axis(QCPAxis::atBottom)->coordToPixel(8.9),
+                               lower->axis(QCPAxis::atLeft)->coordToPixel(25.5)});
+    EXPECT_EQ(toolbar_->readout(), QStringLiteral("Время: 0:00:09   Темп.: 25.50"));
+
+    toolbar_->show_readout_at({1, 1});  // outside both panels
+    EXPECT_EQ(toolbar_->readout(), QString());
+}
+
+TEST_F(NavigationToolbarTest, SurvivesItsCanvasBeingDestroyedFirst) {
+    canvas_widget_.reset();
+    toolbar_->home();
+    toolbar_->back();
+    toolbar_->forward();
+    toolbar_->record_view();
+    toolbar_->set_mode(NavigationToolbar::Mode::pan);
+    toolbar_->save();
+    EXPECT_FALSE(toolbar_->save_figure(QStringLiteral("unused.png")));
+    toolbar_->show_readout_at({100, 100});
+    EXPECT_EQ(toolbar_->readout(), QString());
+    toolbar_widget_.reset();
+}
+
+TEST_F(NavigationToolbarTest, RedrawKeepsTheToolbarWorking) {
+    zoom_time_to(2, 4);
+    const std::vector<double> current(table_.row_count(), 1.0);
+    redraw_chart(*canvas_, table_, current, {QColor("#000000"), QColor("#9E9E9E")});
+    toolbar_->home();
+    EXPECT_EQ(canvas_->view().time, home_view_.time);
+}
+
+}  // namespace
+}  // namespace logview::chart

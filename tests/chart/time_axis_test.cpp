@@ -1,0 +1,170 @@
+// Time positions of the rows and the ticks of the time axis.
+#include <gtest/gtest.h>
+
+#include <QLocale>
+
+#include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "chart_test_tables.h"
+#include "time_positions.h"
+#include "time_ticker.h"
+
+namespace logview::chart {
+namespace {
+
+using testing::missing;
+using testing::text_column;
+using Labels = std::vector<std::optional<std::string>>;
+
+struct PositionCase {
+    const char* name;
+    Labels labels;
+    std::vector<double> x;
+    std::vector<std::string> distinct;
+    bool non_decreasing;
+};
+
+class TimePositionsTest : public ::testing::TestWithParam<PositionCase> {};
+
+TEST_P(TimePositionsTest, PlacesRowsAtTheirLabelsFirstAppearance) {
+    const PositionCase& c = GetParam();
+    const TimePositions positions = compute_time_positions(text_column(c.labels));
+    EXPECT_EQ(positions.x, c.x);
+    ASSERT_EQ(positions.labels->size(), c.distinct.size());
+    for (std::size_t p = 0; p < c.distinct.size(); ++p) EXPECT_EQ((*positions.labels)[p], c.distinct[p]) << p;
+    EXPECT_EQ(positions.non_decreasing, c.non_decreasing);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TimePositionsTest,
+    ::testing::Values(
+        PositionCase{"repeated_labels_share_a_position",
+                     {"0:00:00", "0:00:00", "0:00:01", "0:00:01", "0:00:02"},
+                     {0, 0, 1, 1, 2},
+                     {"0:00:00", "0:00:01", "0:00:02"},
+                     true},
+        PositionCase{"label_that_goes_back_reuses_its_position",
+                     {"0:00:00", "0:00:01", "0:00:00", "0:00:02"},
+                     {0, 1, 0, 2},
+                     {"0:00:00", "0:00:01", "0:00:02"},
+                     false},
+        // After going back, a label larger than the one before but not the largest so far must be looked up.
+        PositionCase{"label_below_the_largest_value_is_looked_up",
+                     {"0:00:05", "0:00:03", "0:00:04", "0:00:05", "0:00:06"},
+                     {0, 1, 2, 0, 3},
+                     {"0:00:05", "0:00:03", "0:00:04", "0:00:06"},
+                     false},
+        PositionCase{"equal_values_in_other_text_are_other_labels",
+                     {"1:00:00", "01:00:00", "1:00:00"},
+                     {0, 1, 0},
+                     {"1:00:00", "01:00:00"},
+                     false},
+        PositionCase{"text_labels_in_order_of_appearance",
+                     {"b", "a", "b", "c", "a"},
+                     {0, 1, 0, 2, 1},
+                     {"b", "a", "c"},
+                     false},
+        PositionCase{"time_and_text_labels_mixed",
+                     {"0:00:01", "x", "0:00:02", "x", "0:00:01"},
+                     {0, 1, 2, 1, 0},
+                     {"0:00:01", "x", "0:00:02"},
+                     false},
+        PositionCase{"missing_label_stays_at_the_row_before",
+                     {std::nullopt, "0:00:01", std::nullopt, std::nullopt, "0:00:02"},
+                     {0, 1, 1, 1, 2},
+                     {"", "0:00:01", "0:00:02"},
+                     true},
+        PositionCase{"empty_log", {}, {}, {}, true}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST(HmsSecondsTest, ReadsOnlyHoursMinutesSeconds) {
+    EXPECT_EQ(hms_seconds("0:00:00"), 0);
+    EXPECT_EQ(hms_seconds("12:34:56"), 12 * 3600 + 34 * 60 + 56);
+    EXPECT_EQ(hms_seconds("123:00:01"), 123 * 3600 + 1);
+    EXPECT_EQ(hms_seconds("1:2:03"), -1);
+    EXPECT_EQ(hms_seconds("0:00:0a"), -1);
+    EXPECT_EQ(hms_seconds("00:00"), -1);
+    EXPECT_EQ(hms_seconds("-1:00:00"), -1);
+    EXPECT_EQ(hms_seconds("0:00:00.5"), -1);
+}
+
+TEST(TimeLabelsTest, NearestLabelAndNothingBeyondTheEnds) {
+    TimeLabels labels;
+    for (const char* label : {"a", "b", "c", "d"}) labels.push_back(label);
+    EXPECT_EQ(labels.label_near(0), "a");
+    EXPECT_EQ(labels.label_near(1.4), "b");
+    EXPECT_EQ(labels.label_near(1.6), "c");
+    EXPECT_EQ(labels.label_near(3), "d");
+    EXPECT_EQ(labels.label_near(-0.3), "");
+    EXPECT_EQ(labels.label_near(3.2), "");
+    EXPECT_EQ(labels.label_near(std::nan("")), "");
+}
+
+// The views the chart opens with for logs of several lengths, and a zoom into a few positions.
+struct TickCase {
+    const char* name;
+    std::size_t positions;
+    double lower;
+    double upper;
+};
+
+class TimeTickerTest : public ::testing::TestWithParam<TickCase> {};
+
+bool is_allowed_step(double step) {
+    const double decade = std::pow(10.0, std::floor(std::log10(step)));
+    for (double mantissa : {1.0, 2.0, 2.5, 5.0, 10.0})
+        if (std::abs(step - mantissa * decade) < 1e-9 * step) return true;
+    return false;
+}
+
+TEST_P(TimeTickerTest, AtMostTwelveIntervalsOnAllowedStepsWithNearestLabels) {
+    const TickCase& c = GetParam();
+    auto labels = std::make_shared<TimeLabels>();
+    for (std::size_t p = 0; p < c.positions; ++p) labels->push_back("p" + std::to_string(p));
+    TimeTicker ticker(labels);
+
+    QVector<double> ticks, sub_ticks;
+    QVector<QString> tick_labels;
+    ticker.generate(QCPRange(c.lower, c.upper), QLocale::c(), 'g', 6, ticks, &sub_ticks, &tick_labels);
+    const double step = major_tick_step(c.lower, c.upper);
+
+    EXPECT_TRUE(is_allowed_step(step)) << step;
+    EXPECT_GE(step, 1.0);
+    const auto intervals = [&](double s) { return std::ceil(c.upper / s - 1e-9) - std::floor(c.lower / s + 1e-9); };
+    EXPECT_LE(intervals(step), 12) << "step " << step;
+    // The smallest such step: the allowed step below it would need more than 12 intervals.
+    if (step > 1.0) {
+        const bool mantissa_2_5 = std::abs(step / std::pow(10.0, std::floor(std::log10(step))) - 2.5) < 1e-9;
+        EXPECT_GT(intervals(step * (mantissa_2_5 ? 0.8 : 0.5)), 12);
+    }
+    ASSERT_FALSE(ticks.empty());
+    EXPECT_LE(ticks.size(), 13);
+    EXPECT_EQ(major_tick_count(c.lower, c.upper), ticks.size());
+    for (double tick : ticks) EXPECT_NEAR(tick / step, std::round(tick / step), 1e-9);
+    // Minor ticks only midway between majors, one per interval.
+    ASSERT_FALSE(sub_ticks.empty());
+    for (double sub : sub_ticks) EXPECT_NEAR(sub / step - 0.5, std::round(sub / step - 0.5), 1e-9) << sub;
+    EXPECT_LE(std::abs(sub_ticks.size() - ticks.size()), 1);
+
+    for (qsizetype i = 0; i < ticks.size(); ++i) {
+        const double tick = ticks[i];
+        const bool inside = tick >= 0 && tick <= static_cast<double>(c.positions - 1);
+        const QString expected = inside ? QStringLiteral("p%1").arg(std::llround(tick)) : QString();
+        EXPECT_EQ(tick_labels[i], expected) << "tick " << tick;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TimeTickerTest,
+                         ::testing::Values(TickCase{"two_positions", 2, -0.05, 1.05},
+                                           TickCase{"thirteen_positions", 13, -0.6, 12.6},
+                                           TickCase{"hundred_positions", 100, -4.95, 103.95},
+                                           TickCase{"an_hour", 3601, -180, 3780},
+                                           TickCase{"a_million", 1'000'000, -5e4, 1.05e6},
+                                           TickCase{"zoomed_between_positions", 1000, 500.2, 503.7}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+}  // namespace
+}  // namespace logview::chart
