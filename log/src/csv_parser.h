@@ -6,6 +6,10 @@
 #include <string>
 #include <string_view>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace logview {
 
 // Why the CSV text was rejected; `line` is the 1-based line where it was found.
@@ -46,6 +50,10 @@ public:
                     break;
                 }
                 record_line_ = line_;
+                if (const char* next = whole_record(p, end)) {
+                    p = next;
+                    break;
+                }
                 state_ = State::field_start;
                 [[fallthrough]];
             case State::field_start: {
@@ -138,7 +146,21 @@ private:
     }();
     static bool special(char c) noexcept { return special_table[static_cast<unsigned char>(c)]; }
 
+    // The next comma, quote, LF or CR at or after p, or end.
     static const char* scan(const char* p, const char* end) noexcept {
+#ifdef __SSE2__
+        const __m128i comma = _mm_set1_epi8(',');
+        const __m128i quote = _mm_set1_epi8('"');
+        const __m128i lf = _mm_set1_epi8('\n');
+        const __m128i cr = _mm_set1_epi8('\r');
+        while (end - p >= 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, comma), _mm_cmpeq_epi8(bytes, quote)),
+                                              _mm_or_si128(_mm_cmpeq_epi8(bytes, lf), _mm_cmpeq_epi8(bytes, cr)));
+            if (const int mask = _mm_movemask_epi8(hits)) return p + __builtin_ctz(static_cast<unsigned>(mask));
+            p += 16;
+        }
+#endif
         while (end - p >= 4) {
             if (special(p[0])) return p;
             if (special(p[1])) return p + 1;
@@ -148,6 +170,53 @@ private:
         }
         while (p < end && !special(*p)) ++p;
         return p;
+    }
+
+    // The usual record: no quotes, at most max_cuts commas, its line end
+    // inside this buffer. It is split with one 16-byte comparison per block
+    // and handed over field by field; returns what follows its line end, or
+    // nullptr (having done nothing) for any other record, which then goes
+    // through the state machine.
+    const char* whole_record(const char* p, const char* end) {
+#ifdef __SSE2__
+        constexpr std::size_t max_cuts = 64;
+        std::array<const char*, max_cuts> cuts;
+        std::size_t count = 0;
+        const __m128i comma = _mm_set1_epi8(',');
+        const __m128i quote = _mm_set1_epi8('"');
+        const __m128i lf = _mm_set1_epi8('\n');
+        const __m128i cr = _mm_set1_epi8('\r');
+        const char* stop = nullptr;
+        for (const char* block = p; end - block >= 16; block += 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block));
+            auto commas = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, comma)));
+            const auto stops = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
+                _mm_cmpeq_epi8(bytes, quote), _mm_or_si128(_mm_cmpeq_epi8(bytes, lf), _mm_cmpeq_epi8(bytes, cr)))));
+            if (stops != 0) {
+                const int at = __builtin_ctz(stops);
+                commas &= (1u << at) - 1;
+                stop = block + at;
+            }
+            for (; commas != 0; commas &= commas - 1) {
+                if (count == max_cuts) return nullptr;
+                cuts[count++] = block + __builtin_ctz(commas);
+            }
+            if (stop) break;
+        }
+        if (!stop || *stop == '"') return nullptr;
+        const char* field = p;
+        for (std::size_t i = 0; i < count; ++i) {
+            handler_.on_field(std::string_view(field, static_cast<std::size_t>(cuts[i] - field)), nullptr);
+            field = cuts[i] + 1;
+        }
+        handler_.on_field(std::string_view(field, static_cast<std::size_t>(stop - field)), nullptr);
+        handler_.on_record_end();
+        return line_end(stop, end);
+#else
+        (void)p;
+        (void)end;
+        return nullptr;
+#endif
     }
 
     // p points at a field's terminator (',' or a line end); returns what follows it.

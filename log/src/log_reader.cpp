@@ -9,6 +9,10 @@
 #include <string_view>
 #include <vector>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "csv_parser.h"
 #include "decimal_number.h"
 #include "file_input.h"
@@ -78,6 +82,28 @@ private:
         std::uint64_t has_cr = 0;
         std::uint64_t line_feeds = 0;
         std::size_t i = 0;
+#ifdef __SSE2__
+        // 16 bytes a step: LF hits are summed per byte lane (each lane at most
+        // 255 steps), then added up across lanes with a sum of absolute differences.
+        const __m128i lf = _mm_set1_epi8('\n');
+        const __m128i cr = _mm_set1_epi8('\r');
+        __m128i any_high = _mm_setzero_si128();
+        __m128i any_cr = _mm_setzero_si128();
+        while (i + 16 <= size) {
+            __m128i lanes = _mm_setzero_si128();
+            const std::size_t stop = std::min(size - size % 16, i + 255 * 16);
+            for (; i < stop; i += 16) {
+                const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+                any_high = _mm_or_si128(any_high, bytes);
+                any_cr = _mm_or_si128(any_cr, _mm_cmpeq_epi8(bytes, cr));
+                lanes = _mm_sub_epi8(lanes, _mm_cmpeq_epi8(bytes, lf));
+            }
+            const __m128i sums = _mm_sad_epu8(lanes, _mm_setzero_si128());
+            line_feeds += static_cast<std::uint64_t>(_mm_cvtsi128_si64(sums)) +
+                          static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
+        }
+        if (_mm_movemask_epi8(any_high) != 0 || _mm_movemask_epi8(any_cr) != 0) return false;
+#endif
         for (; i + 8 <= size; i += 8) {
             std::uint64_t word;
             std::memcpy(&word, data + i, sizeof word);
