@@ -62,7 +62,7 @@ double cycle_current(std::uint64_t second) {
 }
 
 int usage() {
-    std::fputs("usage: log_gen ROWS FILE [--seed N] [--no-temperature]\n", stderr);
+    std::fputs("usage: log_gen ROWS FILE [--seed N] [--step SECONDS] [--no-temperature]\n", stderr);
     return 64;
 }
 
@@ -72,6 +72,7 @@ int main(int argc, char** argv) {
     if (argc < 3) return usage();
     std::uint64_t rows = 0;
     std::uint64_t seed = 1;
+    std::uint64_t step = 1;  // seconds between samples
     bool temperature = true;
     const std::string_view count = argv[1];
     if (std::from_chars(count.data(), count.data() + count.size(), rows).ec != std::errc()) return usage();
@@ -79,6 +80,10 @@ int main(int argc, char** argv) {
         const std::string_view arg = argv[i];
         if (arg == "--no-temperature") {
             temperature = false;
+        } else if (arg == "--step" && i + 1 < argc) {
+            const std::string_view value = argv[++i];
+            if (std::from_chars(value.data(), value.data() + value.size(), step).ec != std::errc() || step == 0)
+                return usage();
         } else if (arg == "--seed" && i + 1 < argc) {
             const std::string_view value = argv[++i];
             if (std::from_chars(value.data(), value.data() + value.size(), seed).ec != std::errc()) return usage();
@@ -101,7 +106,7 @@ int main(int argc, char** argv) {
     std::uint64_t label_second = 0;
     for (std::uint64_t i = 0; i < rows; ++i) {
         // A logger that wakes a little early now and then writes the previous second's label again.
-        if (i == 0 || !random.chance(0.002)) label_second = i;
+        if (i == 0 || !random.chance(0.002)) label_second = i * step;
         append_integer(text, label_second / 3600);
         text += ':';
         append_integer(text, label_second / 60 % 60, 2);
@@ -109,12 +114,13 @@ int main(int argc, char** argv) {
         append_integer(text, label_second % 60, 2);
         text += ',';
 
-        const double current = cycle_current(i);
+        const double current = cycle_current(i * step);
         if (!append_missing(text, random))
             append_number(text, current == 0.0 ? random.noise(0.004) : current + random.noise(0.05), 3);
 
         // The cell warms with the square of the current and cools toward 24 °C.
-        cell_temperature += (24.0 + 0.12 * current * current - cell_temperature) / 900.0;
+        cell_temperature += (24.0 + 0.12 * current * current - cell_temperature) *
+                            std::min(1.0, static_cast<double>(step) / 900.0);
         if (temperature) {
             text += ',';
             if (gap_left == 0 && random.chance(0.0005)) gap_left = 5 + random.next() % 120;
@@ -125,7 +131,7 @@ int main(int argc, char** argv) {
         }
         text += ',';
         if (!random.chance(0.0001))
-            append_integer(text, start_ms + i * 1000 + static_cast<std::uint64_t>(50.0 + random.noise(30.0)));
+            append_integer(text, start_ms + i * step * 1000 + static_cast<std::uint64_t>(50.0 + random.noise(30.0)));
         text += '\n';
         if (text.size() > (1u << 20)) {
             std::fwrite(text.data(), 1, text.size(), out);
