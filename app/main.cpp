@@ -7,6 +7,8 @@
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
+    // Ties the window to the installed .desktop entry and its icon.
+    QApplication::setDesktopFileName(QStringLiteral("tavrel-reader"));
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("tavrel-reader")));
     QWidget root;
     logview::App app(root);
