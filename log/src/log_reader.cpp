@@ -162,9 +162,10 @@ public:
 
     void set_parser(const CsvParser<TableBuilder>* parser) noexcept { parser_ = parser; }
 
-    void on_field(std::string_view text, std::string* owned) {
+    // Inlined into the parser's loops: one call per field costs more than the field.
+    [[gnu::always_inline]] void on_field(std::string_view text, std::string* owned) {
         if (!header_done_) {
-            names_.push_back(owned ? std::move(*owned) : std::string(text));
+            add_name(text, owned);
             return;
         }
         if (field_ < columns_.size()) {
@@ -177,6 +178,10 @@ public:
                 column.text.push_back(text);
         }
         ++field_;
+    }
+
+    void add_name(std::string_view text, std::string* owned) {
+        names_.push_back(owned ? std::move(*owned) : std::string(text));
     }
 
     void on_record_end() {

@@ -16,7 +16,7 @@ inline constexpr std::size_t chunk_size = 5000;
 
 // Number of text lines in the file minus one for the header. A line ends at
 // LF, CRLF or a lone CR; a last line without an end counts. Throws LoadFailure
-// when the file cannot be opened or read.
+// when the file cannot be opened or read, or is not valid UTF-8.
 std::size_t count_data_lines(const std::filesystem::path& path);
 
 // Reads a comma-separated log (UTF-8, header line first) into a table,

@@ -1,0 +1,49 @@
+// The chart-side phases of log_bench, built only with the GUI: they time what
+// the window does after a load (see chart_phases.h) on the table that the
+// "parse" phase read.
+#include <QApplication>
+
+#include <cstdlib>
+#include <memory>
+
+#include "bench_phases.h"
+#include "chart_phases.h"
+
+namespace logview::bench {
+namespace {
+
+// One offscreen application for the process, made when the first chart phase starts.
+void ensure_application() {
+    static int argc = 1;
+    static char name[] = "log_bench";
+    static char* argv[] = {name, nullptr};
+    static std::unique_ptr<QApplication> application;
+    if (application) return;
+    if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    application = std::make_unique<QApplication>(argc, argv);
+}
+
+std::unique_ptr<ChartPhaseRunner>& runner() {
+    static std::unique_ptr<ChartPhaseRunner> instance;
+    return instance;
+}
+
+Phase chart_phase(const char* name, void (ChartPhaseRunner::*step)()) {
+    return {name, {}, [step](BenchContext&) { (runner().get()->*step)(); }};
+}
+
+const PhaseRegistrar chart_phases{[](PhaseList& phases) {
+    Phase positions = chart_phase("positions", &ChartPhaseRunner::positions);
+    positions.prepare = [](BenchContext& context) {
+        ensure_application();
+        runner() = std::make_unique<ChartPhaseRunner>(context.table);
+    };
+    phases.push_back(std::move(positions));
+    phases.push_back(chart_phase("chart_build", &ChartPhaseRunner::build));
+    phases.push_back(chart_phase("chart_first_paint", &ChartPhaseRunner::build_and_paint));
+    phases.push_back(chart_phase("chart_repaint", &ChartPhaseRunner::zoom_and_repaint));
+    phases.push_back(chart_phase("restyle_ma10", &ChartPhaseRunner::restyle_ma10));
+}};
+
+}  // namespace
+}  // namespace logview::bench
