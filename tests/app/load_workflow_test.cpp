@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 
 #include <new>
+#include <ostream>
 
 namespace logview::testing {
 namespace {
@@ -37,6 +38,9 @@ struct LoadCase {
     QString text;
     bool text_is_failure_of_kind_only = false;
 };
+
+// Test names and failure messages show the row by its name.
+void PrintTo(const LoadCase& row, std::ostream* out) { *out << row.name; }
 
 const QString error_title = QStringLiteral("❌ Ошибка");
 const QString failure_frame = QStringLiteral("Не удалось загрузить файл:\n");
@@ -183,7 +187,9 @@ TEST_P(LoadOutcomeTest, LeavesTheWindowAsTheOutcomeRequires) {
 INSTANTIATE_TEST_SUITE_P(Outcomes, LoadOutcomeTest, ::testing::ValuesIn(load_cases),
                          [](const ::testing::TestParamInfo<LoadCase>& row) { return row.param.name; });
 
-TEST_F(AppFixture, ProgressBarAdvancesChunkByChunkWhileReading) {
+using ProgressTest = AppFixture;
+
+TEST_F(ProgressTest, BarAdvancesChunkByChunkWhileReading) {
     std::vector<int> shown_values;
     QObject::connect(app.progress_bar, &QProgressBar::valueChanged, [&](int value) {
         if (app.progress_bar->isVisible()) shown_values.push_back(value);
