@@ -27,7 +27,15 @@ namespace {
 // Big enough that read() calls cost nothing, small enough to stay in cache.
 constexpr std::size_t buffer_size = std::size_t{1} << 20;
 
-std::unique_ptr<char[]> make_buffer() { return std::unique_ptr<char[]>(new char[buffer_size]); }
+// Readable bytes after a buffer's end, so that a field ending there can still
+// be loaded sixteen bytes at a time (parse_decimal_padded).
+constexpr std::size_t buffer_slack = 64;
+
+std::unique_ptr<char[]> make_buffer() {
+    std::unique_ptr<char[]> buffer(new char[buffer_size + buffer_slack]);
+    std::memset(buffer.get() + buffer_size, 0, buffer_slack);
+    return buffer;
+}
 
 constexpr std::uint64_t bytes_of(std::uint8_t byte) noexcept { return 0x0101010101010101ULL * byte; }
 
@@ -170,8 +178,8 @@ public:
         }
         if (field_ < columns_.size()) {
             Column& column = columns_[field_];
-            if (column.numeric)
-                column.values.push_back(parse_decimal(text));
+            if (column.numeric)  // a field without `owned` lies in the read buffer, slack included
+                column.values.push_back(owned ? parse_decimal(text) : parse_decimal_padded(text));
             else if (is_missing_marker(text))
                 column.text.push_missing();
             else
