@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -336,6 +337,10 @@ LogTable read_log(const std::filesystem::path& path, const ProgressSink& sink) {
         parser.finish();
     } catch (const CsvError& error) {
         throw LoadFailure("ParseError", file.quoted_path() + ", line " + std::to_string(error.line) + ": " + error.what);
+    } catch (const std::bad_alloc&) {
+        // The window catches load failures only; a log too big for memory is one of them.
+        throw LoadFailure("MemoryError", file.quoted_path() + ", line " + std::to_string(parser.record_line()) +
+                                             ": not enough memory to hold the log");
     }
     if (!builder.has_header())
         throw LoadFailure("ParseError", file.quoted_path() + " has no header line: the file is empty");

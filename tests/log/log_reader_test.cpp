@@ -224,6 +224,34 @@ INSTANTIATE_TEST_SUITE_P(
                     "ParseError", {"too many short rows"}}),
     [](const testing::TestParamInfo<FailureCase>& row) { return std::string(row.param.name); });
 
+// The file is counted, then parsed: one that changes between the two is read
+// as it is by then, never beyond its end, and progress stays within 0..100.
+TEST(ReadLog, FileChangingDuringTheReadIsReadAsItIsThen) {
+    const std::string rows = repeat("0:00:00,1.5\n", 200000);  // 2.4 MB: more than one read buffer
+    for (const bool shrink : {true, false}) {
+        TempLog file("elapsed_hms,current_A\n" + rows);
+        std::vector<double> reports;
+        const LogTable table = read_log(file.path(), [&](double percent) {
+            if (reports.empty()) {
+                if (shrink) {
+                    std::filesystem::resize_file(file.path(), 1'500'005);  // mid-row
+                } else {
+                    std::ofstream(file.path(), std::ios::app) << rows;
+                }
+            }
+            reports.push_back(percent);
+        });
+        if (shrink) {
+            EXPECT_LT(table.row_count(), 200000u);
+            EXPECT_GT(table.row_count(), 80000u);  // the first buffer was read before the change
+        } else {
+            EXPECT_GE(table.row_count(), 200000u);
+        }
+        for (const double percent : reports) EXPECT_TRUE(percent >= 0.0 && percent <= 100.0) << percent;
+        for (const double current : table.current_A()) ASSERT_TRUE(current == 1.5 || std::isnan(current));
+    }
+}
+
 TEST(ReadLog, UnopenablePathsNameThePath) {
     const std::filesystem::path absent = std::filesystem::temp_directory_path() / "log_test_no_such_file.csv";
     const std::filesystem::path folder = std::filesystem::temp_directory_path();
