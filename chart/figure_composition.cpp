@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "chart_look.h"
+#include "page_advice.h"
 #include "time_ticker.h"
 #include "value_tag.h"
 
@@ -48,26 +49,31 @@ QCPRange time_range(const TimePositions& positions) {
 // One curve joining the rows in row order. Positions that never go back keep
 // the graph's key ordering (and its sampling of dense data); a log whose time
 // labels go back is drawn as a parametric curve so the line follows the rows.
+// The line breaks at a missing value, or with `missing_as_zero` goes through 0 there.
 QCPAbstractPlottable* add_curve(ChartCanvas& canvas, QCPAxisRect& panel, const TimePositions& positions,
-                                std::span<const double> values, const QString& name, const QColor& color) {
+                                std::span<const double> values, bool missing_as_zero, const QString& name,
+                                const QColor& color) {
+    const auto value_at = [&](std::size_t row) {
+        const double value = values[row];
+        return missing_as_zero && std::isnan(value) ? 0.0 : value;
+    };
     const qsizetype rows = static_cast<qsizetype>(values.size());
     QCPAbstractPlottable* plottable = nullptr;
     if (positions.non_decreasing) {
         auto* graph = new QCPGraph(time_axis(panel), value_axis(panel));
-        QVector<QCPGraphData> data(rows);
-        for (qsizetype i = 0; i < rows; ++i) {
-            const auto row = static_cast<std::size_t>(i);
-            data[i] = QCPGraphData(positions.x[row], values[row]);
-        }
+        QVector<QCPGraphData> data;
+        data.reserve(rows);
+        advise_huge_pages(data.constData(), static_cast<std::size_t>(rows) * sizeof(QCPGraphData));
+        for (std::size_t row = 0; row < values.size(); ++row) data.emplaceBack(positions.x[row], value_at(row));
         graph->data()->set(data, true);  // shares the buffer, no copy and no sort
         plottable = graph;
     } else {
         auto* curve = new QCPCurve(time_axis(panel), value_axis(panel));
-        QVector<QCPCurveData> data(rows);
-        for (qsizetype i = 0; i < rows; ++i) {
-            const auto row = static_cast<std::size_t>(i);
-            data[i] = QCPCurveData(static_cast<double>(i), positions.x[row], values[row]);
-        }
+        QVector<QCPCurveData> data;
+        data.reserve(rows);
+        advise_huge_pages(data.constData(), static_cast<std::size_t>(rows) * sizeof(QCPCurveData));
+        for (std::size_t row = 0; row < values.size(); ++row)
+            data.emplaceBack(static_cast<double>(row), positions.x[row], value_at(row));
         curve->data()->set(data, true);
         plottable = curve;
     }
@@ -195,7 +201,8 @@ void draw_current_panel(ChartCanvas& canvas, const TimePositions& positions, std
                           "zero_line");
     };
 
-    add_curve(canvas, panel, positions, curve, look::current_series_name, color)->setObjectName("current_curve");
+    add_curve(canvas, panel, positions, curve, true, look::current_series_name, color)
+        ->setObjectName("current_curve");
     time_axis(panel)->setRange(time_range(positions));
     // The zero line counts towards the view, so 0 is always in it.
     value_axis(panel)->setRange(value_range(curve, true));
@@ -228,7 +235,7 @@ void draw_temperature_panel(ChartCanvas& canvas, const TimePositions& positions,
     time_axis(panel)->setRange(time_range(positions));
 
     if (const auto extremes = find_temperature_extremes(temperature)) {
-        add_curve(canvas, panel, positions, temperature, look::temperature_series_name, color)
+        add_curve(canvas, panel, positions, temperature, false, look::temperature_series_name, color)
             ->setObjectName("temperature_curve");
         value_axis(panel)->setRange(padded(extremes->lowest.value, extremes->highest.value));
         const double low_x = positions.x[extremes->lowest.row];

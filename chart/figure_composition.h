@@ -13,7 +13,7 @@ namespace logview::chart {
 // after the curve, a redraw draws it after the extreme markers.
 enum class DrawingOrder { first_drawing, redraw };
 
-// Upper panel: `curve` (one value per row) against the row positions, the zero
+// Upper panel: `curve` (one value per row, missing as 0) against the row positions, the zero
 // line, and marker lines with value tags at the first largest and first smallest
 // of `raw_current` (missing as 0; a maximum only above 0, a minimum only below 0),
 // the y label, major grids and the title.

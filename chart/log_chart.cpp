@@ -5,7 +5,6 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
-#include <vector>
 
 #include "chart_canvas.h"
 #include "figure_composition.h"
@@ -27,13 +26,6 @@ TimePositions positions_of(const LogTable& table) {
     return compute_time_positions(*elapsed);
 }
 
-std::vector<double> unsmoothed_current(const LogTable& table) {
-    const std::span<const double> raw = table.current_A();
-    std::vector<double> out(raw.size());
-    for (std::size_t i = 0; i < raw.size(); ++i) out[i] = std::isnan(raw[i]) ? 0.0 : raw[i];
-    return out;
-}
-
 void compose(ChartCanvas& canvas, const LogTable& table, std::span<const double> plot_current,
              const ChartColors& colors, DrawingOrder order) {
     const TimePositions positions = positions_of(table);
@@ -49,7 +41,7 @@ void compose(ChartCanvas& canvas, const LogTable& table, std::span<const double>
 
 std::unique_ptr<QWidget> build_chart(const LogTable& table, const ChartColors& colors) {
     auto canvas = std::make_unique<ChartCanvas>();
-    compose(*canvas, table, unsmoothed_current(table), colors, DrawingOrder::first_drawing);
+    compose(*canvas, table, table.current_A(), colors, DrawingOrder::first_drawing);  // missing reads as 0
     return canvas;
 }
 

@@ -151,10 +151,10 @@ void NavigationToolbar::show_readout_at(QPointF canvas_position) {
         if (panel && panel->rect().contains(canvas_position.toPoint())) {
             const double x = panel->axis(QCPAxis::atBottom)->pixelToCoord(canvas_position.x());
             const double y = panel->axis(QCPAxis::atLeft)->pixelToCoord(canvas_position.y());
-            const std::string_view label = canvas_->time_labels()->label_near(x);
+            const std::string label = canvas_->time_labels()->label_near(x);
             const bool current = panel == canvas_->current_panel();
             text = QStringLiteral("Время: %1   %2: %3")
-                       .arg(QString::fromUtf8(label.data(), static_cast<qsizetype>(label.size())),
+                       .arg(QString::fromStdString(label),
                             current ? QStringLiteral("Ток") : QStringLiteral("Темп."),
                             QString::number(y, 'f', current ? 3 : 2));
         }

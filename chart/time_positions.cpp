@@ -2,30 +2,68 @@
 
 #include <algorithm>
 #include <cmath>
+#include <charconv>
+#include <string>
 #include <unordered_map>
 
 #include "log/log_table.h"
+#include "page_advice.h"
 
 namespace logview::chart {
 
+namespace {
+
+// Seconds of a label written exactly as H:MM:SS would write them back, else -1.
+std::int64_t canonical_seconds(std::string_view label) noexcept {
+    const std::int64_t value = hms_seconds(label);
+    if (value < 0) return -1;
+    const std::size_t n = label.size();
+    const bool hours_plain = n == 7 || label[0] != '0';
+    const bool below_sixty = label[n - 5] < '6' && label[n - 2] < '6';
+    return hours_plain && below_sixty ? value : -1;
+}
+
+}  // namespace
+
 void TimeLabels::push_back(std::string_view label) {
-    chars_.append(label);
-    ends_.push_back(chars_.size());
+    const std::int64_t seconds = canonical_seconds(label);
+    if (seconds >= 0 && seconds < static_cast<std::int64_t>(text_bit)) {
+        codes_.push_back(static_cast<std::uint32_t>(seconds));
+        return;
+    }
+    codes_.push_back(text_bit | static_cast<std::uint32_t>(text_ends_.size()));
+    text_chars_.append(label);
+    text_ends_.push_back(text_chars_.size());
 }
 
-void TimeLabels::reserve(std::size_t count, std::size_t bytes) {
-    ends_.reserve(count);
-    chars_.reserve(bytes);
+void TimeLabels::reserve(std::size_t count) {
+    codes_.reserve(count);
+    advise_huge_pages(codes_.data(), count * sizeof(std::uint32_t));
 }
 
-std::string_view TimeLabels::label_near(double x) const noexcept {
+std::string TimeLabels::operator[](std::size_t position) const {
+    const std::uint32_t code = codes_[position];
+    if (code & text_bit) {
+        const std::size_t index = code & ~text_bit;
+        const std::size_t begin = index == 0 ? 0 : text_ends_[index - 1];
+        return text_chars_.substr(begin, text_ends_[index] - begin);
+    }
+    char text[24];
+    auto [end, error] = std::to_chars(text, text + 16, code / 3600);
+    const std::uint32_t minutes = code / 60 % 60, seconds = code % 60;
+    for (char c : {':', static_cast<char>('0' + minutes / 10), static_cast<char>('0' + minutes % 10), ':',
+                   static_cast<char>('0' + seconds / 10), static_cast<char>('0' + seconds % 10)})
+        *end++ = c;
+    return std::string(text, end);
+}
+
+std::string TimeLabels::label_near(double x) const {
     if (empty() || !std::isfinite(x)) return {};
     // Tick values are computed in floating point: allow for rounding at the ends.
     constexpr double end_tolerance = 1e-9;
     const double last = static_cast<double>(size() - 1);
     if (x < -end_tolerance || x > last + end_tolerance) return {};
-    const double nearest = std::round(std::clamp(x, 0.0, last));
-    return (*this)[static_cast<std::size_t>(nearest)];
+    return (*this)[static_cast<std::size_t>(std::round(std::clamp(x, 0.0, last)))];
 }
 
 std::int64_t hms_seconds(std::string_view label) noexcept {
@@ -45,58 +83,81 @@ std::int64_t hms_seconds(std::string_view label) noexcept {
     return hours * 3600 + ((m1 - '0') * 10 + (m2 - '0')) * 60 + (s1 - '0') * 10 + (s2 - '0');
 }
 
+namespace {
+
+// Earlier labels by text (views into the column), with their positions.
+using LabelIndex = std::unordered_map<std::string_view, std::uint32_t>;
+
+}  // namespace
+
 TimePositions compute_time_positions(const TextColumn& elapsed) {
     // Logs mostly repeat a label over consecutive rows and otherwise count up,
     // so a hash lookup per row (over a second on ten million rows) is avoided:
-    // a row equal to the row before shares its position; an H:MM:SS label whose
-    // value exceeds every earlier one is new (equal texts have equal values).
-    // Only the remaining rows consult a map of earlier labels, which is filled
-    // lazily up to the labels seen so far when it is first needed.
+    // a row equal to the row before shares its position, and an H:MM:SS label
+    // whose value exceeds every earlier one is new (equal texts have equal
+    // values). Other H:MM:SS labels are looked up in an index of the earlier
+    // labels that is brought up to date only when such a lookup comes; labels of
+    // any other form can only equal each other and keep a small index of their own.
     const std::size_t rows = elapsed.size();
     TimePositions out;
-    out.x.resize(rows);
+    out.x.reserve(rows);
+    advise_huge_pages(out.x.data(), rows * sizeof(std::uint32_t));
+    auto labels = std::make_shared<TimeLabels>();
+    labels->reserve(rows);  // address space only: pages never written cost nothing
 
-    std::unordered_map<std::string_view, std::size_t> earlier;  // views into `elapsed`
-    std::vector<std::size_t> first_row;  // row where each position first appeared
-    std::size_t indexed = 0;              // positions [0, indexed) are in `earlier`
-    std::int64_t largest = -1;            // largest H:MM:SS value so far
+    LabelIndex time_index;      // H:MM:SS labels of the rows before `scanned`
+    LabelIndex other_index;     // labels of any other form
+    std::int64_t largest = -1;  // largest H:MM:SS value so far
+    std::size_t scanned = 0;
+    std::uint32_t indexed = 0;  // positions that first appeared before `scanned`
     std::string_view previous;
-    std::size_t previous_position = 0;
+    std::uint32_t previous_position = 0;
+
+    // Brings time_index up to the rows before `row`: positions are numbered in
+    // order of first appearance, so a row whose position is the next number is
+    // where that label first appeared. Each row is walked at most once.
+    const auto catch_up_index = [&](std::size_t row) {
+        for (; scanned < row; ++scanned) {
+            const std::uint32_t position = out.x[scanned];
+            if (position != indexed) continue;
+            ++indexed;
+            const std::string_view label = elapsed[scanned];
+            if (hms_seconds(label) >= 0) time_index.emplace(label, position);
+        }
+    };
 
     for (std::size_t row = 0; row < rows; ++row) {
-        if (elapsed.is_missing(row) && row > 0) {
-            out.x[row] = static_cast<double>(previous_position);
+        if (row > 0 && elapsed.is_missing(row)) {
+            out.x.push_back(previous_position);
             continue;
         }
         const std::string_view label = elapsed[row];
         if (row > 0 && label == previous) {
-            out.x[row] = static_cast<double>(previous_position);
+            out.x.push_back(previous_position);
             continue;
         }
-        std::size_t position = first_row.size();
+        auto position = static_cast<std::uint32_t>(labels->size());
         const std::int64_t value = hms_seconds(label);
-        bool is_new = value > largest;
-        if (!is_new) {
-            for (; indexed < first_row.size(); ++indexed) earlier.emplace(elapsed[first_row[indexed]], indexed);
-            const auto found = earlier.find(label);
-            is_new = found == earlier.end();
-            if (!is_new) position = found->second;
-        }
-        if (is_new) {
-            first_row.push_back(row);
-            if (value > largest) largest = value;
+        if (value > largest) {
+            largest = value;
+            labels->push_back(label);
+        } else if (value >= 0) {
+            catch_up_index(row);
+            if (const auto found = time_index.find(label); found != time_index.end())
+                position = found->second;
+            else
+                labels->push_back(label);
+        } else if (const auto found = other_index.find(label); found != other_index.end()) {
+            position = found->second;
+        } else {
+            labels->push_back(label);
+            other_index.emplace(label, position);
         }
         if (row > 0 && position < previous_position) out.non_decreasing = false;
-        out.x[row] = static_cast<double>(position);
+        out.x.push_back(position);
         previous = label;
         previous_position = position;
     }
-
-    std::size_t bytes = 0;
-    for (std::size_t row : first_row) bytes += elapsed[row].size();
-    auto labels = std::make_shared<TimeLabels>();
-    labels->reserve(first_row.size(), bytes);
-    for (std::size_t row : first_row) labels->push_back(elapsed[row]);
     out.labels = std::move(labels);
     return out;
 }

@@ -14,39 +14,40 @@ class TextColumn;
 namespace logview::chart {
 
 // The distinct elapsed-time labels of a log in order of first appearance; the
-// label of position p is labels[p]. One character buffer, so ten million short
-// labels cost about 16 bytes each.
+// label of position p is labels[p]. A label written the usual way (hours
+// without leading zeros, minutes and seconds below 60) is kept as its number of
+// seconds, 4 bytes, and written out again when asked for; other labels keep
+// their text. Ten million positions then cost 40 MB instead of 150.
 class TimeLabels {
 public:
-    std::size_t size() const noexcept { return ends_.size(); }
-    bool empty() const noexcept { return ends_.empty(); }
-    std::string_view operator[](std::size_t position) const noexcept {
-        const std::size_t begin = position == 0 ? 0 : ends_[position - 1];
-        return std::string_view(chars_).substr(begin, ends_[position] - begin);
-    }
+    std::size_t size() const noexcept { return codes_.size(); }
+    bool empty() const noexcept { return codes_.empty(); }
+    std::string operator[](std::size_t position) const;
     void push_back(std::string_view label);
-    void reserve(std::size_t count, std::size_t bytes);
+    void reserve(std::size_t count);
 
     // The label at the position nearest to x; empty beyond the first and last positions.
-    std::string_view label_near(double x) const noexcept;
+    std::string label_near(double x) const;
 
 private:
-    std::string chars_;
-    std::vector<std::size_t> ends_;
+    static constexpr std::uint32_t text_bit = std::uint32_t{1} << 31;
+    std::vector<std::uint32_t> codes_;  // seconds, or text_bit | index into text_ends_
+    std::string text_chars_;
+    std::vector<std::size_t> text_ends_;
 };
 
-// The x coordinate of every row and the labels those coordinates stand for.
+// The x position of every row (0, 1, 2, ...) and the labels those positions stand for.
 struct TimePositions {
-    std::vector<double> x;    // one per row
+    std::vector<std::uint32_t> x;               // one per row
     std::shared_ptr<const TimeLabels> labels;  // one per distinct position, never null
-    bool non_decreasing = true;  // x never goes back from one row to the next
+    bool non_decreasing = true;                 // x never goes back from one row to the next
 };
 
 // Numeric value of an H:MM:SS label (hours of any number of digits, then two
 // digits each for minutes and seconds), or -1 when the text has another form.
 std::int64_t hms_seconds(std::string_view label) noexcept;
 
-// Positions of the rows of an elapsed_hms column: distinct labels take 0, 1, 2, ...
+// Positions of the rows of an elapsed_hms column (at most 2^31 distinct labels): distinct labels take 0, 1, 2, ...
 // in order of first appearance and equal labels share one. A missing cell
 // belongs to the row before it (so a gap in the time column does not pull the
 // curve back to an earlier position); missing cells at the very start read as

@@ -35,8 +35,7 @@ double TimeTicker::getTickStep(const QCPRange& range) { return major_tick_step(r
 int TimeTicker::getSubTickCount(double) { return look::minor_ticks_per_interval; }
 
 QString TimeTicker::getTickLabel(double tick, const QLocale&, QChar, int) {
-    const std::string_view label = labels_->label_near(tick);
-    return QString::fromUtf8(label.data(), static_cast<qsizetype>(label.size()));
+    return QString::fromStdString(labels_->label_near(tick));
 }
 
 }  // namespace logview::chart

@@ -4,6 +4,7 @@
 #include <QLocale>
 
 #include <cmath>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,7 +23,7 @@ using Labels = std::vector<std::optional<std::string>>;
 struct PositionCase {
     const char* name;
     Labels labels;
-    std::vector<double> x;
+    std::vector<std::uint32_t> x;
     std::vector<std::string> distinct;
     bool non_decreasing;
 };
@@ -89,6 +90,16 @@ TEST(HmsSecondsTest, ReadsOnlyHoursMinutesSeconds) {
     EXPECT_EQ(hms_seconds("00:00"), -1);
     EXPECT_EQ(hms_seconds("-1:00:00"), -1);
     EXPECT_EQ(hms_seconds("0:00:00.5"), -1);
+}
+
+TEST(TimeLabelsTest, KeepsEveryLabelAsWritten) {
+    // Labels written the usual way are stored as seconds, the others as text: both must read back unchanged.
+    const std::vector<std::string> written{"0:00:00", "12:34:56", "123:59:59", "01:00:00", "0:00:60",
+                                           "0:61:00", "abc",      "",          "10",       "99999999:00:00"};
+    TimeLabels labels;
+    for (const std::string& label : written) labels.push_back(label);
+    ASSERT_EQ(labels.size(), written.size());
+    for (std::size_t p = 0; p < written.size(); ++p) EXPECT_EQ(labels[p], written[p]);
 }
 
 TEST(TimeLabelsTest, NearestLabelAndNothingBeyondTheEnds) {

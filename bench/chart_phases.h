@@ -1,0 +1,43 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "log/log_table.h"
+
+class QWidget;
+
+namespace logview::bench {
+
+// The chart-side steps of showing and restyling a log, one call each, so they
+// can be timed one by one. Needs a QApplication (offscreen is fine); the
+// canvas is shown at 1200x800 like a window would show it.
+class ChartPhaseRunner {
+public:
+    explicit ChartPhaseRunner(const LogTable& table);
+    ~ChartPhaseRunner();
+    ChartPhaseRunner(const ChartPhaseRunner&) = delete;
+    ChartPhaseRunner& operator=(const ChartPhaseRunner&) = delete;
+
+    void positions();           // x positions from elapsed_hms
+    void build();               // build_chart alone; the canvas is kept
+    void build_and_paint();     // build_chart, the canvas shown and painted once
+    void zoom_and_repaint();    // the time axis zoomed in or back out, then painted
+    void restyle_ma10();        // MA 10 of the current, redraw_chart, painted
+
+private:
+    void paint();
+
+    const LogTable& table_;
+    std::unique_ptr<QWidget> canvas_;
+    bool zoomed_ = false;
+};
+
+// Median times in milliseconds of the phases "positions", "chart_build",
+// "chart_first_paint", "chart_repaint" and "restyle_ma10" over `repetitions`
+// runs each, in that order. Needs a QApplication; prints nothing.
+std::vector<std::pair<std::string, double>> measure_chart_phases(const LogTable& table, int repetitions = 5);
+
+}  // namespace logview::bench

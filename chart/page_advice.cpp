@@ -1,0 +1,22 @@
+#include "page_advice.h"
+
+#include <cstdint>
+#include <sys/mman.h>
+
+namespace logview::chart {
+
+void advise_huge_pages(const void* data, std::size_t bytes) noexcept {
+#ifdef MADV_HUGEPAGE
+    constexpr std::uintptr_t page = 4096;
+    constexpr std::size_t worth_it = std::size_t{4} << 20;
+    if (data == nullptr || bytes < worth_it) return;
+    const auto begin = (reinterpret_cast<std::uintptr_t>(data) + page - 1) & ~(page - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(page - 1);
+    if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+    (void)data;
+    (void)bytes;
+#endif
+}
+
+}  // namespace logview::chart
