@@ -1,7 +1,8 @@
-// window_snapshot LOG.csv OUT.png [WIDTHxHEIGHT]: builds the window on Qt's
+// window_snapshot LOG.csv|- OUT.png [WIDTHxHEIGHT]: builds the window on Qt's
 // offscreen platform, loads LOG.csv through the window's own load workflow and
 // saves a picture of the whole window, so the window can be reviewed without a
-// display. Message boxes are printed to standard error instead of shown.
+// display ("-" for the window as it starts). Message boxes are printed to
+// standard error instead of shown; the exit status is 3 if any was.
 #include "app/app.h"
 #include "app/desktop.h"
 
@@ -37,8 +38,13 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: %s LOG.csv OUT.png [WIDTHxHEIGHT]\n", argv[0]);
+    int width = 0;
+    int height = 0;
+    const bool size_ok = argc == 3 || (argc == 4 && std::sscanf(argv[3], "%dx%d", &width, &height) == 2);
+    const QString out = argc >= 3 ? QString::fromLocal8Bit(argv[2]) : QString();
+    // Only ever writes a .png: a mistyped argument list must not overwrite a log.
+    if (!size_ok || !out.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive)) {
+        std::fprintf(stderr, "usage: %s LOG.csv|- OUT.png [WIDTHxHEIGHT]\n", argv[0]);
         return 2;
     }
     if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -47,16 +53,14 @@ int main(int argc, char** argv) {
     QWidget root;
     PrintingDesktop desktop;
     logview::App app(root, desktop);
-    int width = 0;
-    int height = 0;
-    if (argc > 3 && std::sscanf(argv[3], "%dx%d", &width, &height) == 2) root.resize(width, height);
+    if (width > 0 && height > 0) root.resize(width, height);
     root.show();
     QApplication::processEvents();
 
     if (std::strcmp(argv[1], "-") != 0) app.load_log(argv[1]);
     QApplication::processEvents();
 
-    if (!root.grab().save(QString::fromLocal8Bit(argv[2]))) {
+    if (!root.grab().save(out, "PNG")) {
         std::fprintf(stderr, "cannot write %s\n", argv[2]);
         return 1;
     }
