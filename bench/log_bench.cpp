@@ -154,6 +154,7 @@ int benchmark(const std::filesystem::path& path, int repetitions, bool json, std
         }
         if (!only.empty() && phase.name == only) break;
     }
+    for (auto cleanup = context.cleanups.rbegin(); cleanup != context.cleanups.rend(); ++cleanup) (*cleanup)();
     overall_peak = std::max(overall_peak, peak_rss_kb());
     if (json) {
         std::string line = "{\"rows\":" + std::to_string(context.table.row_count()) +

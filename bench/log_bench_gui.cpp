@@ -12,20 +12,32 @@
 namespace logview::bench {
 namespace {
 
-// One offscreen application for the process, made when the first chart phase starts.
-void ensure_application() {
-    static int argc = 1;
-    static char name[] = "log_bench";
-    static char* argv[] = {name, nullptr};
-    static std::unique_ptr<QApplication> application;
-    if (application) return;
-    if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    application = std::make_unique<QApplication>(argc, argv);
+// The offscreen application and the runner live from the first chart phase to
+// the end of the run; both go before main returns, as widgets destroyed during
+// exit would outlive parts of Qt.
+std::unique_ptr<QApplication>& application() {
+    static std::unique_ptr<QApplication> instance;
+    return instance;
 }
 
 std::unique_ptr<ChartPhaseRunner>& runner() {
     static std::unique_ptr<ChartPhaseRunner> instance;
     return instance;
+}
+
+void start_chart(BenchContext& context) {
+    static int argc = 1;
+    static char name[] = "log_bench";
+    static char* argv[] = {name, nullptr};
+    if (!application()) {
+        if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        application() = std::make_unique<QApplication>(argc, argv);
+    }
+    runner() = std::make_unique<ChartPhaseRunner>(context.table);
+    context.cleanups.push_back([] {
+        runner().reset();
+        application().reset();
+    });
 }
 
 Phase chart_phase(const char* name, void (ChartPhaseRunner::*step)()) {
@@ -34,10 +46,7 @@ Phase chart_phase(const char* name, void (ChartPhaseRunner::*step)()) {
 
 const PhaseRegistrar chart_phases{[](PhaseList& phases) {
     Phase positions = chart_phase("positions", &ChartPhaseRunner::positions);
-    positions.prepare = [](BenchContext& context) {
-        ensure_application();
-        runner() = std::make_unique<ChartPhaseRunner>(context.table);
-    };
+    positions.prepare = start_chart;
     phases.push_back(std::move(positions));
     phases.push_back(chart_phase("chart_build", &ChartPhaseRunner::build));
     phases.push_back(chart_phase("chart_first_paint", &ChartPhaseRunner::build_and_paint));
