@@ -14,24 +14,26 @@
 int main(int argc, char** argv) {
     if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     int repetitions = 5;
+    auto clock = logview::bench::PhaseClock::wall;
     const char* file = nullptr;
-    for (int i = 1; i < argc; ++i) {
+    bool valid = true;
+    for (int i = 1; i < argc && valid; ++i) {
         const std::string_view arg = argv[i];
         if (arg == "--reps" && i + 1 < argc) {
             const std::string_view value = argv[++i];
-            if (std::from_chars(value.data(), value.data() + value.size(), repetitions).ec != std::errc() ||
-                repetitions < 1)
-                file = nullptr, i = argc;
+            valid = std::from_chars(value.data(), value.data() + value.size(), repetitions).ec == std::errc() &&
+                    repetitions >= 1;
+        } else if (arg == "--cpu") {
+            clock = logview::bench::PhaseClock::process_cpu;
         } else if (!file && !arg.starts_with("--")) {
             file = argv[i];
         } else {
-            file = nullptr;
-            break;
+            valid = false;
         }
     }
-    if (!file) {
-        std::fputs("usage: chart_bench [--reps N] FILE\nPrints the median ms of each chart phase over N runs "
-                   "(default 5).\n",
+    if (!valid || !file) {
+        std::fputs("usage: chart_bench [--reps N] [--cpu] FILE\nPrints the median ms of each chart phase over N runs "
+                   "(default 5), on the wall clock or with --cpu in CPU time of the process.\n",
                    stderr);
         return 64;
     }
@@ -39,8 +41,9 @@ int main(int argc, char** argv) {
     try {
         const logview::LogTable table = logview::read_log(file, {});
         std::printf("rows %zu\n", table.row_count());
-        for (const auto& [name, ms] : logview::bench::measure_chart_phases(table, repetitions))
-            std::printf("%-18s median %.1f ms\n", name.c_str(), ms);
+        const char* clock_name = clock == logview::bench::PhaseClock::wall ? "wall" : "cpu";
+        for (const auto& [name, ms] : logview::bench::measure_chart_phases(table, repetitions, clock))
+            std::printf("%-18s median %.1f ms (%s)\n", name.c_str(), ms, clock_name);
     } catch (const logview::LoadFailure& failure) {
         std::fprintf(stderr, "%s\n", failure.what());
         return 1;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <functional>
 #include <stdexcept>
 
@@ -21,12 +22,21 @@ volatile double sink_value = 0.0;  // keeps results alive so no phase is optimis
 
 const chart::ChartColors bench_colors{QColor("#1976D2"), QColor("#FF9800")};
 
-double median_ms(int repetitions, const std::function<void()>& run) {
+double now_ms(PhaseClock clock) {
+    if (clock == PhaseClock::process_cpu) {
+        timespec cpu{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+        return static_cast<double>(cpu.tv_sec) * 1e3 + static_cast<double>(cpu.tv_nsec) / 1e6;
+    }
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+double median_ms(int repetitions, PhaseClock clock, const std::function<void()>& run) {
     std::vector<double> times;
     for (int i = 0; i < repetitions; ++i) {
-        const auto start = std::chrono::steady_clock::now();
+        const double start = now_ms(clock);
         run();
-        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        times.push_back(now_ms(clock) - start);
     }
     std::sort(times.begin(), times.end());
     return times[times.size() / 2];
@@ -58,9 +68,8 @@ void ChartPhaseRunner::paint() {
 void ChartPhaseRunner::build_and_paint() {
     build();
     canvas_->resize(1200, 800);
-    canvas_->show();
-    QApplication::processEvents();  // the show and resize events
-    paint();
+    canvas_->show();  // its resize event replots the figure
+    QApplication::processEvents();  // and this puts it on screen
     zoomed_ = false;
 }
 
@@ -68,8 +77,10 @@ void ChartPhaseRunner::zoom_and_repaint() {
     if (!canvas_ || !canvas_->isVisible()) build_and_paint();
     auto* canvas = qobject_cast<chart::ChartCanvas*>(canvas_.get());
     QCPAxis* time = canvas->temperature_panel()->axis(QCPAxis::atBottom);
-    // Alternately zoom into the middle tenth and back out, so every run changes the view.
-    time->scaleRange(zoomed_ ? 10.0 : 0.1, time->range().center());
+    // Alternately zoom in by a wheel-sized step and back out, so every run
+    // changes the view and still draws most of the points.
+    constexpr double step = 0.85;
+    time->scaleRange(zoomed_ ? 1 / step : step, time->range().center());
     zoomed_ = !zoomed_;
     paint();
 }
@@ -82,14 +93,15 @@ void ChartPhaseRunner::restyle_ma10() {
     paint();
 }
 
-std::vector<std::pair<std::string, double>> measure_chart_phases(const LogTable& table, int repetitions) {
+std::vector<std::pair<std::string, double>> measure_chart_phases(const LogTable& table, int repetitions,
+                                                                 PhaseClock clock) {
     ChartPhaseRunner runner(table);
     std::vector<std::pair<std::string, double>> out;
-    out.emplace_back("positions", median_ms(repetitions, [&] { runner.positions(); }));
-    out.emplace_back("chart_build", median_ms(repetitions, [&] { runner.build(); }));
-    out.emplace_back("chart_first_paint", median_ms(repetitions, [&] { runner.build_and_paint(); }));
-    out.emplace_back("chart_repaint", median_ms(repetitions, [&] { runner.zoom_and_repaint(); }));
-    out.emplace_back("restyle_ma10", median_ms(repetitions, [&] { runner.restyle_ma10(); }));
+    out.emplace_back("positions", median_ms(repetitions, clock, [&] { runner.positions(); }));
+    out.emplace_back("chart_build", median_ms(repetitions, clock, [&] { runner.build(); }));
+    out.emplace_back("chart_first_paint", median_ms(repetitions, clock, [&] { runner.build_and_paint(); }));
+    out.emplace_back("chart_repaint", median_ms(repetitions, clock, [&] { runner.zoom_and_repaint(); }));
+    out.emplace_back("restyle_ma10", median_ms(repetitions, clock, [&] { runner.restyle_ma10(); }));
     return out;
 }
 

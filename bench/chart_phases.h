@@ -35,9 +35,14 @@ private:
     bool zoomed_ = false;
 };
 
+// What a phase's time is measured on: the wall clock, or the CPU time of this
+// process (which a machine shared with other work inflates less).
+enum class PhaseClock { wall, process_cpu };
+
 // Median times in milliseconds of the phases "positions", "chart_build",
 // "chart_first_paint", "chart_repaint" and "restyle_ma10" over `repetitions`
 // runs each, in that order. Needs a QApplication; prints nothing.
-std::vector<std::pair<std::string, double>> measure_chart_phases(const LogTable& table, int repetitions = 5);
+std::vector<std::pair<std::string, double>> measure_chart_phases(const LogTable& table, int repetitions = 5,
+                                                                 PhaseClock clock = PhaseClock::wall);
 
 }  // namespace logview::bench

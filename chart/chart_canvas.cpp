@@ -67,6 +67,19 @@ ChartCanvas::ChartCanvas(QWidget* parent) : QCustomPlot(parent) {
     connect(this, &QCustomPlot::beforeReplot, this, &ChartCanvas::balance_panel_heights);
 }
 
+void ChartCanvas::keep_spare_points(QSharedPointer<QCPGraphDataContainer> points) {
+    if (points && !points->isEmpty()) spare_points_.push_back(std::move(points));
+}
+
+QSharedPointer<QCPGraphDataContainer> ChartCanvas::take_spare_points(int size) {
+    const auto found = std::find_if(spare_points_.begin(), spare_points_.end(),
+                                    [size](const auto& points) { return points->size() == size; });
+    if (found == spare_points_.end()) return {};
+    QSharedPointer<QCPGraphDataContainer> points = std::move(*found);
+    spare_points_.erase(found);
+    return points;
+}
+
 ChartView ChartCanvas::view() const {
     return {current_panel_->axis(QCPAxis::atBottom)->range(), current_panel_->axis(QCPAxis::atLeft)->range(),
             temperature_panel_->axis(QCPAxis::atLeft)->range()};

@@ -3,6 +3,7 @@
 #include <qcustomplot.h>
 
 #include <memory>
+#include <vector>
 
 #include "time_positions.h"
 
@@ -36,6 +37,14 @@ public:
     const std::shared_ptr<const TimeLabels>& time_labels() const noexcept { return time_labels_; }
     void set_time_labels(std::shared_ptr<const TimeLabels> labels) { time_labels_ = std::move(labels); }
 
+    // Point buffers of the curves just cleared, for the next composition to
+    // fill again: a redraw of a big log then writes into memory it already
+    // has instead of asking the system for hundreds of megabytes anew.
+    void keep_spare_points(QSharedPointer<QCPGraphDataContainer> points);
+    // A kept buffer of exactly `size` points (taken away), or null.
+    QSharedPointer<QCPGraphDataContainer> take_spare_points(int size);
+    void drop_spare_points() { spare_points_.clear(); }
+
     ChartView view() const;
     void set_view(const ChartView& view);
 
@@ -55,6 +64,7 @@ private:
     QCPTextElement* current_title_ = nullptr;
     QCPTextElement* temperature_title_ = nullptr;
     std::shared_ptr<const TimeLabels> time_labels_ = std::make_shared<TimeLabels>();
+    std::vector<QSharedPointer<QCPGraphDataContainer>> spare_points_;
 };
 
 }  // namespace logview::chart

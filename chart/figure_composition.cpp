@@ -61,11 +61,18 @@ QCPAbstractPlottable* add_curve(ChartCanvas& canvas, QCPAxisRect& panel, const T
     QCPAbstractPlottable* plottable = nullptr;
     if (positions.non_decreasing) {
         auto* graph = new QCPGraph(time_axis(panel), value_axis(panel));
-        QVector<QCPGraphData> data;
-        data.reserve(rows);
-        advise_huge_pages(data.constData(), static_cast<std::size_t>(rows) * sizeof(QCPGraphData));
-        for (std::size_t row = 0; row < values.size(); ++row) data.emplaceBack(positions.x[row], value_at(row));
-        graph->data()->set(data, true);  // shares the buffer, no copy and no sort
+        if (QSharedPointer<QCPGraphDataContainer> spare = canvas.take_spare_points(static_cast<int>(rows))) {
+            auto point = spare->begin();
+            for (std::size_t row = 0; row < values.size(); ++row, ++point)
+                *point = QCPGraphData(positions.x[row], value_at(row));
+            graph->setData(spare);
+        } else {
+            QVector<QCPGraphData> data;
+            data.reserve(rows);
+            advise_huge_pages(data.constData(), static_cast<std::size_t>(rows) * sizeof(QCPGraphData));
+            for (std::size_t row = 0; row < values.size(); ++row) data.emplaceBack(positions.x[row], value_at(row));
+            graph->data()->set(data, true);  // shares the buffer, no copy and no sort
+        }
         plottable = graph;
     } else {
         auto* curve = new QCPCurve(time_axis(panel), value_axis(panel));
@@ -285,6 +292,8 @@ void style_time_axis(ChartCanvas& canvas, QCPAxisRect& panel) {
 }
 
 void clear_figure(ChartCanvas& canvas) {
+    for (int i = 0; i < canvas.plottableCount(); ++i)
+        if (auto* graph = qobject_cast<QCPGraph*>(canvas.plottable(i))) canvas.keep_spare_points(graph->data());
     canvas.clearItems();
     canvas.clearPlottables();
     for (QCPAxisRect* panel : {canvas.current_panel(), canvas.temperature_panel()}) {

@@ -35,6 +35,7 @@ void compose(ChartCanvas& canvas, const LogTable& table, std::span<const double>
     draw_temperature_panel(canvas, positions, table.temperature_C(), colors.temperature);
     style_time_axis(canvas, *canvas.current_panel());
     style_time_axis(canvas, *canvas.temperature_panel());
+    canvas.drop_spare_points();
 }
 
 }  // namespace
