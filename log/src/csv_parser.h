@@ -22,13 +22,16 @@ struct CsvError {
 // quotes (commas, line breaks and doubled quotes inside), records ending at LF,
 // CRLF or a lone CR, blank lines skipped. Text arrives in pieces of any size
 // through feed(), then finish(); the handler receives
-//   on_field(std::string_view text, std::string* owned)  // owned: the text's buffer, may be moved from
+//   on_field(std::string_view text, std::string* owned)
 //   on_record_end()
-// with every text view valid only during the call. Errors throw CsvError.
+// with every text view valid only during the call. `owned` is null exactly
+// when the text lies inside the piece passed to feed() (or is empty); else it
+// is the parser's own copy (a quoted field, or one split between pieces),
+// which the handler may move from. Errors throw CsvError.
 //
-// Hand-written rather than a library: the plain case (a short unquoted field
-// inside the current buffer) is a table scan with no copy, which is what keeps
-// a 10-million-row log under a second.
+// Hand-written rather than a library: the usual record (no quotes, inside the
+// current piece) is split with 16-byte compares and handed over without a
+// copy; bench/log_bench measures what that buys on a 10-million-row log.
 template <class Handler>
 class CsvParser {
 public:
