@@ -120,9 +120,9 @@ App::App(QWidget& root_window, std::unique_ptr<Desktop> owned, Desktop* borrowed
     build_header_row();
     build_control_row();
     build_main_area();
-    add_with_gaps(*rows, header_frame, {10, 10, 5, 5});
-    add_with_gaps(*rows, top_frame, {10, 10, 10, 10});
-    add_with_gaps(*rows, main_frame, {10, 10, 5, 5}, 1);
+    add_with_gaps(*rows, header_frame, look::header_row_gaps);
+    add_with_gaps(*rows, top_frame, look::control_row_gaps);
+    add_with_gaps(*rows, main_frame, look::main_area_gaps, 1);
     rows_ = {header_frame, top_frame, main_frame};
 
     connect_events();
@@ -155,15 +155,16 @@ void App::build_control_row() {
     btn_load->setStyleSheet(QString::fromUtf8(look::load_button_style));
     btn_load->setFlat(true);
     btn_load->setCursor(Qt::PointingHandCursor);
-    add_with_gaps(*row, btn_load, {0, 15});
+    add_with_gaps(*row, btn_load, look::load_button_gaps);
 
-    add_with_gaps(*row, make_caption(top_frame, QStringLiteral("Цвет график тока:"), look::arial(10)), {5, 5});
+    add_with_gaps(*row, make_caption(top_frame, QStringLiteral("Цвет график тока:"), look::arial(10)),
+                  look::current_caption_gaps);
     cb_current = make_color_list(top_frame, color_map, QStringLiteral("Синий"));
-    add_with_gaps(*row, cb_current, {2, 2});
+    add_with_gaps(*row, cb_current, look::color_list_gaps);
     add_with_gaps(*row, make_caption(top_frame, QStringLiteral("Цвет график температуры:"), look::arial(10)),
-                  {15, 15});
+                  look::temperature_caption_gaps);
     cb_temp = make_color_list(top_frame, color_map, QStringLiteral("Оранжевый"));
-    add_with_gaps(*row, cb_temp, {2, 2});
+    add_with_gaps(*row, cb_temp, look::color_list_gaps);
 
     // While hidden the bar takes no room; shown, it stretches over the rest of the row.
     progress_bar = new QProgressBar(top_frame);
@@ -171,7 +172,7 @@ void App::build_control_row() {
     progress_bar->setTextVisible(false);
     progress_bar->hide();
     set_progress(0.0);
-    add_with_gaps(*row, progress_bar, {10, 10}, 1);
+    add_with_gaps(*row, progress_bar, look::progress_bar_gaps, 1);
     row->addStretch(0);
 }
 
@@ -198,11 +199,11 @@ void App::build_main_area() {
     auto* choices = bare(new QVBoxLayout(ma_frame));
     QFont caption_font = look::arial(9, true);
     add_with_gaps(*choices, make_caption(ma_frame, QStringLiteral("🔍 Сглаживание (Moving Average):"), caption_font),
-                  {5, 5, 3, 3}, 0, Qt::AlignLeft);
+                  look::smoothing_caption_gaps, 0, Qt::AlignLeft);
     const auto make_choice = [&](const QString& text) {
         auto* button = new QRadioButton(text, ma_frame);
         button->setFont(look::arial(9));
-        add_with_gaps(*choices, button, {10, 10}, 0, Qt::AlignLeft);
+        add_with_gaps(*choices, button, look::smoothing_choice_gaps, 0, Qt::AlignLeft);
         return button;
     };
     rb_ma_none = make_choice(QStringLiteral("Выключено"));
@@ -211,20 +212,20 @@ void App::build_main_area() {
     auto* group = new QButtonGroup(ma_frame);
     for (QRadioButton* button : {rb_ma_none, rb_ma_5, rb_ma_10}) group->addButton(button);
     set_ma_type(SmoothingMode::Off);
-    add_with_gaps(*stats_column, ma_frame, {10, 10, 10, 5});
+    add_with_gaps(*stats_column, ma_frame, look::smoothing_box_gaps);
 
     plot_frame = make_frame(main_frame, look::window_bg);
     auto* plot_cell = bare(new QVBoxLayout(plot_frame));
     canvas_container = make_frame(plot_frame, look::pane_bg, QFrame::Panel | QFrame::Raised);
     bare(new QVBoxLayout(canvas_container));
-    add_with_gaps(*plot_cell, canvas_container, {5, 5, 5, 5}, 1);
+    add_with_gaps(*plot_cell, canvas_container, look::canvas_container_gaps, 1);
 
     main_frame->addWidget(stats_frame);
     main_frame->addWidget(plot_frame);
     // The left pane keeps its width when the window grows; the chart pane takes the rest.
     main_frame->setStretchFactor(0, 0);
     main_frame->setStretchFactor(1, 1);
-    const int main_width = look::window_width - 2 * 10;
+    const int main_width = look::window_width - look::main_area_gaps.left - look::main_area_gaps.right;
     main_frame->setSizes({look::stats_pane_width, main_width - look::stats_pane_width - look::sash_width});
 }
 

@@ -34,6 +34,19 @@ struct Gaps {
     int bottom = 0;
 };
 
+inline constexpr Gaps header_row_gaps{10, 10, 5, 5};
+inline constexpr Gaps control_row_gaps{10, 10, 10, 10};
+inline constexpr Gaps main_area_gaps{10, 10, 5, 5};
+inline constexpr Gaps load_button_gaps{0, 15};
+inline constexpr Gaps current_caption_gaps{5, 5};
+inline constexpr Gaps temperature_caption_gaps{15, 15};
+inline constexpr Gaps color_list_gaps{2, 2};
+inline constexpr Gaps progress_bar_gaps{10, 10};
+inline constexpr Gaps smoothing_box_gaps{10, 10, 10, 5};
+inline constexpr Gaps smoothing_caption_gaps{5, 5, 3, 3};
+inline constexpr Gaps smoothing_choice_gaps{10, 10};
+inline constexpr Gaps canvas_container_gaps{5, 5, 5, 5};
+
 inline QFont arial(int points, bool bold = false) {
     QFont font(QStringLiteral("Arial"), points, bold ? QFont::Bold : QFont::Normal);
     font.setStyleHint(QFont::SansSerif);
