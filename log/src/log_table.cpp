@@ -60,10 +60,24 @@ void LogTable::add_columns(std::vector<std::string> names, std::vector<ColumnVal
     if (names.size() != values.size())
         throw std::invalid_argument(std::to_string(names.size()) + " column names for " +
                                     std::to_string(values.size()) + " columns");
+    // Names checked all at once: one by one would be quadratic in a header of a million columns.
+    std::vector<std::string_view> sorted(names_.begin(), names_.end());
+    sorted.insert(sorted.end(), names.begin(), names.end());
+    std::sort(sorted.begin(), sorted.end());
+    if (const auto twin = std::adjacent_find(sorted.begin(), sorted.end()); twin != sorted.end())
+        throw std::invalid_argument("duplicate column '" + std::string(*twin) + "'");
+    std::size_t row_count = row_count_;
     for (std::size_t i = 0; i < names.size(); ++i) {
         const std::size_t rows = std::visit([](const auto& cells) { return cells.size(); }, values[i]);
-        check_new_column(names[i], rows);
-        row_count_ = rows;
+        if ((!columns_.empty() || i > 0) && rows != row_count)
+            throw std::invalid_argument("column '" + names[i] + "' has " + std::to_string(rows) +
+                                        " rows, the table " + std::to_string(row_count));
+        row_count = rows;
+    }
+    row_count_ = row_count;
+    names_.reserve(names_.size() + names.size());
+    columns_.reserve(columns_.size() + values.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
         names_.push_back(std::move(names[i]));
         columns_.push_back(std::move(values[i]));
     }

@@ -25,5 +25,17 @@ TEST(LoadChecks, MessagesAsTheWindowShowsThem) {
               "Не удалось загрузить файл:\nParseError: 'a.csv', line 3: 3 fields");
 }
 
+TEST(LogTable, AddColumnsChecksLikeAddColumn) {
+    LogTable table;
+    table.add_columns({"elapsed_hms", "current_A"}, {TextColumn{}, std::vector<double>{}});
+    EXPECT_EQ(table.column_names(), (std::vector<std::string>{"elapsed_hms", "current_A"}));
+    EXPECT_THROW(table.add_columns({"x", "current_A"}, {std::vector<double>{}, std::vector<double>{}}),
+                 std::invalid_argument);
+    EXPECT_THROW(LogTable().add_columns({"a", "b"}, {std::vector<double>{1.0}, std::vector<double>{}}),
+                 std::invalid_argument);
+    EXPECT_EQ(table.column_names().size(), 2u) << "a rejected batch adds nothing";
+    EXPECT_TRUE(table.temperature_C().empty());
+}
+
 }  // namespace
 }  // namespace logview
