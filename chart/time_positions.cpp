@@ -41,6 +41,10 @@ void TimeLabels::reserve(std::size_t count) {
     advise_huge_pages(codes_.data(), count * sizeof(std::uint32_t));
 }
 
+void TimeLabels::shrink_to_fit() {
+    if (codes_.capacity() > 2 * codes_.size()) codes_.shrink_to_fit();
+}
+
 std::string TimeLabels::operator[](std::size_t position) const {
     const std::uint32_t code = codes_[position];
     if (code & text_bit) {
@@ -158,6 +162,7 @@ TimePositions compute_time_positions(const TextColumn& elapsed) {
         previous = label;
         previous_position = position;
     }
+    labels->shrink_to_fit();
     out.labels = std::move(labels);
     return out;
 }

@@ -25,6 +25,8 @@ public:
     std::string operator[](std::size_t position) const;
     void push_back(std::string_view label);
     void reserve(std::size_t count);
+    // Gives back room reserved for labels that did not come.
+    void shrink_to_fit();
 
     // The label at the position nearest to x; empty beyond the first and last positions.
     std::string label_near(double x) const;

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QWheelEvent>
 
@@ -106,6 +107,45 @@ TEST_F(NavigationToolbarTest, PanAndZoomModesExcludeEachOther) {
     EXPECT_EQ(toolbar_->mode(), NavigationToolbar::Mode::none);
     EXPECT_EQ(canvas_->selectionRectMode(), QCP::srmNone);
     EXPECT_TRUE(canvas_->interactions().testFlag(QCP::iRangeZoom));  // the wheel always zooms
+}
+
+TEST_F(NavigationToolbarTest, DraggedRectangleZoomsThatPanelAndPanMovesTheView) {
+    const auto drag = [&](QPointF from, QPointF to) {
+        QMouseEvent press(QEvent::MouseButtonPress, from, canvas_->mapToGlobal(from), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(canvas_, &press);
+        QMouseEvent move(QEvent::MouseMove, to, canvas_->mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(canvas_, &move);
+        QMouseEvent release(QEvent::MouseButtonRelease, to, canvas_->mapToGlobal(to), Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
+        QApplication::sendEvent(canvas_, &release);
+        QApplication::processEvents();
+    };
+    QCPAxis* time = canvas_->current_panel()->axis(QCPAxis::atBottom);
+    QCPAxis* current = canvas_->current_panel()->axis(QCPAxis::atLeft);
+    const auto at = [&](double x, double y) { return QPointF(time->coordToPixel(x), current->coordToPixel(y)); };
+
+    toolbar_->set_mode(NavigationToolbar::Mode::zoom);
+    drag(at(2, 3), at(6, 1));
+    EXPECT_NEAR(time->range().lower, 2, 0.05);
+    EXPECT_NEAR(time->range().upper, 6, 0.05);
+    EXPECT_NEAR(current->range().lower, 1, 0.05);
+    EXPECT_NEAR(current->range().upper, 3, 0.05);
+    EXPECT_EQ(canvas_->temperature_panel()->axis(QCPAxis::atBottom)->range(), time->range());
+    EXPECT_EQ(canvas_->view().temperature, home_view_.temperature);
+    EXPECT_EQ(toolbar_->history_size(), 2u);
+
+    toolbar_->set_mode(NavigationToolbar::Mode::pan);
+    canvas_->replot();  // pixel mapping of the zoomed view
+    const QCPRange before = time->range();
+    drag(at(4, 2), at(3, 2));  // drag one position to the left: the view moves one to the right
+    EXPECT_NEAR(time->range().lower, before.lower + 1, 0.05);
+    EXPECT_NEAR(time->range().upper, before.upper + 1, 0.05);
+    EXPECT_EQ(toolbar_->history_size(), 3u);
+
+    toolbar_->home();
+    EXPECT_EQ(canvas_->view(), home_view_);
 }
 
 TEST_F(NavigationToolbarTest, SavesPngAndPdfThroughTheChosenPath) {
