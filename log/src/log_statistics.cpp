@@ -19,16 +19,14 @@ double interval_seconds(bool stamped, std::span<const double> stamps, std::size_
     return step > 0.0 ? step / 1000.0 : 0.0;
 }
 
-// Fixed-point text, rounded to nearest, independent of the process locale.
-// A value that rounds to zero is written without a sign: "-0.000" would
-// suggest a balance that no digit shows.
+// Fixed-point text, rounded to nearest, independent of the process locale. A
+// negative value keeps its sign even when it rounds to zero ("-0.000" says the
+// balance was slightly negative); only a zero itself, -0.0 included, is unsigned.
 std::string fixed(double value, int decimals) {
+    if (value == 0.0) value = 0.0;
     char text[400];
     const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
-    std::string_view written(text, static_cast<std::size_t>(result.ptr - text));
-    if (written.starts_with('-') && written.find_first_not_of("-0.") == std::string_view::npos)
-        written.remove_prefix(1);
-    return std::string(written);
+    return std::string(text, result.ptr);
 }
 
 std::string temperature_line(std::string_view label, const std::optional<double>& value) {

@@ -83,18 +83,19 @@ TEST(FormatStatistics, FifteenExactLines) {
     EXPECT_EQ(no_temperature[14], "  \u2022 Средн.: \u2014");
 }
 
-// to_chars writes "-0.000" for -0.0001; a balance no digit shows gets no sign.
-TEST(FormatStatistics, TinyNegativeValuesPrintWithoutSign) {
+// A negative value that rounds to zero still shows it was negative; a zero,
+// even a negative zero from a "-0" reading, shows no sign.
+TEST(FormatStatistics, SignOfValuesThatRoundToZero) {
     LogStatistics s;
     s.net_balance = -0.0004;
     s.avg_neg = -0.004;
     s.min_neg = -0.0;
     s.temp_mean = -0.04;
     const std::vector<std::string> lines = format_statistics(s);
-    EXPECT_EQ(lines[5], "  \u2022 Чисто: 0.000 \u0410\u00B7ч");
+    EXPECT_EQ(lines[5], "  \u2022 Чисто: -0.000 \u0410\u00B7ч");
     EXPECT_EQ(lines[7], "  \u2022 Мин (\u2212): 0.00 \u0410");
-    EXPECT_EQ(lines[9], "  \u2022 Ср. (\u2212): 0.00 \u0410");
-    EXPECT_EQ(lines[14], "  \u2022 Средн.: 0.0°C");
+    EXPECT_EQ(lines[9], "  \u2022 Ср. (\u2212): -0.00 \u0410");
+    EXPECT_EQ(lines[14], "  \u2022 Средн.: -0.0°C");
     s.net_balance = -0.0005000001;
     EXPECT_EQ(format_statistics(s)[5], "  \u2022 Чисто: -0.001 \u0410\u00B7ч");
 }
