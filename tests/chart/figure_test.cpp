@@ -412,6 +412,19 @@ TEST(FigureTest, TagTextsIgnoreTheUsersDecimalComma) {
     EXPECT_EQ(temperature, QStringLiteral("-3.3°"));
 }
 
+TEST(FigureTest, SingleRowAndEmptyLogsStillMakeAFigure) {
+    const Chart single = build(make_log({2.5}, std::vector<double>{21}));
+    EXPECT_DOUBLE_EQ(marker_x(single.canvas, "max_marker"), 0);
+    EXPECT_TRUE(single.canvas.current_panel()->axis(QCPAxis::atBottom)->range().contains(0));
+    EXPECT_GT(single.canvas.temperature_panel()->axis(QCPAxis::atLeft)->range().size(), 0);
+
+    const Chart empty = build(make_log(std::vector<double>{}));
+    EXPECT_EQ(empty.canvas.itemCount(), 2);  // the zero line and the placeholder
+    empty.canvas.resize(600, 400);
+    empty.canvas.setViewport(empty.canvas.rect());
+    empty.canvas.replot();
+}
+
 TEST(FigureTest, LogWithoutTimeColumnIsALoadFailure) {
     LogTable table;
     table.add_column(std::string(columns::current_A), std::vector<double>{1, 2});
