@@ -413,7 +413,7 @@ TEST(FigureTest, TagTextsIgnoreTheUsersDecimalComma) {
 }
 
 TEST(FigureTest, SingleRowAndEmptyLogsStillMakeAFigure) {
-    const Chart single = build(make_log({2.5}, std::vector<double>{21}));
+    const Chart single = build(make_log(std::vector<double>{2.5}, std::vector<double>{21}));
     EXPECT_DOUBLE_EQ(marker_x(single.canvas, "max_marker"), 0);
     EXPECT_TRUE(single.canvas.current_panel()->axis(QCPAxis::atBottom)->range().contains(0));
     EXPECT_GT(single.canvas.temperature_panel()->axis(QCPAxis::atLeft)->range().size(), 0);
