@@ -1,7 +1,7 @@
 #include "chart/log_chart.h"
 
 #include <climits>
-#include <cmath>
+#include <new>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -41,9 +41,14 @@ void compose(ChartCanvas& canvas, const LogTable& table, std::span<const double>
 }  // namespace
 
 std::unique_ptr<QWidget> build_chart(const LogTable& table, const ChartColors& colors) {
-    auto canvas = std::make_unique<ChartCanvas>();
-    compose(*canvas, table, table.current_A(), colors, DrawingOrder::first_drawing);  // missing reads as 0
-    return canvas;
+    try {
+        auto canvas = std::make_unique<ChartCanvas>();
+        compose(*canvas, table, table.current_A(), colors, DrawingOrder::first_drawing);  // missing reads as 0
+        return canvas;
+    } catch (const std::bad_alloc&) {
+        throw LoadFailure("MemoryError", "not enough memory to draw the chart of " +
+                                             std::to_string(table.row_count()) + " rows");
+    }
 }
 
 void redraw_chart(QWidget& canvas, const LogTable& table, std::span<const double> plot_current,

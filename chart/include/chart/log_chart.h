@@ -26,10 +26,13 @@ std::unique_ptr<QWidget> build_chart(const LogTable& table, const ChartColors& c
 // Clears the figure on `canvas` (a widget made by build_chart) and composes it
 // again from `table`, drawing `plot_current` (one value per row) as the current
 // curve; markers still come from the table's unsmoothed current. Repaints.
+// Throws std::invalid_argument for another kind of widget or a `plot_current`
+// of another length than the table, and LoadFailure as build_chart does.
 void redraw_chart(QWidget& canvas, const LogTable& table, std::span<const double> plot_current,
                   const ChartColors& colors);
 
-// A navigation toolbar bound to `canvas`; its view history starts at the view now shown.
+// A navigation toolbar bound to `canvas` (a widget made by build_chart); its
+// view history starts at the view now shown. It may outlive the canvas.
 std::unique_ptr<QWidget> make_navigation_toolbar(QWidget& canvas);
 
 }  // namespace logview::chart
