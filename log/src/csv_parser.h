@@ -27,7 +27,11 @@ struct CsvError {
 // with every text view valid only during the call. `owned` is null exactly
 // when the text lies inside the piece passed to feed() (or is empty); else it
 // is the parser's own copy (a quoted field, or one split between pieces),
-// which the handler may move from. Errors throw CsvError.
+// which the handler may move from. Errors throw CsvError. A handler may also offer
+//   on_record(const char* first, const char* const* cuts, std::size_t commas, const char* stop)
+// for a whole record inside the piece, with the commas at cuts[0..commas) and
+// its line end at `stop`; it then takes the place of the calls above for that
+// record, and every piece must have 64 readable bytes after its end.
 //
 // Hand-written rather than a library: the usual record (no quotes, inside the
 // current piece) is split with 16-byte compares and handed over without a
@@ -51,6 +55,12 @@ public:
                 if (*p == '\n' || *p == '\r') {  // blank line
                     p = line_end(p, end);
                     break;
+                }
+                if constexpr (requires(const char* const* cuts) { handler_.on_record(p, cuts, 0, p); }) {
+                    if (const char* next = whole_records(p, end); next != p) {
+                        p = next;
+                        break;
+                    }
                 }
                 record_line_ = line_;
                 if (const char* next = whole_record(p, end)) {
@@ -220,6 +230,83 @@ private:
         (void)end;
         return nullptr;
 #endif
+    }
+
+    // Bits of the commas, LFs, CRs and quotes among the 64 bytes at p.
+    struct BlockMasks {
+        std::uint64_t commas = 0, lfs = 0, crs = 0, quotes = 0;
+    };
+    static BlockMasks block_masks(const char* p) noexcept {
+        BlockMasks masks;
+#ifdef __SSE2__
+        const __m128i comma = _mm_set1_epi8(',');
+        const __m128i lf = _mm_set1_epi8('\n');
+        const __m128i cr = _mm_set1_epi8('\r');
+        const __m128i quote = _mm_set1_epi8('"');
+        const auto bits = [](__m128i bytes, __m128i wanted, int shift) {
+            return std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, wanted)))}
+                   << shift;
+        };
+        for (int shift = 0; shift < 64; shift += 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + shift));
+            masks.commas |= bits(bytes, comma, shift);
+            masks.lfs |= bits(bytes, lf, shift);
+            masks.crs |= bits(bytes, cr, shift);
+            masks.quotes |= bits(bytes, quote, shift);
+        }
+#else
+        for (int i = 0; i < 64; ++i) {
+            masks.commas |= std::uint64_t{p[i] == ','} << i;
+            masks.lfs |= std::uint64_t{p[i] == '\n'} << i;
+            masks.crs |= std::uint64_t{p[i] == '\r'} << i;
+            masks.quotes |= std::uint64_t{p[i] == '"'} << i;
+        }
+#endif
+        return masks;
+    }
+
+    // A run of usual records (no quotes, line ends LF or CRLF, no blank line,
+    // at most max_cuts commas, the line end inside this piece), split with a
+    // bitmask index of 64-byte blocks and handed over a record at a time
+    // through on_record(first, cuts, commas, stop). Needs 64 readable bytes
+    // after `end`. Returns where the first record it leaves to the state machine starts.
+    const char* whole_records(const char* p, const char* end) {
+        constexpr std::size_t max_cuts = 64;
+        std::array<const char*, max_cuts> cuts;
+        std::size_t count = 0;
+        const char* record = p;
+        for (const char* block = p; block < end; block += 64) {
+            const auto left = static_cast<std::size_t>(end - block);
+            const std::uint64_t in_piece = left >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << left) - 1;
+            const BlockMasks masks = block_masks(block);
+            const std::uint64_t commas = masks.commas & in_piece;
+            const std::uint64_t lfs = masks.lfs & in_piece;
+            const std::uint64_t crs = masks.crs & in_piece;
+            const std::uint64_t crlfs = crs & (lfs >> 1);  // a CR in the last byte counts as lone
+            // A quote or a lone CR ends the run before it; the LF of a CRLF is no mark of its own.
+            const std::uint64_t stops = (masks.quotes & in_piece) | (crs & ~crlfs);
+            const std::uint64_t before_stop = stops == 0 ? ~std::uint64_t{0} : (stops & (0 - stops)) - 1;
+            const std::uint64_t ends = (crlfs | (lfs & ~(crlfs << 1))) & before_stop;
+            std::uint64_t marks = (commas & before_stop) | ends;
+            while (marks != 0) {
+                const std::uint64_t bit = marks & (0 - marks);
+                marks ^= bit;
+                const char* q = block + __builtin_ctzll(bit);
+                if ((ends & bit) == 0) {
+                    if (count == max_cuts) return record;
+                    cuts[count++] = q;
+                    continue;
+                }
+                if (q == record) return record;  // a blank line
+                record_line_ = line_;
+                handler_.on_record(record, cuts.data(), count, q);
+                ++line_;
+                record = q + (*q == '\r' ? 2 : 1);
+                count = 0;
+            }
+            if (stops != 0) break;
+        }
+        return record;
     }
 
     // p points at a field's terminator (',' or a line end); returns what follows it.

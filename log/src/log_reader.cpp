@@ -189,6 +189,33 @@ public:
         ++field_;
     }
 
+    // A whole record inside the read buffer, from the parser's block index.
+    [[gnu::always_inline]] void on_record(const char* first, const char* const* cuts, std::size_t commas,
+                                          const char* stop) {
+        if (!header_done_ || commas + 1 != columns_.size()) {
+            for (std::size_t i = 0; i < commas; ++i) {
+                on_field(std::string_view(first, static_cast<std::size_t>(cuts[i] - first)), nullptr);
+                first = cuts[i] + 1;
+            }
+            on_field(std::string_view(first, static_cast<std::size_t>(stop - first)), nullptr);
+            on_record_end();
+            return;
+        }
+        Column* column = columns_.data();
+        for (std::size_t i = 0; i <= commas; ++i, ++column) {
+            const char* const last = i < commas ? cuts[i] : stop;
+            const std::string_view text(first, static_cast<std::size_t>(last - first));
+            if (column->numeric)
+                column->values.push_back(parse_decimal_padded(text));
+            else if (is_missing_marker(text))
+                column->text.push_missing();
+            else
+                column->text.push_back(text);
+            first = last + 1;
+        }
+        if (++rows_ % chunk_size == 0) end_chunk();
+    }
+
     void add_name(std::string_view text, std::string* owned) {
         names_.push_back(owned ? std::move(*owned) : std::string(text));
     }
