@@ -87,44 +87,38 @@ inline double parse_decimal(std::string_view text) noexcept {
 
 namespace decimal_detail {
 
-// 0x80 in every byte of `word` that is zero, 0 elsewhere (exact: no carries between bytes).
-constexpr std::uint64_t zero_bytes(std::uint64_t word) noexcept {
-    constexpr std::uint64_t low7 = 0x7F7F7F7F7F7F7F7FULL;
-    return ~(((word & low7) + low7) | word | low7);
+// 0x80 in each byte of `word` that is not an ASCII digit. Exact as a whole;
+// bytewise, the lowest flagged byte is always a non-digit (borrows and carries
+// only run upwards), higher flags may be false.
+constexpr std::uint64_t non_digits(std::uint64_t word) noexcept {
+    return ((word + 0x4646464646464646ULL) | (word - 0x3030303030303030ULL)) & 0x8080808080808080ULL;
 }
 
-// The value of 1 to 8 bytes at p, read as [digits][.digits] with 8 bytes
-// readable at p; -1 when they are not that. Sets `decimals` and `point`
-// (whether there was a decimal point, which may also be the last byte).
-inline std::int64_t short_decimal(const char* p, unsigned length, unsigned& decimals, bool& point) noexcept {
+// The value of eight ASCII digits, the first in the lowest byte.
+constexpr std::uint64_t digits_value(std::uint64_t word) noexcept {
+    const std::uint64_t digits = word - 0x3030303030303030ULL;
+    const std::uint64_t pairs = digits * 10 + (digits >> 8);
+    return (((pairs & 0x000000FF000000FFULL) * 0x000F424000000064ULL) +
+            (((pairs >> 16) & 0x000000FF000000FFULL) * 0x0000271000000001ULL)) >>
+           32;
+}
+
+// The 1 to 8 bytes at p (8 readable) moved to the top of a word, '0' below
+// them: the same number with leading zeros.
+inline std::uint64_t aligned_digits(const char* p, std::size_t length) noexcept {
     std::uint64_t word;
     std::memcpy(&word, p, sizeof word);
-    const std::uint64_t keep = length == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * length)) - 1;
-    word &= keep;
-    const std::uint64_t dots = zero_bytes(word ^ 0x2E2E2E2E2E2E2E2EULL) & keep;
-    unsigned digits = length;
-    decimals = 0;
-    point = dots != 0;
-    if (dots != 0) {
-        if ((dots & (dots - 1)) != 0) return -1;
-        const auto dot = static_cast<unsigned>(__builtin_ctzll(dots)) / 8;
-        const std::uint64_t before = dot == 0 ? 0 : word & ((std::uint64_t{1} << (8 * dot)) - 1);
-        const std::uint64_t after = dot == 7 ? 0 : word >> (8 * (dot + 1));
-        word = before | (after << (8 * dot));
-        digits = length - 1;
-        decimals = length - 1 - dot;
-    }
-    if (digits == 0) return -1;
-    // The digits to the top bytes, '0' below them: eight digits with leading zeros.
-    if (digits < 8) word = (word << (8 * (8 - digits))) | (0x3030303030303030ULL >> (8 * digits));
-    return eight_digits(reinterpret_cast<const char*>(&word));
+    const auto shift = static_cast<unsigned>(8 * (8 - length));
+    return (word << shift) | (0x3030303030303030ULL >> 1 >> (63 - shift));
 }
 
 }  // namespace decimal_detail
 
 // parse_decimal for text with at least 16 readable bytes from its start (the
-// reader's buffers have that slack): short numbers are then converted eight
-// bytes at a time, without a loop per digit. The same result in every case.
+// reader's buffers have that slack): [-]digits[.digits] of up to eight
+// characters, and whole numbers of up to fifteen digits such as time stamps,
+// are converted a word at a time without a loop per digit. The same result in
+// every case.
 inline double parse_decimal_padded(std::string_view text) noexcept {
     using namespace decimal_detail;
     if constexpr (std::endian::native == std::endian::little) {
@@ -132,19 +126,27 @@ inline double parse_decimal_padded(std::string_view text) noexcept {
         const bool negative = !text.empty() && *p == '-';
         p += negative;
         const std::size_t length = text.size() - negative;
-        unsigned decimals = 0;
-        bool point = false;
-        if (length >= 1 && length <= 8) {
-            const std::int64_t value = short_decimal(p, static_cast<unsigned>(length), decimals, point);
-            if (value >= 0) {
-                const double result = static_cast<double>(value) / exact_powers[decimals];
-                return negative ? -result : result;
+        if (length - 1 < 8) {
+            std::uint64_t word = aligned_digits(p, length);
+            unsigned decimals = 0;
+            if (const std::uint64_t odd = non_digits(word); odd != 0) {
+                // Only a decimal point may stand among the digits: drop it, shifting the digits before it up.
+                const auto dot = static_cast<unsigned>(__builtin_ctzll(odd)) / 8;
+                const std::uint64_t below = (std::uint64_t{1} << (8 * dot)) - 1;
+                if (((word >> (8 * dot)) & 0xFF) != '.' || length == 1) return parse_decimal(text);
+                word = (word & (~std::uint64_t{0} << 8 << (8 * dot))) | ((word & below) << 8) | 0x30;
+                if (non_digits(word) != 0) return parse_decimal(text);
+                decimals = 7 - dot;
             }
-        } else if (length > 8 && length <= 15) {  // whole numbers such as time stamps; below 2^53
-            const std::int64_t high = short_decimal(p, static_cast<unsigned>(length - 8), decimals, point);
-            const std::int64_t low = high >= 0 && !point ? eight_digits(p + length - 8) : -1;
-            if (low >= 0) {
-                const double result = static_cast<double>(high * 100000000 + low);
+            const double result = static_cast<double>(digits_value(word)) / exact_powers[decimals];
+            return negative ? -result : result;
+        }
+        if (length - 9 < 7) {  // 9 to 15 digits: below 2^53, exact
+            const std::uint64_t high = aligned_digits(p, length - 8);
+            std::uint64_t low;
+            std::memcpy(&low, p + length - 8, sizeof low);
+            if ((non_digits(high) | non_digits(low)) == 0) {
+                const double result = static_cast<double>(digits_value(high) * 100000000 + digits_value(low));
                 return negative ? -result : result;
             }
         }
