@@ -25,6 +25,7 @@
 
 #include "csv_parser.h"
 #include "decimal_number.h"
+#include "missing_markers.h"
 #include "log/load_checks.h"
 #include "log/log_reader.h"
 #include "log/log_statistics.h"
@@ -96,6 +97,39 @@ void check_smoothing(std::span<const double> current) {
     }
 }
 
+// The records of `text` as the streaming parser gives them fed all at once; empty on a parse error.
+std::vector<std::vector<std::string>> records_of(std::string_view text);
+
+bool same_number(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0 || (std::isnan(a) && std::isnan(b)); }
+
+// Every cell of the table is its field read on its own: numbers by the number
+// grammar (the reader converts whole buffers by a faster road), text as written.
+void check_cells(const logview::LogTable& table, const std::uint8_t* data, std::size_t size) {
+    std::string_view text(reinterpret_cast<const char*>(data), size);
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    const auto records = records_of(text);
+    check(!records.empty(), "a table comes from a header line");
+    const std::vector<std::string>& names = records.front();
+    check(names == table.column_names(), "the columns are the header's names");
+    check(records.size() - 1 == table.row_count(), "a row per record");
+    for (std::size_t c = 0; c < names.size(); ++c) {
+        const auto numbers = table.numeric(names[c]);
+        const logview::TextColumn* cells = table.text(names[c]);
+        for (std::size_t row = 0; row + 1 < records.size(); ++row) {
+            const std::vector<std::string>& fields = records[row + 1];
+            const bool present = c < fields.size();
+            const std::string_view field = present ? std::string_view(fields[c]) : std::string_view();
+            if (logview::LogTable::is_numeric_name(names[c])) {
+                const double want = present ? logview::parse_decimal(field) : std::numeric_limits<double>::quiet_NaN();
+                check(same_number(numbers[row], want), "a number cell is its field's value");
+            } else {
+                check(cells->is_missing(row) == (!present || logview::is_missing_marker(field)), "missing text cells");
+                if (!cells->is_missing(row)) check((*cells)[row] == field, "a text cell is its field");
+            }
+        }
+    }
+}
+
 void read_as_file(const std::uint8_t* data, std::size_t size) {
     {
         std::ofstream out(scratch_file(), std::ios::binary | std::ios::trunc);
@@ -118,6 +152,7 @@ void read_as_file(const std::uint8_t* data, std::size_t size) {
         // A second pass over the file; a quarter of the inputs is enough for it.
         if (size % 4 == 0)
             check(table.row_count() <= logview::count_data_lines(scratch_file()), "no more rows than data lines");
+        check_cells(table, data, size);
         logview::missing_columns(table);
         if (table.row_count() > 0) {
             check_statistics(table);
@@ -161,6 +196,22 @@ ParseResult parse(const char* text, std::size_t size, Pieces next_piece) {
     }
     result.events = std::move(recorder.events);
     return result;
+}
+
+std::vector<std::vector<std::string>> records_of(std::string_view text) {
+    const ParseResult result = parse(text.data(), text.size(), [&] { return text.size(); });
+    std::vector<std::vector<std::string>> records;
+    if (!result.error.empty()) return records;
+    std::vector<std::string> record;
+    for (const std::string& event : result.events) {
+        if (event[0] == 'F') {
+            record.push_back(event.substr(1));
+        } else {
+            records.push_back(std::move(record));
+            record.clear();
+        }
+    }
+    return records;
 }
 
 void parse_in_pieces(const std::uint8_t* data, std::size_t size) {
