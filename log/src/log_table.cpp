@@ -3,6 +3,7 @@
 #include "huge_pages.h"
 
 #include <algorithm>
+#include <iterator>
 #include <limits>
 #include <stdexcept>
 
@@ -11,22 +12,35 @@ namespace logview {
 void TextColumn::reserve(std::size_t rows, std::size_t bytes) {
     ends_.reserve(rows);
     chars_.reserve(bytes);
-    advise_huge_pages(ends_.data() + ends_.size(), (ends_.capacity() - ends_.size()) * sizeof(std::uint64_t));
+    advise_huge_pages(ends_.data() + ends_.size(), (ends_.capacity() - ends_.size()) * sizeof(std::uint32_t));
     advise_huge_pages(chars_.data() + chars_.size(), chars_.capacity() - chars_.size());
+}
+
+void TextColumn::push_end(std::uint64_t end, std::uint32_t flag) {
+    const std::uint64_t high = end & ~low_bits;
+    if (high != (steps_.empty() ? 0 : steps_.back().high)) steps_.push_back({ends_.size(), high});
+    ends_.push_back(static_cast<std::uint32_t>(end & low_bits) | flag);
+}
+
+std::uint64_t TextColumn::high_bits(std::size_t row) const noexcept {
+    const auto after = std::upper_bound(steps_.begin(), steps_.end(), row,
+                                        [](std::size_t r, const Step& step) { return r < step.row; });
+    return after == steps_.begin() ? 0 : std::prev(after)->high;
 }
 
 void TextColumn::push_back(std::string_view value) {
     chars_.append(value);
-    ends_.push_back(chars_.size());
+    push_end(chars_.size(), 0);
 }
 
-void TextColumn::push_missing() { ends_.push_back(chars_.size() | missing_bit); }
+void TextColumn::push_missing() { push_end(chars_.size(), missing_bit); }
 
 void TextColumn::append(const TextColumn& other) {
     const std::uint64_t base = chars_.size();
     chars_.append(other.chars_);
     ends_.reserve(ends_.size() + other.ends_.size());
-    for (std::uint64_t end : other.ends_) ends_.push_back(end + base);
+    for (std::size_t row = 0; row < other.size(); ++row)
+        push_end(base + other.end_of(row), other.is_missing(row) ? missing_bit : 0);
 }
 
 bool LogTable::is_numeric_name(std::string_view name) noexcept {

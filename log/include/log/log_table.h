@@ -31,16 +31,32 @@ public:
     std::size_t byte_size() const noexcept { return chars_.size(); }
     bool is_missing(std::size_t row) const noexcept { return (ends_[row] & missing_bit) != 0; }
     std::string_view operator[](std::size_t row) const noexcept {
-        const std::size_t begin = row == 0 ? 0 : offset(ends_[row - 1]);
-        return std::string_view(chars_).substr(begin, offset(ends_[row]) - begin);
+        const std::size_t begin = row == 0 ? 0 : end_of(row - 1);
+        return std::string_view(chars_).substr(begin, end_of(row) - begin);
     }
 
 private:
-    static constexpr std::uint64_t missing_bit = std::uint64_t{1} << 63;
-    static std::size_t offset(std::uint64_t end) noexcept { return static_cast<std::size_t>(end & ~missing_bit); }
+    // Cell ends take 32 bits: the low 31 bits of the offset and the missing
+    // flag. The bits above change only every 2 GiB of text; steps_ records
+    // the rows where they do, so it stays empty for almost every log.
+    static constexpr std::uint32_t missing_bit = std::uint32_t{1} << 31;
+    static constexpr std::uint64_t low_bits = missing_bit - 1;
+
+    std::size_t end_of(std::size_t row) const noexcept {
+        const std::uint64_t high = steps_.empty() ? 0 : high_bits(row);
+        return static_cast<std::size_t>(high | (ends_[row] & low_bits));
+    }
+    std::uint64_t high_bits(std::size_t row) const noexcept;
+    void push_end(std::uint64_t end, std::uint32_t flag);
+
+    struct Step {
+        std::size_t row;     // first row whose end has these high bits
+        std::uint64_t high;  // the offset bits above low_bits
+    };
 
     std::string chars_;
-    std::vector<std::uint64_t> ends_;  // end offset of each cell in chars_, missing flag in the top bit
+    std::vector<std::uint32_t> ends_;  // low bits of each cell's end offset in chars_, missing flag on top
+    std::vector<Step> steps_;
 };
 
 // The rows of one log, numbered 0..row_count()-1, with its columns by name in
