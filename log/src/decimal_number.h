@@ -119,7 +119,7 @@ inline std::uint64_t aligned_digits(const char* p, std::size_t length) noexcept 
 // characters, and whole numbers of up to fifteen digits such as time stamps,
 // are converted a word at a time without a loop per digit. The same result in
 // every case.
-inline double parse_decimal_padded(std::string_view text) noexcept {
+[[gnu::always_inline]] inline double parse_decimal_padded(std::string_view text) noexcept {
     using namespace decimal_detail;
     if constexpr (std::endian::native == std::endian::little) {
         const char* p = text.data();
@@ -133,9 +133,9 @@ inline double parse_decimal_padded(std::string_view text) noexcept {
                 // Only a decimal point may stand among the digits: drop it, shifting the digits before it up.
                 const auto dot = static_cast<unsigned>(__builtin_ctzll(odd)) / 8;
                 const std::uint64_t below = (std::uint64_t{1} << (8 * dot)) - 1;
-                if (((word >> (8 * dot)) & 0xFF) != '.' || length == 1) return parse_decimal(text);
+                if (((word >> (8 * dot)) & 0xFF) != '.' || length == 1) return parse_decimal_general(text);
                 word = (word & (~std::uint64_t{0} << 8 << (8 * dot))) | ((word & below) << 8) | 0x30;
-                if (non_digits(word) != 0) return parse_decimal(text);
+                if (non_digits(word) != 0) return parse_decimal_general(text);
                 decimals = 7 - dot;
             }
             const double result = static_cast<double>(digits_value(word)) / exact_powers[decimals];
@@ -151,7 +151,7 @@ inline double parse_decimal_padded(std::string_view text) noexcept {
             }
         }
     }
-    return parse_decimal(text);
+    return parse_decimal_general(text);  // out of line: this is inlined into the reader's loop
 }
 
 }  // namespace logview
