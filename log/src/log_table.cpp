@@ -16,10 +16,9 @@ void TextColumn::reserve(std::size_t rows, std::size_t bytes) {
     advise_huge_pages(chars_.data() + chars_.size(), chars_.capacity() - chars_.size());
 }
 
-void TextColumn::push_end(std::uint64_t end, std::uint32_t flag) {
-    const std::uint64_t high = end & ~low_bits;
-    if (high != (steps_.empty() ? 0 : steps_.back().high)) steps_.push_back({ends_.size(), high});
-    ends_.push_back(static_cast<std::uint32_t>(end & low_bits) | flag);
+void TextColumn::add_step(std::uint64_t end) {
+    high_ = end & ~low_bits;
+    steps_.push_back({ends_.size(), high_});
 }
 
 std::uint64_t TextColumn::high_bits(std::size_t row) const noexcept {
@@ -27,13 +26,6 @@ std::uint64_t TextColumn::high_bits(std::size_t row) const noexcept {
                                         [](std::size_t r, const Step& step) { return r < step.row; });
     return after == steps_.begin() ? 0 : std::prev(after)->high;
 }
-
-void TextColumn::push_back(std::string_view value) {
-    chars_.append(value);
-    push_end(chars_.size(), 0);
-}
-
-void TextColumn::push_missing() { push_end(chars_.size(), missing_bit); }
 
 void TextColumn::append(const TextColumn& other) {
     const std::uint64_t base = chars_.size();

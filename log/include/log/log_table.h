@@ -22,8 +22,11 @@ inline constexpr std::string_view timestamp_ms = "timestamp_ms";
 class TextColumn {
 public:
     void reserve(std::size_t rows, std::size_t bytes);
-    void push_back(std::string_view value);
-    void push_missing();
+    void push_back(std::string_view value) {
+        chars_.append(value);
+        push_end(chars_.size(), 0);
+    }
+    void push_missing() { push_end(chars_.size(), missing_bit); }
     void append(const TextColumn& other);
 
     std::size_t size() const noexcept { return ends_.size(); }
@@ -47,7 +50,12 @@ private:
         return static_cast<std::size_t>(high | (ends_[row] & low_bits));
     }
     std::uint64_t high_bits(std::size_t row) const noexcept;
-    void push_end(std::uint64_t end, std::uint32_t flag);
+    // Inline: the reader calls this for every text cell of a log.
+    void push_end(std::uint64_t end, std::uint32_t flag) {
+        if ((end & ~low_bits) != high_) add_step(end);
+        ends_.push_back(static_cast<std::uint32_t>(end & low_bits) | flag);
+    }
+    void add_step(std::uint64_t end);
 
     struct Step {
         std::size_t row;     // first row whose end has these high bits
@@ -57,6 +65,7 @@ private:
     std::string chars_;
     std::vector<std::uint32_t> ends_;  // low bits of each cell's end offset in chars_, missing flag on top
     std::vector<Step> steps_;
+    std::uint64_t high_ = 0;  // the high bits of the last cell's end
 };
 
 // The rows of one log, numbered 0..row_count()-1, with its columns by name in
