@@ -130,6 +130,44 @@ TEST(ReadLog, BufferEndsInsideAnyTokenChangeNothing) {
     }
 }
 
+// Plain rows split a block of 64 bytes at a time are interrupted by every kind
+// of record the block index leaves to the field-by-field path (lone CR, quote,
+// blank line, short row) and by CRLF ends, at every offset within a block.
+TEST(ReadLog, MixedRecordsAtEveryBlockOffset) {
+    std::string bytes = "elapsed_hms,current_A,note\n";
+    std::string expected = "elapsed_hms|current_A|note";
+    const char* const ends[] = {"\n", "\r\n", "\r", "\n", "\n"};
+    for (int i = 0; i < 3000; ++i) {
+        const std::string label = std::to_string(i) + std::string(static_cast<std::size_t>(i % 7), ':');
+        const std::string current = std::to_string(i % 13) + "." + std::to_string(i % 4);
+        std::string note(static_cast<std::size_t>(i % 11), 'n');
+        std::string written = note;
+        if (i % 17 == 0) {
+            note = "a,\"b";
+            written = "\"a,\"\"b\"";
+        }
+        if (i % 29 == 0) {  // a short row
+            bytes += label + ends[i % 5];
+            expected += ";" + label + "|~|~";
+            continue;
+        }
+        bytes += label + "," + current + "," + written + ends[i % 5];
+        if (i % 31 == 0) bytes += ends[(i / 31) % 5];  // a blank line
+        expected += ";" + label + "|" + current.substr(0, current.size() - (i % 4 == 0 ? 2 : 0)) + "|" +
+                    (note.empty() ? "~" : note);
+    }
+    EXPECT_EQ(render(read_bytes(bytes)), expected);
+    std::size_t line = 1;
+    for (std::size_t i = 0; i < bytes.size(); ++i) line += bytes[i] == '\r' || (bytes[i] == '\n' && bytes[i - 1] != '\r');
+    try {
+        read_bytes(bytes + "x,1,2,3\n");
+        ADD_FAILURE() << "a row with a field too many was read";
+    } catch (const LoadFailure& failure) {
+        EXPECT_NE(failure.message().find(", line " + std::to_string(line) + ":"), std::string::npos)
+            << failure.message();
+    }
+}
+
 TEST(ReadLog, ReportsProgressAfterEveryChunk) {
     std::string bytes = "elapsed_hms,current_A\n";
     for (int i = 0; i < 10001; ++i) bytes += "0:00:00,1\n";
