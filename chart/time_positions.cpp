@@ -23,6 +23,19 @@ std::int64_t canonical_seconds(std::string_view label) noexcept {
     return hours_plain && below_sixty ? value : -1;
 }
 
+// A time label is a short text such as "123:04:05", but a damaged log can hold
+// one of kilobytes or more, and the axis lays out and caches every tick label
+// as a rotated picture: gigabytes for such a label. Shown labels are cut to
+// this many bytes, at a character boundary, and end in "…".
+constexpr std::size_t max_shown_label_bytes = 64;
+
+std::string shown_label(std::string_view label) {
+    if (label.size() <= max_shown_label_bytes) return std::string(label);
+    std::size_t end = max_shown_label_bytes;
+    while (end > 0 && (static_cast<unsigned char>(label[end]) & 0xC0) == 0x80) --end;
+    return std::string(label.substr(0, end)) + "…";
+}
+
 }  // namespace
 
 void TimeLabels::push_back(std::string_view label) {
@@ -67,7 +80,13 @@ std::string TimeLabels::label_near(double x) const {
     constexpr double end_tolerance = 1e-9;
     const double last = static_cast<double>(size() - 1);
     if (x < -end_tolerance || x > last + end_tolerance) return {};
-    return (*this)[static_cast<std::size_t>(std::round(std::clamp(x, 0.0, last)))];
+    const auto position = static_cast<std::size_t>(std::round(std::clamp(x, 0.0, last)));
+    const std::uint32_t code = codes_[position];
+    if (!(code & text_bit)) return (*this)[position];
+    // Cut before copying: the label may be megabytes long.
+    const std::size_t index = code & ~text_bit;
+    const std::size_t begin = index == 0 ? 0 : text_ends_[index - 1];
+    return shown_label(std::string_view(text_chars_).substr(begin, text_ends_[index] - begin));
 }
 
 std::int64_t hms_seconds(std::string_view label) noexcept {

@@ -28,7 +28,8 @@ public:
     // Gives back room reserved for labels that did not come.
     void shrink_to_fit();
 
-    // The label at the position nearest to x; empty beyond the first and last positions.
+    // The label at the position nearest to x, as shown: a label of more than 64
+    // bytes is cut there and ends in "…". Empty beyond the first and last positions.
     std::string label_near(double x) const;
 
 private:

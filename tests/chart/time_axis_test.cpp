@@ -114,6 +114,21 @@ TEST(TimeLabelsTest, NearestLabelAndNothingBeyondTheEnds) {
     EXPECT_EQ(labels.label_near(std::nan("")), "");
 }
 
+// A damaged log can make a time label megabytes long; the axis would lay it
+// out as a rotated picture of gigabytes. Shown labels are cut, whole characters only.
+TEST(TimeLabelsTest, LongLabelsAreShownCut) {
+    TimeLabels labels;
+    labels.push_back(std::string(1 << 20, '7'));
+    std::string cyrillic;
+    for (int i = 0; i < 100; ++i) cyrillic += "д";
+    labels.push_back(std::string("x") + cyrillic);  // the cut falls inside a two-byte character
+    labels.push_back(std::string(64, 'y'));
+    EXPECT_EQ(labels.label_near(0), std::string(64, '7') + "…");
+    EXPECT_EQ(labels.label_near(1), "x" + cyrillic.substr(0, 62) + "…");
+    EXPECT_EQ(labels.label_near(2), std::string(64, 'y'));
+    EXPECT_EQ(labels[0].size(), std::size_t{1} << 20) << "the label itself is kept";
+}
+
 // The views the chart opens with for logs of several lengths, and a zoom into a few positions.
 struct TickCase {
     const char* name;

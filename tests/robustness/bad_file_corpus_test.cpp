@@ -102,8 +102,7 @@ const BadFile bad_files[] = {
     // NUL is a character like any other to the reader: the block becomes the
     // last row's time label (4 KiB long) with its current missing.
     {"NulBlockAtTheEnd", data_file("nul_tail.csv"), Outcome::Loaded, ShownBox::Error, "", "",
-     {"Макс (+): 1.50 А", "Max: 20.1°C"},
-     "a time label of a few KiB makes the chart lay out and cache its rotated tick label: gigabytes"},
+     {"Макс (+): 1.50 А", "Max: 20.1°C"}},
     {"Utf16WithByteOrderMark", data_file("utf16_bom.csv"), Outcome::Kept, ShownBox::Error, error_title,
      failure_frame + "EncodingError: ", {"line 1", "0xFF", "UTF-8"}},
     {"UnterminatedQuote", data_file("unterminated_quote.csv"), Outcome::Kept, ShownBox::Error, error_title,
@@ -119,8 +118,7 @@ const BadFile bad_files[] = {
      ShownBox::Error, error_title, "Не хватает столбцов: ['elapsed_hms', 'current_A']", {}},
     // One row whose time label is the whole line, its current missing.
     {"HeaderThenOneLineOf200MB", [](const std::filesystem::path& p) { huge_line(p, true); }, Outcome::Loaded,
-     ShownBox::Error, "", "", {"Макс (+): 0.00 А", "Min: —"},
-     "a time label of a few KiB makes the chart lay out and cache its rotated tick label: gigabytes"},
+     ShownBox::Error, "", "", {"Макс (+): 0.00 А", "Min: —"}},
     {"SemicolonSeparated", data_file("semicolons.csv"), Outcome::Kept, ShownBox::Error, error_title,
      "Не хватает столбцов: ['elapsed_hms', 'current_A']", {}},
     {"DecimalCommaSemicolonSeparated", data_file("decimal_comma_semicolons.csv"), Outcome::Kept, ShownBox::Error,
