@@ -213,7 +213,8 @@ public:
                 column->text.push_back(text);
             first = last + 1;
         }
-        if (++rows_ % chunk_size == 0) end_chunk();
+        ++rows_;
+        if (--chunk_left_ == 0) end_chunk();
     }
 
     void add_name(std::string_view text, std::string* owned) {
@@ -231,7 +232,7 @@ public:
         if (field_ < columns_.size()) pad_row();
         field_ = 0;
         ++rows_;
-        if (rows_ % chunk_size == 0) end_chunk();
+        if (--chunk_left_ == 0) end_chunk();
     }
 
     bool has_header() const noexcept { return header_done_; }
@@ -300,6 +301,7 @@ private:
     }
 
     void end_chunk() {
+        chunk_left_ = chunk_size;
         if (rows_ == chunk_size) reserve_text();
         if (sink_ && total_lines_ > 0)
             sink_(std::min(100.0, static_cast<double>(rows_) / static_cast<double>(total_lines_) * 100.0));
@@ -327,6 +329,7 @@ private:
     bool header_done_ = false;
     std::size_t field_ = 0;
     std::size_t rows_ = 0;
+    std::size_t chunk_left_ = chunk_size;  // rows until the next progress report
     std::size_t rows_hint_ = 0;
     std::uint64_t padded_cells_ = 0;
     std::uint64_t padding_limit_ = 0;
