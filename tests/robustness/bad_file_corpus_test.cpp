@@ -77,6 +77,16 @@ std::string million_field_header() {
     return text + "\n1\n";
 }
 
+// A header of 16 columns over a million rows of one short field each.
+std::string short_rows_under_a_wide_header() {
+    std::string text = "elapsed_hms,current_A";
+    for (int i = 0; i < 14; ++i) text += ",extra" + std::to_string(i);
+    text += "\n";
+    text.reserve(text.size() + 2'000'000);
+    for (int i = 0; i < 1'000'000; ++i) text += "x\n";
+    return text;
+}
+
 // 200 MB of digits and colons with no line break, after a header or alone.
 void huge_line(const std::filesystem::path& path, bool after_header) {
     std::ofstream out(path, std::ios::binary);
@@ -113,7 +123,10 @@ const BadFile bad_files[] = {
      failure_frame + "ParseError: ", {"line 5", "1000000 fields", "header line has 4"}},
     {"HeaderOfAMillionFields", bytes(million_field_header()), Outcome::Kept, ShownBox::Error, error_title,
      "Не хватает столбцов: ['elapsed_hms', 'current_A']", {},
-     "the table checks each new column name against all before it: quadratic, hours for a million"},
+     "a column costs some 400 bytes before any row: 400 MB for this 8 MB header"},
+    // Every short row is filled up with missing cells, 8 bytes each.
+    {"ShortRowsUnderAWideHeader", bytes(short_rows_under_a_wide_header()), Outcome::Loaded, ShownBox::Error, "",
+     "", {"Макс (+): 0.00 А", "Min: —"}},
     {"OneLineOf200MB", [](const std::filesystem::path& p) { huge_line(p, false); }, Outcome::Kept,
      ShownBox::Error, error_title, "Не хватает столбцов: ['elapsed_hms', 'current_A']", {}},
     // One row whose time label is the whole line, its current missing.
