@@ -217,7 +217,15 @@ public:
         if (--chunk_left_ == 0) end_chunk();
     }
 
+    // A log has a handful of columns. A column costs a few hundred bytes before
+    // any row is read, so a header line of a million names (a file that is not
+    // a log) took fifty times its size; past this many it is rejected.
+    static constexpr std::size_t max_columns = 16384;
+
     void add_name(std::string_view text, std::string* owned) {
+        if (names_.size() == max_columns)
+            throw CsvError{parser_->record_line(),
+                           "the header line names more than " + std::to_string(max_columns) + " columns"};
         names_.push_back(owned ? std::move(*owned) : std::string(text));
     }
 

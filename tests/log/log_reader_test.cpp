@@ -258,8 +258,10 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"cut_character_at_end", "a\nx\r\xD0", "EncodingError", {"line 3", "ends inside"}},
         FailureCase{"latin1_after_many_lines", std::string("a\n") + std::string(3 << 20, '\n') + "caf\xE9\n",
                     "EncodingError", {"line " + std::to_string((3 << 20) + 2)}},
-        FailureCase{"short_rows_under_a_huge_header", wide_header(1 << 16) + repeat("x\n", 200),
-                    "ParseError", {"too many short rows"}}),
+        FailureCase{"short_rows_under_a_huge_header", wide_header(1 << 14) + repeat("x\n", 200),
+                    "ParseError", {"too many short rows"}},
+        FailureCase{"more_columns_than_a_log_has", wide_header((1 << 14) + 1) + "x\n", "ParseError",
+                    {"line 1", "more than 16384 columns"}}),
     [](const testing::TestParamInfo<FailureCase>& row) { return std::string(row.param.name); });
 
 // The file is counted, then parsed: one that changes between the two is read

@@ -122,8 +122,7 @@ const BadFile bad_files[] = {
     {"RowOfAMillionFields", bytes(million_field_row()), Outcome::Kept, ShownBox::Error, error_title,
      failure_frame + "ParseError: ", {"line 5", "1000000 fields", "header line has 4"}},
     {"HeaderOfAMillionFields", bytes(million_field_header()), Outcome::Kept, ShownBox::Error, error_title,
-     "Не хватает столбцов: ['elapsed_hms', 'current_A']", {},
-     "a column costs some 400 bytes before any row: 400 MB for this 8 MB header"},
+     failure_frame + "ParseError: ", {"line 1", "more than 16384 columns"}},
     // Every short row is filled up with missing cells, 8 bytes each.
     {"ShortRowsUnderAWideHeader", bytes(short_rows_under_a_wide_header()), Outcome::Loaded, ShownBox::Error, "",
      "", {"Макс (+): 0.00 А", "Min: —"}},
