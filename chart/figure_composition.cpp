@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "chart_look.h"
-#include "page_advice.h"
+#include "log/huge_pages.h"
 #include "time_ticker.h"
 #include "value_tag.h"
 

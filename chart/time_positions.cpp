@@ -7,7 +7,7 @@
 #include <unordered_map>
 
 #include "log/log_table.h"
-#include "page_advice.h"
+#include "log/huge_pages.h"
 
 namespace logview::chart {
 

@@ -17,7 +17,7 @@
 #include "csv_parser.h"
 #include "decimal_number.h"
 #include "file_input.h"
-#include "huge_pages.h"
+#include "log/huge_pages.h"
 #include "log/load_failure.h"
 #include "missing_markers.h"
 #include "utf8_validator.h"

@@ -1,6 +1,6 @@
 #include "log/log_table.h"
 
-#include "huge_pages.h"
+#include "log/huge_pages.h"
 
 #include <algorithm>
 #include <iterator>

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstddef>
 
-#include "huge_pages.h"
+#include "log/huge_pages.h"
 
 namespace logview {
 
