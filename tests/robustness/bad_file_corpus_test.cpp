@@ -168,9 +168,9 @@ TEST_P(BadFileCorpus, AnswersWithABoxAndKeepsTheWindow) {
     std::printf("[ memory ] %s: %llu bytes, peak RSS grew %ld KiB during the load\n", row.name,
                 static_cast<unsigned long long>(size), peak_growth);
     // A few times the file's size, above what the window itself may use for a
-    // small load. Under ASan the figure also holds its quarantine and shadow
-    // memory: an upper bound, so the check holds there too.
-    if (measured) {
+    // small load. Not under ASan, whose redzones, quarantine and shadow memory
+    // multiply what small allocations take.
+    if (measured && memory_is_measurable) {
         EXPECT_LE(peak_growth, static_cast<long>(4 * size / 1024) + 64 * 1024) << "KiB";
     }
 
