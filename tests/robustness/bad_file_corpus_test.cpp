@@ -125,7 +125,8 @@ const BadFile bad_files[] = {
      failure_frame + "ParseError: ", {"line 1", "more than 16384 columns"}},
     // Every short row is filled up with missing cells, 8 bytes each.
     {"ShortRowsUnderAWideHeader", bytes(short_rows_under_a_wide_header()), Outcome::Loaded, ShownBox::Error, "",
-     "", {"Макс (+): 0.00 А", "Min: —"}},
+     "", {"Макс (+): 0.00 А", "Min: —"},
+     "short rows are filled in with missing cells, up to 16 per byte of the file: 86 MB for this 2 MB one"},
     {"OneLineOf200MB", [](const std::filesystem::path& p) { huge_line(p, false); }, Outcome::Kept,
      ShownBox::Error, error_title, "Не хватает столбцов: ['elapsed_hms', 'current_A']", {}},
     // One row whose time label is the whole line, its current missing.
