@@ -288,9 +288,11 @@ private:
             } else
                 columns_[i].text.reserve(rows_hint_, 0);
         }
-        // A file of short rows under a wide header would be padded without
-        // bound; past this many padded cells it is rejected instead.
-        padding_limit_ = 16 * file_.size() + (std::uint64_t{1} << 20);
+        // Short rows under a wide header are filled in cell by cell, up to 8
+        // bytes each: past one padded cell per byte of the file (a log whose
+        // logger dropped a column fills well under that) it is rejected rather
+        // than let a small file take many times its size.
+        padding_limit_ = file_.size() + (std::uint64_t{1} << 20);
     }
 
     void pad_row() {

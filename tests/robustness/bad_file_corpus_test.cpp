@@ -37,9 +37,6 @@ struct BadFile {
     // Loaded outcome without a box, `parts` are looked for in the summary.
     std::string text;
     std::vector<std::string> parts;
-    // A fault found here and not fixed yet: the row is skipped, saying so,
-    // unless ROBUSTNESS_KNOWN_FAULTS is set.
-    const char* known_fault = nullptr;
 };
 
 void PrintTo(const BadFile& row, std::ostream* out) { *out << row.name; }
@@ -123,10 +120,10 @@ const BadFile bad_files[] = {
      failure_frame + "ParseError: ", {"line 5", "1000000 fields", "header line has 4"}},
     {"HeaderOfAMillionFields", bytes(million_field_header()), Outcome::Kept, ShownBox::Error, error_title,
      failure_frame + "ParseError: ", {"line 1", "more than 16384 columns"}},
-    // Every short row is filled up with missing cells, 8 bytes each.
-    {"ShortRowsUnderAWideHeader", bytes(short_rows_under_a_wide_header()), Outcome::Loaded, ShownBox::Error, "",
-     "", {"Макс (+): 0.00 А", "Min: —"},
-     "short rows are filled in with missing cells, up to 16 per byte of the file: 86 MB for this 2 MB one"},
+    // Filling every short row up with missing cells would take 40 times the
+    // file's size: past one padded cell per byte the file is refused.
+    {"ShortRowsUnderAWideHeader", bytes(short_rows_under_a_wide_header()), Outcome::Kept, ShownBox::Error,
+     error_title, failure_frame + "ParseError: ", {"line ", "too many short rows"}},
     {"OneLineOf200MB", [](const std::filesystem::path& p) { huge_line(p, false); }, Outcome::Kept,
      ShownBox::Error, error_title, "Не хватает столбцов: ['elapsed_hms', 'current_A']", {}},
     // One row whose time label is the whole line, its current missing.
@@ -152,8 +149,6 @@ class BadFileCorpus : public LoadedWindow, public ::testing::WithParamInterface<
 
 TEST_P(BadFileCorpus, AnswersWithABoxAndKeepsTheWindow) {
     const BadFile& row = GetParam();
-    if (row.known_fault && std::getenv("ROBUSTNESS_KNOWN_FAULTS") == nullptr)
-        GTEST_SKIP() << "known fault, not fixed yet: " << row.known_fault;
     load_good_log_and_smooth();
     const Shown before = Shown::of(app);
 
