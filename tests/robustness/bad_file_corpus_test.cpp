@@ -309,7 +309,10 @@ TEST_F(Permissions, FileWithoutReadPermissionAsAnOrdinaryUser) {
         }
         int status = 0;
         ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-        if (WIFEXITED(status) && WEXITSTATUS(status) == 127) GTEST_SKIP() << "setpriv is not available";
+        // setpriv's own codes: 127 when it is missing, 126 when "nobody" may not
+        // run this program (a checkout in a folder only root can enter).
+        if (WIFEXITED(status) && (WEXITSTATUS(status) == 127 || WEXITSTATUS(status) == 126))
+            GTEST_SKIP() << "cannot run " << self << " as the user nobody (exit " << WEXITSTATUS(status) << ")";
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the unprivileged run failed";
         return;
     }
