@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QSizePolicy>
 #include <QStyle>
+#include <QSvgGenerator>
 #include <QTimer>
 #include <QWheelEvent>
 
@@ -16,7 +17,8 @@ namespace logview::chart {
 namespace {
 
 const QString save_dialog_title = QStringLiteral("Сохранить график");
-const QString save_dialog_filters = QStringLiteral("Изображение PNG (*.png);;Документ PDF (*.pdf)");
+const QString save_dialog_filters =
+    QStringLiteral("Изображение PNG (*.png);;Документ PDF (*.pdf);;Векторный рисунок SVG (*.svg)");
 const QString default_file_name = QStringLiteral("график.png");
 
 QString choose_path_with_dialog(QWidget* parent) {
@@ -25,6 +27,20 @@ QString choose_path_with_dialog(QWidget* parent) {
 
 void report_failure_in_box(QWidget* parent, const QString& message) {
     QMessageBox::warning(parent, save_dialog_title, message);
+}
+
+// The figure as drawn on screen, in vector form.
+bool save_svg(QCustomPlot& canvas, const QString& path) {
+    QSvgGenerator generator;
+    generator.setFileName(path);
+    generator.setSize(canvas.size());
+    generator.setViewBox(canvas.rect());
+    generator.setResolution(canvas.logicalDpiX());
+    generator.setTitle(save_dialog_title);
+    QCPPainter painter;
+    if (!painter.begin(&generator)) return false;  // the file could not be opened
+    canvas.toPainter(&painter, canvas.width(), canvas.height());
+    return painter.end();
 }
 
 }  // namespace
@@ -57,7 +73,7 @@ NavigationToolbar::NavigationToolbar(ChartCanvas& canvas, QWidget* parent)
     addSeparator();
     save_ = addAction(style()->standardIcon(QStyle::SP_DialogSaveButton), QStringLiteral("Сохранить"), this,
                       &NavigationToolbar::save);
-    save_->setToolTip(QStringLiteral("Сохранить рисунок (PNG, PDF)"));
+    save_->setToolTip(QStringLiteral("Сохранить рисунок (PNG, PDF, SVG)"));
 
     auto* spacer = new QWidget(this);
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -138,6 +154,7 @@ bool NavigationToolbar::save_figure(QString path) {
     if (!canvas_) return false;
     const QString suffix = QFileInfo(path).suffix().toLower();
     if (suffix == QLatin1String("pdf")) return canvas_->savePdf(path);
+    if (suffix == QLatin1String("svg")) return save_svg(*canvas_, path);
     if (suffix != QLatin1String("png")) path += QStringLiteral(".png");
     return canvas_->savePng(path);
 }

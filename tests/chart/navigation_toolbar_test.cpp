@@ -148,7 +148,7 @@ TEST_F(NavigationToolbarTest, DraggedRectangleZoomsThatPanelAndPanMovesTheView) 
     EXPECT_EQ(canvas_->view(), home_view_);
 }
 
-TEST_F(NavigationToolbarTest, SavesPngAndPdfThroughTheChosenPath) {
+TEST_F(NavigationToolbarTest, SavesPngPdfAndSvgThroughTheChosenPath) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     QString chosen;
@@ -156,7 +156,7 @@ TEST_F(NavigationToolbarTest, SavesPngAndPdfThroughTheChosenPath) {
     toolbar_->set_save_dialogs({[&](QWidget*) { return chosen; },
                                 [&](QWidget*, const QString& message) { failures << message; }});
 
-    for (const char* name : {"chart.png", "chart.pdf"}) {
+    for (const char* name : {"chart.png", "chart.pdf", "chart.svg"}) {
         chosen = dir.filePath(QString::fromLatin1(name));
         toolbar_->save_action()->trigger();
         EXPECT_GT(QFileInfo(chosen).size(), 1000) << name;
@@ -169,7 +169,9 @@ TEST_F(NavigationToolbarTest, SavesPngAndPdfThroughTheChosenPath) {
     toolbar_->save();
     chosen = dir.filePath(QStringLiteral("missing_folder/chart.png"));
     toolbar_->save();
-    ASSERT_EQ(failures.size(), 1);
+    chosen = dir.filePath(QStringLiteral("missing_folder/chart.svg"));
+    toolbar_->save();
+    ASSERT_EQ(failures.size(), 2);
     EXPECT_TRUE(failures.front().contains(QStringLiteral("missing_folder")));
 }
 
