@@ -6,18 +6,10 @@
 #include <cstddef>
 #include <string_view>
 
-#include "decimal_number.h"
+#include "log/row_values.h"
 
 namespace logview {
 namespace {
-
-// Seconds from row i-1 to row i; 0 for the first row, a step back in time or a missing stamp.
-double interval_seconds(bool stamped, std::span<const double> stamps, std::size_t i) noexcept {
-    if (!stamped) return i == 0 ? 0.0 : 1.0;
-    if (i == 0) return 0.0;
-    const double step = stamps[i] - stamps[i - 1];  // NaN when either stamp is missing
-    return step > 0.0 ? step / 1000.0 : 0.0;
-}
 
 // Fixed-point text, rounded to nearest, independent of the process locale. A
 // negative value keeps its sign even when it rounds to zero ("-0.000" says the
@@ -40,16 +32,7 @@ LogStatistics compute_statistics(const LogTable& table) {
     LogStatistics statistics;
     const std::span<const double> currents = table.current_A();
     const std::span<const double> temperatures = table.temperature_C();
-    // With a timestamp_ms column the intervals come from it (a text one is
-    // converted here); without one, a row is a second.
-    std::span<const double> stamps = table.numeric(columns::timestamp_ms);
-    std::vector<double> converted;
-    if (const TextColumn* text = table.text(columns::timestamp_ms)) {
-        converted.resize(text->size());
-        for (std::size_t i = 0; i < converted.size(); ++i) converted[i] = parse_decimal((*text)[i]);
-        stamps = converted;
-    }
-    const bool stamped = table.has_column(columns::timestamp_ms) && stamps.size() == currents.size();
+    const RowIntervals intervals(table);
 
     double charge_in = 0.0;
     double charge_out = 0.0;
@@ -60,8 +43,8 @@ LogStatistics compute_statistics(const LogTable& table) {
     double max_pos = 0.0;
     double min_neg = 0.0;
     for (std::size_t i = 0; i < currents.size(); ++i) {
-        const double current = currents[i];
-        const double dt = interval_seconds(stamped, stamps, i);
+        const double current = current_or_zero(currents[i]);
+        const double dt = intervals[i];
         if (current > 0.0) {
             charge_in += current * dt;
             sum_pos += current;

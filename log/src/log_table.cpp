@@ -48,6 +48,7 @@ void LogTable::check_new_column(const std::string& name, std::size_t rows) const
 
 void LogTable::add_column(std::string name, TextColumn values) {
     check_new_column(name, values.size());
+    if (is_numeric_name(name)) throw std::invalid_argument("column '" + name + "' must hold numbers, not text");
     row_count_ = values.size();
     names_.push_back(std::move(name));
     columns_.emplace_back(std::move(values));
@@ -75,6 +76,8 @@ void LogTable::add_columns(std::vector<std::string> names, std::vector<ColumnVal
     std::size_t row_count = row_count_;
     for (std::size_t i = 0; i < names.size(); ++i) {
         const std::size_t rows = std::visit([](const auto& cells) { return cells.size(); }, values[i]);
+        if (is_numeric_name(names[i]) && std::holds_alternative<TextColumn>(values[i]))
+            throw std::invalid_argument("column '" + names[i] + "' must hold numbers, not text");
         if ((!columns_.empty() || i > 0) && rows != row_count)
             throw std::invalid_argument("column '" + names[i] + "' has " + std::to_string(rows) +
                                         " rows, the table " + std::to_string(row_count));

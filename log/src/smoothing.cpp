@@ -25,7 +25,7 @@ std::vector<double> current_series(const LogTable& table) {
     std::vector<double> series;
     series.reserve(currents.size());
     advise_huge_pages(series.data(), currents.size() * sizeof(double));
-    for (const double value : currents) series.push_back(std::isnan(value) ? 0.0 : value);
+    for (const double value : currents) series.push_back(current_or_zero(value));
     return series;
 }
 

@@ -75,8 +75,9 @@ class LogTable {
 public:
     static bool is_numeric_name(std::string_view name) noexcept;
 
-    // Appends a column; its length must match the columns already present
-    // and its name must be new (std::invalid_argument otherwise).
+    // Appends a column; its length must match the columns already present,
+    // its name must be new, and current_A, temperature_C and timestamp_ms take
+    // numbers only (std::invalid_argument otherwise).
     void add_column(std::string name, TextColumn values);
     void add_column(std::string name, std::vector<double> values);
 

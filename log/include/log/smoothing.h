@@ -3,7 +3,7 @@
 #include <span>
 #include <vector>
 
-#include "log/log_table.h"
+#include "log/row_values.h"
 
 namespace logview {
 
@@ -11,9 +11,6 @@ enum class SmoothingMode { Off, MA5, MA10 };
 
 // Moving-average window of a mode: 0 for Off, 5 or 10 otherwise.
 int window_size(SmoothingMode mode) noexcept;
-
-// The current of every row with missing values as 0: what is drawn and smoothed.
-std::vector<double> current_series(const LogTable& table);
 
 // Centred moving average over a window of w rows (w >= 1): row i averages rows
 // i-w+1+o .. i+o, o = (w-1)/2, over the part of that window inside the series.

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cmath>
+#include <cstddef>
+#include <span>
+#include <vector>
+
+#include "log/log_table.h"
+
+namespace logview {
+
+// The current a row counts with everywhere (charge, extremes, drawing,
+// smoothing, phases): its reading, or 0 where the reading is missing.
+inline double current_or_zero(double reading) noexcept { return std::isnan(reading) ? 0.0 : reading; }
+
+// current_or_zero of every row.
+std::vector<double> current_series(const LogTable& table);
+
+// The seconds each row's reading stands for: the time since the row before.
+// With a timestamp_ms column, 0 for the first row, for a step back in time and
+// where either stamp is missing, else (ts_i - ts_(i-1)) / 1000; without one,
+// 0 for the first row and 1 for every other. A view: the table must outlive it.
+class RowIntervals {
+public:
+    explicit RowIntervals(const LogTable& table) noexcept
+        : stamps_(table.numeric(columns::timestamp_ms)), stamped_(table.has_column(columns::timestamp_ms)) {}
+
+    bool from_timestamps() const noexcept { return stamped_; }
+
+    double operator[](std::size_t row) const noexcept {
+        if (row == 0) return 0.0;
+        if (!stamped_) return 1.0;
+        const double step = stamps_[row] - stamps_[row - 1];  // NaN when either stamp is missing
+        return step > 0.0 ? step / 1000.0 : 0.0;
+    }
+
+private:
+    std::span<const double> stamps_;
+    bool stamped_;
+};
+
+}  // namespace logview
