@@ -7,7 +7,12 @@ namespace {
 
 LogTable table_with(std::vector<std::string> names) {
     LogTable table;
-    for (std::string& name : names) table.add_column(std::move(name), TextColumn{});
+    for (std::string& name : names) {
+        if (LogTable::is_numeric_name(name))
+            table.add_column(std::move(name), std::vector<double>{});
+        else
+            table.add_column(std::move(name), TextColumn{});
+    }
     return table;
 }
 
