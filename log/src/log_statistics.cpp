@@ -29,9 +29,16 @@ std::string temperature_line(std::string_view label, const std::optional<double>
 }  // namespace
 
 LogStatistics compute_statistics(const LogTable& table) {
-    LogStatistics statistics;
-    const std::span<const double> currents = table.current_A();
-    const std::span<const double> temperatures = table.temperature_C();
+    return compute_range_statistics(table, 0, table.row_count()).statistics;
+}
+
+RangeStatistics compute_range_statistics(const LogTable& table, std::size_t first, std::size_t end) {
+    RangeStatistics range;
+    LogStatistics& statistics = range.statistics;
+    end = std::min(end, table.row_count());
+    first = std::min(first, end);
+    const std::span<const double> currents = table.current_A().subspan(first, end - first);
+    const std::span<const double> temperatures = table.temperature_C().subspan(first, end - first);
     const RowIntervals intervals(table);
 
     double charge_in = 0.0;
@@ -44,7 +51,8 @@ LogStatistics compute_statistics(const LogTable& table) {
     double min_neg = 0.0;
     for (std::size_t i = 0; i < currents.size(); ++i) {
         const double current = current_or_zero(currents[i]);
-        const double dt = intervals[i];
+        const double dt = intervals[first + i];
+        range.duration_s += dt;
         if (current > 0.0) {
             charge_in += current * dt;
             sum_pos += current;
@@ -81,7 +89,7 @@ LogStatistics compute_statistics(const LogTable& table) {
         statistics.temp_max = temp_max;
         statistics.temp_mean = temp_sum / static_cast<double>(temp_count);
     }
-    return statistics;
+    return range;
 }
 
 std::vector<std::string> format_statistics(const LogStatistics& s) {

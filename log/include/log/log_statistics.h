@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,6 +28,18 @@ struct LogStatistics {
 // weighted by the seconds since the previous row (from timestamp_ms when the
 // log has that column, one second per row otherwise).
 LogStatistics compute_statistics(const LogTable& table);
+
+// The summary's figures over rows [first, end) only, each row keeping its own
+// interval, and the seconds those rows stand for (the sum of their intervals).
+struct RangeStatistics {
+    LogStatistics statistics;
+    double duration_s = 0.0;
+};
+
+// RangeStatistics by one plain pass over the rows: the reference that faster
+// ways of answering it are checked against. `end` is clamped to the row count;
+// an empty range gives the values of "nothing to measure".
+RangeStatistics compute_range_statistics(const LogTable& table, std::size_t first, std::size_t end);
 
 // The fifteen lines of the statistics panel, locale-independent.
 std::vector<std::string> format_statistics(const LogStatistics& statistics);
