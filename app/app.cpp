@@ -6,7 +6,11 @@
 #include "link_label.h"
 #include "look.h"
 
+#include <QAction>
 #include <QBoxLayout>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QKeySequence>
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QFrame>
@@ -75,6 +79,21 @@ QComboBox* make_color_list(QWidget* parent, const Palette& palette, const QStrin
     list->setMinimumContentsLength(look::list_width_chars);
     list->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     return list;
+}
+
+// Lets the user select and copy a label's text without changing how it looks:
+// mouse selection, Ctrl+C, and a context menu whose "Копировать" copies the
+// selection, or the whole text when nothing is selected.
+void make_copyable(QLabel& label) {
+    label.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    auto* copy = new QAction(QStringLiteral("Копировать"), &label);
+    copy->setShortcut(QKeySequence::Copy);
+    copy->setShortcutContext(Qt::WidgetShortcut);
+    QObject::connect(copy, &QAction::triggered, &label, [&label] {
+        QGuiApplication::clipboard()->setText(label.hasSelectedText() ? label.selectedText() : label.text());
+    });
+    label.addAction(copy);
+    label.setContextMenuPolicy(Qt::ActionsContextMenu);
 }
 
 // A sash drawn as a raised panel, so it reads as something to drag.
@@ -193,6 +212,7 @@ void App::build_main_area() {
     set_text_color(*label_stats, look::stats_text_color);
     // The pane keeps the width it is given; long lines are cut, not widening it.
     label_stats->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    make_copyable(*label_stats);
     stats_column->addWidget(label_stats, 1);
 
     ma_frame = make_frame(stats_frame, look::smoothing_box_bg, QFrame::Box | QFrame::Sunken);

@@ -1,5 +1,6 @@
 // The viewer: one window, built by App, open until the user closes it.
 #include "app/app.h"
+#include "app/qt_translations.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -7,6 +8,7 @@
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
+    logview::install_russian_qt_translations(application);
     // Ties the window to the installed .desktop entry and its icon.
     QApplication::setDesktopFileName(QStringLiteral("tavrel-reader"));
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("tavrel-reader")));
