@@ -3,6 +3,7 @@
 #include "app/desktop.h"
 #include "app/qt_desktop.h"
 #include "app/build_settings.h"
+#include "file_drop.h"
 #include "link_label.h"
 #include "look.h"
 
@@ -19,6 +20,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
 #include <QSplitter>
 #include <QUrl>
 #include <QWidget>
@@ -250,6 +252,10 @@ void App::build_main_area() {
 }
 
 void App::connect_events() {
+    new FileDrop(*root, [this](const std::filesystem::path& path) { load_log(path); });
+    // Anywhere in the window, as in other desktop programs.
+    auto* open = new QShortcut(QKeySequence::Open, root, [this] { load_and_plot(); });
+    open->setContext(Qt::WindowShortcut);
     auto* link = static_cast<LinkLabel*>(link_label);
     QObject::connect(link, &LinkLabel::left_pressed, link,
                      [this] { desktop_->open_url(QUrl(QString::fromUtf8(build_settings::credit_url))); });

@@ -9,6 +9,9 @@
 #include "progress_bar_shown.h"
 
 #include <QBoxLayout>
+#include <QFile>
+#include <QFileInfo>
+#include <QScopedValueRollback>
 #include <QFrame>
 #include <QLabel>
 #include <QWidget>
@@ -21,6 +24,11 @@ namespace {
 
 const QString error_title = QStringLiteral("❌ Ошибка");
 
+// The folder a file is in, for the next dialog to start there.
+QString folder_of(const std::filesystem::path& file) {
+    return QFileInfo(QFile::decodeName(QByteArray::fromStdString(file.string()))).absolutePath();
+}
+
 QString qt_text(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 }  // namespace
@@ -28,13 +36,18 @@ QString qt_text(std::string_view text) { return QString::fromUtf8(text.data(), s
 void App::load_and_plot() {
     const auto path = desktop_->ask_open_file(root, QStringLiteral("Выберите CSV-файл лога"),
                                               {{QStringLiteral("CSV files"), QStringLiteral("*.csv")},
-                                               {QStringLiteral("All files"), QStringLiteral("*.*")}});
+                                               {QStringLiteral("All files"), QStringLiteral("*.*")}},
+                                              last_folder_);
     if (!path) return;
     load_log(*path);
 }
 
 void App::load_log(const std::filesystem::path& path) {
-    // Declared first so that it goes last: the bar stays up while any box is open.
+    // Loads never overlap: a file dropped while one runs is not taken.
+    if (loading_) return;
+    const QScopedValueRollback<bool> loading(loading_, true);
+    last_folder_ = folder_of(path);
+    // Goes when the function returns, after any box below: the bar stays up while a box is open.
     const ProgressBarShown shown(*this);
     std::optional<LoadFailure> failure;
     try {

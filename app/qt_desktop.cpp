@@ -10,10 +10,11 @@
 namespace logview {
 
 std::optional<std::filesystem::path> QtDesktop::ask_open_file(QWidget* parent, const QString& title,
-                                                              const std::vector<FileFilter>& filters) {
+                                                              const std::vector<FileFilter>& filters,
+                                                              const QString& folder) {
     QStringList filter_texts;
     for (const FileFilter& filter : filters) filter_texts << filter.name + " (" + filter.pattern + ")";
-    const QString file = QFileDialog::getOpenFileName(parent, title, QString(), filter_texts.join(";;"));
+    const QString file = QFileDialog::getOpenFileName(parent, title, folder, filter_texts.join(";;"));
     if (file.isEmpty()) return std::nullopt;
     // The file system's own encoding of the name, not UTF-8 by assumption.
     return std::filesystem::path(QFile::encodeName(file).toStdString());

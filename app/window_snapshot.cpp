@@ -19,7 +19,8 @@ namespace {
 class PrintingDesktop final : public logview::Desktop {
 public:
     std::optional<std::filesystem::path> ask_open_file(QWidget*, const QString&,
-                                                        const std::vector<logview::FileFilter>&) override {
+                                                        const std::vector<logview::FileFilter>&,
+                                                        const QString&) override {
         return std::nullopt;
     }
     void show_error(QWidget*, const QString& title, const QString& text) override { print(title, text); }

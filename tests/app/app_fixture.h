@@ -36,8 +36,10 @@ struct ShownBox {
 class ScriptedDesktop final : public Desktop {
 public:
     std::optional<std::filesystem::path> ask_open_file(QWidget*, const QString& title,
-                                                        const std::vector<FileFilter>& filters) override {
+                                                        const std::vector<FileFilter>& filters,
+                                                        const QString& folder) override {
         dialog_titles.push_back(title);
+        dialog_folders.push_back(folder);
         dialog_filters = filters;
         return next_file;
     }
@@ -52,6 +54,7 @@ public:
     std::optional<std::filesystem::path> next_file;  // the file dialog's answer; none = cancel
     const QProgressBar* bar = nullptr;
     std::vector<QString> dialog_titles;
+    std::vector<QString> dialog_folders;
     std::vector<FileFilter> dialog_filters;
     std::vector<ShownBox> boxes;
     std::vector<QUrl> opened_urls;

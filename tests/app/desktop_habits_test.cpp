@@ -7,7 +7,12 @@
 #include <QAction>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QLabel>
+#include <QMimeData>
+#include <QRadioButton>
+#include <QComboBox>
 #include <QTest>
 
 namespace logview::testing {
@@ -40,6 +45,73 @@ TEST_F(DesktopHabitsTest, SummaryCopiesWholeOrSelectedWithoutLookingDifferent) {
     summary.setFocus();
     QTest::keyClick(&summary, Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("📊 Статистика"));
+}
+
+// Drags and drops as the platform delivers them to the window.
+bool drag_enter_accepted(QWidget& window, QMimeData& data) {
+    QDragEnterEvent enter(QPoint(700, 450), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&window, &enter);
+    return enter.isAccepted();
+}
+
+void drop(QWidget& window, QMimeData& data) {
+    QDropEvent event(QPointF(700, 450), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&window, &event);
+}
+
+TEST_F(DesktopHabitsTest, DroppingOneFileRunsTheLoadWorkflowWithItsPath) {
+    ShowWatcher bar(*app.progress_bar);
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(write_rows("dropped.csv", 30).string()))});
+    ASSERT_TRUE(drag_enter_accepted(root, data));
+    drop(root, data);
+
+    ASSERT_TRUE(app._last_df);
+    EXPECT_EQ(app._last_df->row_count(), 30u);
+    EXPECT_EQ(bar.values_at_show.size(), 1u);  // the progress bar came and went as after the dialog
+    EXPECT_FALSE(app.progress_bar->isVisible());
+    EXPECT_TRUE(desktop.dialog_titles.empty());
+    EXPECT_NE(app.canvas_widget, nullptr);
+
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(write_log("bad.csv", "x\n1,2\n").string()))});
+    ASSERT_TRUE(drag_enter_accepted(root, data));
+    drop(root, data);  // a failing file gets the workflow's error box
+    ASSERT_EQ(desktop.boxes.size(), 1u);
+    EXPECT_EQ(desktop.boxes[0].kind, ShownBox::Error);
+}
+
+TEST_F(DesktopHabitsTest, DropsOfAnythingButOneFileAreIgnored) {
+    const QString log = QString::fromStdString(write_rows("a.csv", 5).string());
+    const QString other = QString::fromStdString(write_rows("b.csv", 5).string());
+    QMimeData two_files, folder, text;
+    two_files.setUrls({QUrl::fromLocalFile(log), QUrl::fromLocalFile(other)});
+    folder.setUrls({QUrl::fromLocalFile(QString::fromStdString(temp_path("").string()))});
+    text.setText(log);
+    for (QMimeData* data : {&two_files, &folder, &text}) {
+        EXPECT_FALSE(drag_enter_accepted(root, *data));
+        drop(root, *data);
+    }
+    EXPECT_FALSE(app._last_df);
+    EXPECT_TRUE(desktop.boxes.empty());
+}
+
+TEST_F(DesktopHabitsTest, CtrlOOpensTheFileDialogAnywhereInTheWindow) {
+    root.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&root));
+    for (QWidget* focus : {static_cast<QWidget*>(app.cb_current), static_cast<QWidget*>(app.rb_ma_5)}) {
+        focus->setFocus();
+        QTest::keyClick(focus, Qt::Key_O, Qt::ControlModifier);
+    }
+    EXPECT_EQ(desktop.dialog_titles.size(), 2u);
+}
+
+TEST_F(DesktopHabitsTest, OpenDialogStartsInTheFolderOfTheLastLog) {
+    app.load_and_plot();
+    EXPECT_EQ(desktop.dialog_folders.back(), QString());  // nothing opened yet: the system's choice
+    const auto log = write_rows("log.csv", 5);
+    app.load_log(log);
+    app.load_and_plot();
+    EXPECT_EQ(desktop.dialog_folders.back(), QString::fromStdString(log.parent_path().string()));
 }
 
 }  // namespace

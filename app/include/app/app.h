@@ -99,6 +99,7 @@ private:
     void build_control_row();
     void build_main_area();
     void connect_events();
+    void accept_dropped_files();
 
     // Step 3 of a load: read, check, remember, summary phase, chart phase. Throws.
     void load_in_failure_scope(const std::filesystem::path& path);
@@ -109,6 +110,8 @@ private:
     Desktop* desktop_;  // owned_desktop_ or the one given
     ViewHooks hooks_;
     std::vector<QPointer<QWidget>> rows_;  // deleted with App, unless root went first
+    QString last_folder_;                  // of the last log opened: where the next dialog starts
+    bool loading_ = false;
 };
 
 }  // namespace logview

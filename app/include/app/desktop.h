@@ -23,9 +23,11 @@ class Desktop {
 public:
     virtual ~Desktop() = default;
 
-    // Modal file-open dialog; no value when the user cancels.
+    // Modal file-open dialog starting in `folder` (the system's choice when
+    // empty); no value when the user cancels.
     virtual std::optional<std::filesystem::path> ask_open_file(QWidget* parent, const QString& title,
-                                                                const std::vector<FileFilter>& filters) = 0;
+                                                                const std::vector<FileFilter>& filters,
+                                                                const QString& folder) = 0;
     // Modal boxes: return once the user has closed them.
     virtual void show_error(QWidget* parent, const QString& title, const QString& text) = 0;
     virtual void show_warning(QWidget* parent, const QString& title, const QString& text) = 0;

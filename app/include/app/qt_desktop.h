@@ -8,7 +8,8 @@ namespace logview {
 class QtDesktop final : public Desktop {
 public:
     std::optional<std::filesystem::path> ask_open_file(QWidget* parent, const QString& title,
-                                                        const std::vector<FileFilter>& filters) override;
+                                                        const std::vector<FileFilter>& filters,
+                                                        const QString& folder) override;
     void show_error(QWidget* parent, const QString& title, const QString& text) override;
     void show_warning(QWidget* parent, const QString& title, const QString& text) override;
     void open_url(const QUrl& url) override;
