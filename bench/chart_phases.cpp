@@ -12,7 +12,7 @@
 #include "chart/log_chart.h"
 #include "chart_canvas.h"
 #include "log/smoothing.h"
-#include "time_positions.h"
+#include "log/time_positions.h"
 
 namespace logview::bench {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "chart_test_tables.h"
-#include "time_positions.h"
+#include "log/time_positions.h"
 #include "time_ticker.h"
 
 namespace logview::chart {

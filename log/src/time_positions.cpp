@@ -1,4 +1,4 @@
-#include "time_positions.h"
+#include "log/time_positions.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,9 +7,8 @@
 #include <unordered_map>
 
 #include "log/log_table.h"
-#include "log/huge_pages.h"
 
-namespace logview::chart {
+namespace logview {
 
 namespace {
 
@@ -51,7 +50,6 @@ void TimeLabels::push_back(std::string_view label) {
 
 void TimeLabels::reserve(std::size_t count) {
     codes_.reserve(count);
-    advise_huge_pages(codes_.data(), count * sizeof(std::uint32_t));
 }
 
 void TimeLabels::shrink_to_fit() {
@@ -124,7 +122,7 @@ TimePositions compute_time_positions(const TextColumn& elapsed) {
     const std::size_t rows = elapsed.size();
     TimePositions out;
     out.x.reserve(rows);
-    advise_huge_pages(out.x.data(), rows * sizeof(std::uint32_t));
+    if (rows > 0) out.run_starts.push_back(0);
     auto labels = std::make_shared<TimeLabels>();
     labels->reserve(rows);  // address space only: pages never written cost nothing
 
@@ -176,7 +174,10 @@ TimePositions compute_time_positions(const TextColumn& elapsed) {
             labels->push_back(label);
             other_index.emplace(label, position);
         }
-        if (row > 0 && position < previous_position) out.non_decreasing = false;
+        if (row > 0 && position < previous_position) {
+            out.non_decreasing = false;
+            out.run_starts.push_back(row);
+        }
         out.x.push_back(position);
         previous = label;
         previous_position = position;
@@ -186,4 +187,19 @@ TimePositions compute_time_positions(const TextColumn& elapsed) {
     return out;
 }
 
-}  // namespace logview::chart
+std::vector<RowRange> rows_between(const TimePositions& positions, double lower, double upper) {
+    std::vector<RowRange> out;
+    if (!(lower <= upper)) return out;
+    for (std::size_t run = 0; run < positions.run_count(); ++run) {
+        const auto begin = positions.x.begin() + static_cast<std::ptrdiff_t>(positions.run_begin(run));
+        const auto end = positions.x.begin() + static_cast<std::ptrdiff_t>(positions.run_end(run));
+        const auto first = std::lower_bound(begin, end, lower, [](std::uint32_t x, double v) { return x < v; });
+        const auto last = std::upper_bound(first, end, upper, [](double v, std::uint32_t x) { return v < x; });
+        if (first != last)
+            out.push_back({static_cast<std::size_t>(first - positions.x.begin()),
+                           static_cast<std::size_t>(last - positions.x.begin())});
+    }
+    return out;
+}
+
+}  // namespace logview
