@@ -107,7 +107,10 @@ void LogChart::compose(const LogTable& table, ChartSeries series, const ChartCol
                                     std::to_string(series.positions ? series.positions->x.size() : 0) +
                                     " positions for a log of " + std::to_string(table.row_count()) + " rows");
     State& s = *state_;
-    const bool same_positions = !first_drawing && s.series.positions == series.positions;
+    // The same log drawn again (a restyle) keeps the time range in view; another one shows all of itself.
+    const bool same_positions =
+        !first_drawing && s.series.positions &&
+        (s.series.positions == series.positions || s.series.positions->x == series.positions->x);
     const QCPRange kept_time = time_axis(canvas_->current_panel())->range();
 
     s.table = &table;
