@@ -24,6 +24,8 @@ public:
     bool empty() const noexcept { return codes_.empty(); }
     std::string operator[](std::size_t position) const;
     void push_back(std::string_view label);
+    // A label known to be the canonical H:MM:SS text of `seconds`.
+    void push_seconds(std::int64_t seconds, std::string_view label);
     void reserve(std::size_t count);
     // Gives back room reserved for labels that did not come.
     void shrink_to_fit();
