@@ -14,6 +14,7 @@
 #include <QScopedValueRollback>
 #include <QFrame>
 #include <QLabel>
+#include <QToolBar>
 #include <QWidget>
 
 #include <new>
@@ -81,12 +82,18 @@ void App::load_in_failure_scope(const std::filesystem::path& path) {
     }
 
     set_ma_type(SmoothingMode::Off);
+    // The chart on screen reads the table it was drawn from: it lets go before that table does.
+    if (canvas_widget) canvas_widget->release_table();
+    unsmoothed_ = {};
     _last_df = std::move(table);
-    label_stats->setText(hooks_.summary_text(*_last_df));
-    install_chart(hooks_.build_chart(*_last_df, selected_colors()));
+    run_hook(ViewStep::summary);
+    label_stats->setText(statistics_summary(*_last_df));
+    const chart::ChartSeries& series = unsmoothed();
+    run_hook(ViewStep::build_chart);
+    install_chart(chart::build_chart(*_last_df, series, selected_colors()));
 }
 
-void App::install_chart(std::unique_ptr<QWidget> figure) {
+void App::install_chart(std::unique_ptr<chart::LogChart> figure) {
     // The old chart goes first, canvas then toolbar, so that a failure below
     // leaves an empty chart area rather than a canvas with a stale toolbar.
     delete canvas_widget;
@@ -99,7 +106,8 @@ void App::install_chart(std::unique_ptr<QWidget> figure) {
     figure->setParent(canvas_container);
     layout->addWidget(figure.get(), 1);
     figure->show();
-    std::unique_ptr<QWidget> tools = hooks_.make_toolbar(*figure);
+    run_hook(ViewStep::make_toolbar);
+    std::unique_ptr<QToolBar> tools = figure->make_toolbar();
     if (!tools) throw LoadFailure("ChartError", "the chart has no navigation toolbar");
     tools->setParent(canvas_container);
     layout->addWidget(tools.get(), 0);

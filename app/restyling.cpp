@@ -11,17 +11,29 @@ void App::on_color_change() {
 void App::apply_ma_filter() {
     if (!_last_df) return;
     try {
-        std::vector<double> series = current_series(*_last_df);
-        if (var_ma_type != SmoothingMode::Off) series = smooth_current(series, window_size(var_ma_type));
+        chart::ChartSeries series = unsmoothed();
+        if (var_ma_type != SmoothingMode::Off)
+            series.current = std::make_shared<const std::vector<double>>(
+                smooth_current(*series.current, window_size(var_ma_type)));
         _redraw_with_ma(*_last_df, series);
     } catch (...) {
         // A failed restyle only ends this handler: nothing to tell the user, the window goes on.
     }
 }
 
-void App::_redraw_with_ma(const LogTable& table, std::span<const double> plot_current) {
+void App::_redraw_with_ma(const LogTable& table, const chart::ChartSeries& plot_current) {
     if (canvas_widget == nullptr) return;
-    hooks_.redraw_chart(*canvas_widget, table, plot_current, selected_colors());
+    run_hook(ViewStep::redraw_chart);
+    canvas_widget->redraw(table, plot_current, selected_colors());
+}
+
+const chart::ChartSeries& App::unsmoothed() {
+    if (!unsmoothed_.positions) unsmoothed_ = chart::unsmoothed_series(*_last_df);
+    return unsmoothed_;
+}
+
+void App::run_hook(ViewStep step) const {
+    if (hooks_.before_step) hooks_.before_step(step);
 }
 
 }  // namespace logview

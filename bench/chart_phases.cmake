@@ -5,8 +5,8 @@ if(TAVREL_BUILD_GUI)
     PUBLIC ${CMAKE_CURRENT_LIST_DIR}
     PRIVATE ${PROJECT_SOURCE_DIR}/chart)
   target_link_libraries(chart_phases
-    PUBLIC log Qt6::Widgets
-    PRIVATE chart QCustomPlotQt6::QCustomPlotQt6 project_warnings)
+    PUBLIC log chart Qt6::Widgets
+    PRIVATE QCustomPlotQt6::QCustomPlotQt6 project_warnings)
 
   add_executable(chart_bench ${CMAKE_CURRENT_LIST_DIR}/chart_bench.cpp)
   target_link_libraries(chart_bench PRIVATE chart_phases log Qt6::Widgets project_warnings)

@@ -12,7 +12,6 @@
 #include "chart/log_chart.h"
 #include "chart_canvas.h"
 #include "log/smoothing.h"
-#include "time_positions.h"
 
 namespace logview::bench {
 
@@ -49,19 +48,19 @@ ChartPhaseRunner::ChartPhaseRunner(const LogTable& table) : table_(table) {}
 ChartPhaseRunner::~ChartPhaseRunner() = default;
 
 void ChartPhaseRunner::positions() {
-    const TextColumn* elapsed = table_.text(columns::elapsed_hms);
-    if (!elapsed) throw std::invalid_argument("the log has no elapsed_hms column");
-    sink_value = static_cast<double>(chart::compute_time_positions(*elapsed).labels->size());
+    sink_value = static_cast<double>(chart::time_positions_of(table_)->labels->size());
 }
 
 void ChartPhaseRunner::build() {
     canvas_.reset();  // one figure at a time, as in the window
-    canvas_ = chart::build_chart(table_, bench_colors);
+    series_ = {};
+    // What a load makes once and keeps beside the table: positions and the unsmoothed current.
+    series_ = chart::unsmoothed_series(table_);
+    canvas_ = chart::build_chart(table_, series_, bench_colors);
 }
 
 void ChartPhaseRunner::paint() {
-    auto* canvas = qobject_cast<chart::ChartCanvas*>(canvas_.get());
-    canvas->replot(QCustomPlot::rpImmediateRefresh);
+    canvas_->canvas().replot(QCustomPlot::rpImmediateRefresh);
     QApplication::processEvents();
 }
 
@@ -75,10 +74,9 @@ void ChartPhaseRunner::build_and_paint() {
 
 void ChartPhaseRunner::zoom_and_repaint() {
     if (!canvas_ || !canvas_->isVisible()) build_and_paint();
-    auto* canvas = qobject_cast<chart::ChartCanvas*>(canvas_.get());
-    QCPAxis* time = canvas->temperature_panel()->axis(QCPAxis::atBottom);
+    QCPAxis* time = canvas_->canvas().temperature_panel()->axis(QCPAxis::atBottom);
     // Alternately zoom in by a wheel-sized step and back out, so every run
-    // changes the view and still draws most of the points.
+    // changes the view and still covers most of the rows.
     constexpr double step = 0.85;
     time->scaleRange(zoomed_ ? 1 / step : step, time->range().center());
     zoomed_ = !zoomed_;
@@ -87,9 +85,10 @@ void ChartPhaseRunner::zoom_and_repaint() {
 
 void ChartPhaseRunner::restyle_ma10() {
     if (!canvas_ || !canvas_->isVisible()) build_and_paint();
-    const std::vector<double> smoothed =
-        smooth_current(current_series(table_), window_size(SmoothingMode::MA10));
-    chart::redraw_chart(*canvas_, table_, smoothed, bench_colors);
+    chart::ChartSeries smoothed = series_;
+    smoothed.current = std::make_shared<const std::vector<double>>(
+        smooth_current(*series_.current, window_size(SmoothingMode::MA10)));
+    canvas_->redraw(table_, std::move(smoothed), bench_colors);
     paint();
 }
 

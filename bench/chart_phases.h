@@ -5,9 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "chart/log_chart.h"
 #include "log/log_table.h"
-
-class QWidget;
 
 namespace logview::bench {
 
@@ -22,16 +21,17 @@ public:
     ChartPhaseRunner& operator=(const ChartPhaseRunner&) = delete;
 
     void positions();           // x positions from elapsed_hms
-    void build();               // build_chart alone; the canvas is kept
+    void build();               // positions, unsmoothed current and build_chart; the chart is kept
     void build_and_paint();     // build_chart, the canvas shown and painted once
     void zoom_and_repaint();    // the time axis zoomed in or back out, then painted
-    void restyle_ma10();        // MA 10 of the current, redraw_chart, painted
+    void restyle_ma10();        // MA 10 of the unsmoothed current, the chart redrawn, painted
 
 private:
     void paint();
 
     const LogTable& table_;
-    std::unique_ptr<QWidget> canvas_;
+    chart::ChartSeries series_;
+    std::unique_ptr<chart::LogChart> canvas_;
     bool zoomed_ = false;
 };
 

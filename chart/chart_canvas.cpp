@@ -64,20 +64,19 @@ ChartCanvas::ChartCanvas(QWidget* parent) : QCustomPlot(parent) {
             qOverload<const QCPRange&>(&QCPAxis::setRange));
 
     setInteractions(QCP::iRangeZoom);
-    connect(this, &QCustomPlot::beforeReplot, this, &ChartCanvas::balance_panel_heights);
+    // Axis numbers are written with a point whatever the user's locale, like the tags and the summary.
+    setLocale(QLocale::c());
 }
 
-void ChartCanvas::keep_spare_points(QSharedPointer<QCPGraphDataContainer> points) {
-    if (points && !points->isEmpty()) spare_points_.push_back(std::move(points));
+void ChartCanvas::lay_out() {
+    // A widget not shown yet has had no resize event, which is where the viewport follows the size.
+    setViewport(rect());
+    updateLayout();
 }
 
-QSharedPointer<QCPGraphDataContainer> ChartCanvas::take_spare_points(int size) {
-    const auto found = std::find_if(spare_points_.begin(), spare_points_.end(),
-                                    [size](const auto& points) { return points->size() == size; });
-    if (found == spare_points_.end()) return {};
-    QSharedPointer<QCPGraphDataContainer> points = std::move(*found);
-    spare_points_.erase(found);
-    return points;
+void ChartCanvas::updateLayout() {
+    balance_panel_heights();
+    QCustomPlot::updateLayout();
 }
 
 ChartView ChartCanvas::view() const {

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "time_positions.h"
+#include "log/time_positions.h"
 
 namespace logview::chart {
 
@@ -37,13 +37,9 @@ public:
     const std::shared_ptr<const TimeLabels>& time_labels() const noexcept { return time_labels_; }
     void set_time_labels(std::shared_ptr<const TimeLabels> labels) { time_labels_ = std::move(labels); }
 
-    // Point buffers of the curves just cleared, for the next composition to
-    // fill again: a redraw of a big log then writes into memory it already
-    // has instead of asking the system for hundreds of megabytes anew.
-    void keep_spare_points(QSharedPointer<QCPGraphDataContainer> points);
-    // A kept buffer of exactly `size` points (taken away), or null.
-    QSharedPointer<QCPGraphDataContainer> take_spare_points(int size);
-    void drop_spare_points() { spare_points_.clear(); }
+    // Lays the figure out at the canvas's size now, shown or not (which also
+    // reduces the curves, through afterLayout).
+    void lay_out();
 
     ChartView view() const;
     void set_view(const ChartView& view);
@@ -56,6 +52,12 @@ signals:
     // The figure was cleared and composed again (its data may differ).
     void recomposed();
 
+protected:
+    // Runs before every drawing, on screen or into a file of another size:
+    // equal plot heights, then the layout, then afterLayout (where the curves
+    // are reduced for the panels' widths in pixels).
+    void updateLayout() override;
+
 private:
     void balance_panel_heights();
 
@@ -64,7 +66,6 @@ private:
     QCPTextElement* current_title_ = nullptr;
     QCPTextElement* temperature_title_ = nullptr;
     std::shared_ptr<const TimeLabels> time_labels_ = std::make_shared<TimeLabels>();
-    std::vector<QSharedPointer<QCPGraphDataContainer>> spare_points_;
 };
 
 }  // namespace logview::chart

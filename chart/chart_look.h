@@ -14,6 +14,8 @@ inline constexpr double figure_width_in = 12.0;
 inline constexpr double figure_height_in = 8.0;
 inline const QColor figure_background{"#ffffff"};
 inline constexpr double axis_margin = 0.05;  // share of the data span left free at both ends of an axis
+// Values beyond this are drawn at it: the plotting library refuses axis ranges past 1e250.
+inline constexpr double value_limit = 1e249;
 
 // Texts
 inline const QString current_title = QStringLiteral("📈 Ток во времени");

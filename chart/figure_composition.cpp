@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "chart_look.h"
-#include "log/huge_pages.h"
+#include "log/row_values.h"
 #include "time_ticker.h"
 #include "value_tag.h"
 
@@ -33,56 +33,20 @@ QPen pen_pt(const ChartCanvas& canvas, const QColor& color, double width_pt, Qt:
 QCPAxis* time_axis(QCPAxisRect& panel) { return panel.axis(QCPAxis::atBottom); }
 QCPAxis* value_axis(QCPAxisRect& panel) { return panel.axis(QCPAxis::atLeft); }
 
-// A range around [low, high] with a free share at both ends, as data views usually have.
-QCPRange padded(double low, double high) {
-    if (!(low <= high)) return {0, 1};
-    const double span = high - low;
-    const double pad = span > 0 ? span * look::axis_margin : std::max(1.0, std::abs(low) * look::axis_margin);
-    return {low - pad, high + pad};
-}
-
-QCPRange time_range(const TimePositions& positions) {
-    if (positions.labels->empty()) return {0, 1};
-    return padded(0, static_cast<double>(positions.labels->size() - 1));
-}
-
-// One curve joining the rows in row order. Positions that never go back keep
-// the graph's key ordering (and its sampling of dense data); a log whose time
-// labels go back is drawn as a parametric curve so the line follows the rows.
-// The line breaks at a missing value, or with `missing_as_zero` goes through 0 there.
+// One curve joining the rows in row order, its points given later. Positions
+// that never go back keep the graph's key ordering; a log whose time labels go
+// back is drawn as a parametric curve so that the line follows the rows. The
+// points are a reduction made for the screen already: the graph's own
+// sampling is off, as it would change the picture.
 QCPAbstractPlottable* add_curve(ChartCanvas& canvas, QCPAxisRect& panel, const TimePositions& positions,
-                                std::span<const double> values, bool missing_as_zero, const QString& name,
-                                const QColor& color) {
-    const auto value_at = [&](std::size_t row) {
-        const double value = values[row];
-        return missing_as_zero && std::isnan(value) ? 0.0 : value;
-    };
-    const qsizetype rows = static_cast<qsizetype>(values.size());
+                                const QString& name, const QColor& color) {
     QCPAbstractPlottable* plottable = nullptr;
     if (positions.non_decreasing) {
         auto* graph = new QCPGraph(time_axis(panel), value_axis(panel));
-        if (QSharedPointer<QCPGraphDataContainer> spare = canvas.take_spare_points(static_cast<int>(rows))) {
-            auto point = spare->begin();
-            for (std::size_t row = 0; row < values.size(); ++row, ++point)
-                *point = QCPGraphData(positions.x[row], value_at(row));
-            graph->setData(spare);
-        } else {
-            QVector<QCPGraphData> data;
-            data.reserve(rows);
-            advise_huge_pages(data.constData(), static_cast<std::size_t>(rows) * sizeof(QCPGraphData));
-            for (std::size_t row = 0; row < values.size(); ++row) data.emplaceBack(positions.x[row], value_at(row));
-            graph->data()->set(data, true);  // shares the buffer, no copy and no sort
-        }
+        graph->setAdaptiveSampling(false);
         plottable = graph;
     } else {
-        auto* curve = new QCPCurve(time_axis(panel), value_axis(panel));
-        QVector<QCPCurveData> data;
-        data.reserve(rows);
-        advise_huge_pages(data.constData(), static_cast<std::size_t>(rows) * sizeof(QCPCurveData));
-        for (std::size_t row = 0; row < values.size(); ++row)
-            data.emplaceBack(static_cast<double>(row), positions.x[row], value_at(row));
-        curve->data()->set(data, true);
-        plottable = curve;
+        plottable = new QCPCurve(time_axis(panel), value_axis(panel));
     }
     plottable->setName(name);
     plottable->setPen(pen_pt(canvas, color, look::curve_width_pt));
@@ -137,21 +101,24 @@ void set_title(const ChartCanvas& canvas, QCPTextElement& title, const QString& 
     title.setText(text);
 }
 
-struct Extreme {
-    std::size_t row = 0;
-    double value = 0;
-};
+double clamped(double value) { return std::clamp(value, -look::value_limit, look::value_limit); }
 
-struct CurrentExtremes {
-    std::optional<Extreme> largest;   // only when some current is above 0
-    std::optional<Extreme> smallest;  // only when some current is below 0
-};
+}  // namespace
+
+QCPRange padded(double low, double high) {
+    if (!(low <= high)) return {0, 1};
+    low = clamped(low);
+    high = clamped(high);
+    const double span = high - low;
+    const double pad = span > 0 ? span * look::axis_margin : std::max(1.0, std::abs(low) * look::axis_margin);
+    return {low - pad, high + pad};
+}
 
 CurrentExtremes find_current_extremes(std::span<const double> raw_current) {
-    Extreme high{0, -std::numeric_limits<double>::infinity()};
-    Extreme low{0, std::numeric_limits<double>::infinity()};
+    RowValue high{0, -std::numeric_limits<double>::infinity()};
+    RowValue low{0, std::numeric_limits<double>::infinity()};
     for (std::size_t row = 0; row < raw_current.size(); ++row) {
-        const double value = std::isnan(raw_current[row]) ? 0.0 : raw_current[row];
+        const double value = current_or_zero(raw_current[row]);
         if (value > high.value) high = {row, value};  // strict: the first row wins a tie
         if (value < low.value) low = {row, value};
     }
@@ -161,45 +128,27 @@ CurrentExtremes find_current_extremes(std::span<const double> raw_current) {
     return out;
 }
 
-struct TemperatureExtremes {
-    Extreme lowest;
-    Extreme highest;
-};
-
-std::optional<TemperatureExtremes> find_temperature_extremes(std::span<const double> temperature) {
-    std::optional<TemperatureExtremes> out;
-    for (std::size_t row = 0; row < temperature.size(); ++row) {
-        const double value = temperature[row];
-        if (std::isnan(value)) continue;
-        if (!out) {
-            out = TemperatureExtremes{{row, value}, {row, value}};
-            continue;
-        }
-        if (value < out->lowest.value) out->lowest = {row, value};
-        if (value > out->highest.value) out->highest = {row, value};
+void set_curve_points(QCPAbstractPlottable& plottable, const std::vector<CurvePoint>& points) {
+    if (auto* graph = qobject_cast<QCPGraph*>(&plottable)) {
+        QVector<QCPGraphData> data;
+        data.reserve(static_cast<qsizetype>(points.size()));
+        for (const CurvePoint& point : points) data.emplaceBack(point.x, point.value);
+        graph->data()->set(data, true);  // in key order already
+    } else if (auto* curve = qobject_cast<QCPCurve*>(&plottable)) {
+        QVector<QCPCurveData> data;
+        data.reserve(static_cast<qsizetype>(points.size()));
+        for (std::size_t i = 0; i < points.size(); ++i)
+            data.emplaceBack(static_cast<double>(i), points[i].x, points[i].value);
+        curve->data()->set(data, true);
     }
-    return out;
 }
-
-QCPRange value_range(std::span<const double> values, bool include_zero) {
-    double low = include_zero ? 0.0 : std::numeric_limits<double>::infinity();
-    double high = include_zero ? 0.0 : -std::numeric_limits<double>::infinity();
-    for (double value : values) {
-        if (std::isnan(value)) continue;
-        low = std::min(low, value);
-        high = std::max(high, value);
-    }
-    return padded(low, high);
-}
-
-}  // namespace
 
 QString current_tag_text(double amperes) { return QString::number(amperes, 'f', 2) + QLatin1Char('A'); }
 
 QString temperature_tag_text(double celsius) { return QString::number(celsius, 'f', 1) + QStringLiteral("°"); }
 
-void draw_current_panel(ChartCanvas& canvas, const TimePositions& positions, std::span<const double> curve,
-                        std::span<const double> raw_current, const QColor& color, DrawingOrder order) {
+QCPAbstractPlottable* draw_current_panel(ChartCanvas& canvas, const TimePositions& positions,
+                                         const CurrentExtremes& extremes, const QColor& color, DrawingOrder order) {
     QCPAxisRect& panel = *canvas.current_panel();
     const auto zero_line = [&] {
         add_straight_line(canvas, panel, {0, 0}, {1, 0},
@@ -208,25 +157,20 @@ void draw_current_panel(ChartCanvas& canvas, const TimePositions& positions, std
                           "zero_line");
     };
 
-    add_curve(canvas, panel, positions, curve, true, look::current_series_name, color)
-        ->setObjectName("current_curve");
-    time_axis(panel)->setRange(time_range(positions));
-    // The zero line counts towards the view, so 0 is always in it.
-    value_axis(panel)->setRange(value_range(curve, true));
-
+    QCPAbstractPlottable* curve = add_curve(canvas, panel, positions, look::current_series_name, color);
+    curve->setObjectName("current_curve");
     if (order == DrawingOrder::first_drawing) zero_line();
-    const CurrentExtremes extremes = find_current_extremes(raw_current);
     if (extremes.largest) {
         const double x = positions.x[extremes.largest->row];
         add_marker_line(canvas, panel, x, color, "max_marker");
-        add_value_tag(canvas, panel, x, extremes.largest->value, current_tag_text(extremes.largest->value), color,
-                      look::max_tag_offset, "max_tag");
+        add_value_tag(canvas, panel, x, clamped(extremes.largest->value), current_tag_text(extremes.largest->value),
+                      color, look::max_tag_offset, "max_tag");
     }
     if (extremes.smallest) {
         const double x = positions.x[extremes.smallest->row];
         add_marker_line(canvas, panel, x, color, "min_marker");
-        add_value_tag(canvas, panel, x, extremes.smallest->value, current_tag_text(extremes.smallest->value), color,
-                      look::min_tag_offset, "min_tag");
+        add_value_tag(canvas, panel, x, clamped(extremes.smallest->value),
+                      current_tag_text(extremes.smallest->value), color, look::min_tag_offset, "min_tag");
     }
     if (order == DrawingOrder::redraw) zero_line();
 
@@ -234,25 +178,25 @@ void draw_current_panel(ChartCanvas& canvas, const TimePositions& positions, std
     style_grid(canvas, *time_axis(panel));
     style_grid(canvas, *value_axis(panel));
     set_title(canvas, *canvas.current_title(), look::current_title);
+    return curve;
 }
 
-void draw_temperature_panel(ChartCanvas& canvas, const TimePositions& positions,
-                            std::span<const double> temperature, const QColor& color) {
+QCPAbstractPlottable* draw_temperature_panel(ChartCanvas& canvas, const TimePositions& positions,
+                                             const std::optional<TemperatureExtremes>& extremes,
+                                             const QColor& color) {
     QCPAxisRect& panel = *canvas.temperature_panel();
-    time_axis(panel)->setRange(time_range(positions));
-
-    if (const auto extremes = find_temperature_extremes(temperature)) {
-        add_curve(canvas, panel, positions, temperature, false, look::temperature_series_name, color)
-            ->setObjectName("temperature_curve");
-        value_axis(panel)->setRange(padded(extremes->lowest.value, extremes->highest.value));
+    QCPAbstractPlottable* curve = nullptr;
+    if (extremes) {
+        curve = add_curve(canvas, panel, positions, look::temperature_series_name, color);
+        curve->setObjectName("temperature_curve");
         const double low_x = positions.x[extremes->lowest.row];
         const double high_x = positions.x[extremes->highest.row];
         add_marker_line(canvas, panel, low_x, color, "lowest_marker");
         add_marker_line(canvas, panel, high_x, color, "highest_marker");
-        add_value_tag(canvas, panel, low_x, extremes->lowest.value, temperature_tag_text(extremes->lowest.value),
-                      color, look::min_tag_offset, "lowest_tag");
-        add_value_tag(canvas, panel, high_x, extremes->highest.value, temperature_tag_text(extremes->highest.value),
-                      color, look::max_tag_offset, "highest_tag");
+        add_value_tag(canvas, panel, low_x, clamped(extremes->lowest.value),
+                      temperature_tag_text(extremes->lowest.value), color, look::min_tag_offset, "lowest_tag");
+        add_value_tag(canvas, panel, high_x, clamped(extremes->highest.value),
+                      temperature_tag_text(extremes->highest.value), color, look::max_tag_offset, "highest_tag");
     } else {
         auto* text = new QCPItemText(&canvas);
         text->position->setAxisRect(&panel);
@@ -274,6 +218,7 @@ void draw_temperature_panel(ChartCanvas& canvas, const TimePositions& positions,
     style_grid(canvas, *value_axis(panel));
     set_title(canvas, *canvas.temperature_title(), look::temperature_title);
     set_axis_label(canvas, *time_axis(panel), look::time_axis_label);
+    return curve;
 }
 
 void style_time_axis(ChartCanvas& canvas, QCPAxisRect& panel) {
@@ -292,8 +237,6 @@ void style_time_axis(ChartCanvas& canvas, QCPAxisRect& panel) {
 }
 
 void clear_figure(ChartCanvas& canvas) {
-    for (int i = 0; i < canvas.plottableCount(); ++i)
-        if (auto* graph = qobject_cast<QCPGraph*>(canvas.plottable(i))) canvas.keep_spare_points(graph->data());
     canvas.clearItems();
     canvas.clearPlottables();
     for (QCPAxisRect* panel : {canvas.current_panel(), canvas.temperature_panel()}) {

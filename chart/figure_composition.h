@@ -2,10 +2,14 @@
 
 #include <QColor>
 
+#include <optional>
 #include <span>
+#include <vector>
 
 #include "chart_canvas.h"
-#include "time_positions.h"
+#include "curve_reduction.h"
+#include "log/range_index.h"
+#include "log/time_positions.h"
 
 namespace logview::chart {
 
@@ -13,18 +17,40 @@ namespace logview::chart {
 // after the curve, a redraw draws it after the extreme markers.
 enum class DrawingOrder { first_drawing, redraw };
 
-// Upper panel: `curve` (one value per row, missing as 0) against the row positions, the zero
-// line, and marker lines with value tags at the first largest and first smallest
-// of `raw_current` (missing as 0; a maximum only above 0, a minimum only below 0),
-// the y label, major grids and the title.
-void draw_current_panel(ChartCanvas& canvas, const TimePositions& positions, std::span<const double> curve,
-                        std::span<const double> raw_current, const QColor& color, DrawingOrder order);
+// The extremes the markers stand at, always from the full data.
+struct CurrentExtremes {
+    std::optional<RowValue> largest;   // the first largest current, only when above 0
+    std::optional<RowValue> smallest;  // the first smallest current, only when below 0
+};
+// Of the raw readings, a missing one counting as 0 (current_or_zero).
+CurrentExtremes find_current_extremes(std::span<const double> raw_current);
 
-// Lower panel: the temperature curve with markers and tags at its first lowest
-// and first highest reading, or the placeholder text when no row has one; the
-// y label, major grids, the title and the time-axis label.
-void draw_temperature_panel(ChartCanvas& canvas, const TimePositions& positions,
-                            std::span<const double> temperature, const QColor& color);
+struct TemperatureExtremes {
+    RowValue lowest;
+    RowValue highest;
+};
+
+// Upper panel: an empty curve (filled by set_curve_points) named "current_curve",
+// the zero line, marker lines with value tags at the extremes of the raw current,
+// the y label, major grids and the title. Tags stand at their values clamped
+// to +-look::value_limit.
+QCPAbstractPlottable* draw_current_panel(ChartCanvas& canvas, const TimePositions& positions,
+                                         const CurrentExtremes& extremes, const QColor& color, DrawingOrder order);
+
+// Lower panel: an empty temperature curve with markers and tags at its first
+// lowest and first highest reading, or the placeholder text (and no curve:
+// null) when no row has one; the y label, major grids, the title and the
+// time-axis label.
+QCPAbstractPlottable* draw_temperature_panel(ChartCanvas& canvas, const TimePositions& positions,
+                                             const std::optional<TemperatureExtremes>& extremes,
+                                             const QColor& color);
+
+// Gives a curve made by the panels above its points (a graph when the
+// positions never go back, else a parametric curve in row order).
+void set_curve_points(QCPAbstractPlottable& curve, const std::vector<CurvePoint>& points);
+
+// A range around [low, high] with a free share at both ends, within +-look::value_limit.
+QCPRange padded(double low, double high);
 
 // Time-axis ticks, minor grid, rotated labels of `panel` (either panel of `canvas`).
 void style_time_axis(ChartCanvas& canvas, QCPAxisRect& panel);

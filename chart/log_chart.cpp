@@ -1,72 +1,242 @@
 #include "chart/log_chart.h"
 
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include <algorithm>
 #include <climits>
 #include <new>
-#include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
 #include "chart_canvas.h"
+#include "chart_look.h"
+#include "curve_reduction.h"
 #include "figure_composition.h"
 #include "log/load_failure.h"
 #include "log/log_table.h"
+#include "log/range_index.h"
+#include "log/row_values.h"
 #include "navigation_toolbar.h"
-#include "time_positions.h"
 
 namespace logview::chart {
 
 namespace {
 
-TimePositions positions_of(const LogTable& table) {
+QCPAxis* time_axis(QCPAxisRect* panel) { return panel->axis(QCPAxis::atBottom); }
+QCPAxis* value_axis(QCPAxisRect* panel) { return panel->axis(QCPAxis::atLeft); }
+
+QCPRange full_time_range(const TimePositions& positions) {
+    if (positions.labels->empty()) return {0, 1};
+    return padded(0, static_cast<double>(positions.labels->size() - 1));
+}
+
+// What a reduction was made for: the same view and panel width give the same points.
+struct ReducedFor {
+    double lower = 0, upper = 0;
+    int left = 0, width = -1;
+    bool operator==(const ReducedFor&) const = default;
+};
+
+ReducedFor reduced_for(QCPAxisRect* panel) {
+    const QCPRange range = time_axis(panel)->range();
+    return {range.lower, range.upper, panel->left(), panel->width()};
+}
+
+}  // namespace
+
+struct LogChart::State {
+    const LogTable* table = nullptr;
+    ChartSeries series;
+    ChartColors colors;
+    SeriesIndex current_index;
+    SeriesIndex temperature_index;
+    CurrentExtremes current_extremes;
+    std::optional<TemperatureExtremes> temperature_extremes;
+    QCPAbstractPlottable* current_curve = nullptr;
+    QCPAbstractPlottable* temperature_curve = nullptr;  // null without temperatures
+    ReducedFor current_reduced, temperature_reduced;
+    QCPRange time_range;  // last one told to visible_range_changed
+    bool reduction = true;
+    mutable std::unique_ptr<StatisticsIndex> statistics;
+};
+
+std::shared_ptr<const TimePositions> time_positions_of(const LogTable& table) {
     const TextColumn* elapsed = table.text(columns::elapsed_hms);
     if (!elapsed) throw LoadFailure("ChartError", "the log has no text column 'elapsed_hms' to place rows in time");
     if (table.row_count() > static_cast<std::size_t>(INT_MAX))
         throw LoadFailure("ChartError", "the log has " + std::to_string(table.row_count()) +
                                             " rows, more than the chart can hold (" + std::to_string(INT_MAX) + ")");
-    return compute_time_positions(*elapsed);
+    return std::make_shared<const TimePositions>(compute_time_positions(*elapsed));
 }
 
-void compose(ChartCanvas& canvas, const LogTable& table, std::span<const double> plot_current,
-             const ChartColors& colors, DrawingOrder order) {
-    const TimePositions positions = positions_of(table);
-    canvas.set_time_labels(positions.labels);
-    clear_figure(canvas);
-    draw_current_panel(canvas, positions, plot_current, table.current_A(), colors.current, order);
-    draw_temperature_panel(canvas, positions, table.temperature_C(), colors.temperature);
-    style_time_axis(canvas, *canvas.current_panel());
-    style_time_axis(canvas, *canvas.temperature_panel());
-    canvas.drop_spare_points();
+ChartSeries unsmoothed_series(const LogTable& table) {
+    return {time_positions_of(table), std::make_shared<const std::vector<double>>(current_series(table))};
 }
 
-}  // namespace
+LogChart::LogChart(const LogTable& table, ChartSeries series, const ChartColors& colors, QWidget* parent)
+    : QWidget(parent), canvas_(new ChartCanvas(this)), state_(std::make_unique<State>()) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(canvas_);
+    // Every drawing, on screen or into a file, lays the figure out first: the
+    // curves are reduced then, for the widths the panels have at that moment.
+    connect(canvas_, &QCustomPlot::afterLayout, this, [this] { refresh_curves(false); });
+    // The figure's nominal size until a window gives it another.
+    resize(canvas_->sizeHint());
+    layout->activate();
+    compose(table, std::move(series), colors, true);
+}
 
-std::unique_ptr<QWidget> build_chart(const LogTable& table, const ChartColors& colors) {
+LogChart::~LogChart() = default;
+
+ChartCanvas& LogChart::canvas() const noexcept { return *canvas_; }
+
+std::span<const double> LogChart::current_series() const noexcept {
+    return state_->series.current ? std::span<const double>(*state_->series.current) : std::span<const double>();
+}
+
+const ChartColors& LogChart::colors() const noexcept { return state_->colors; }
+
+void LogChart::compose(const LogTable& table, ChartSeries series, const ChartColors& colors, bool first_drawing) {
+    if (!series.positions || !series.current || series.positions->x.size() != table.row_count() ||
+        series.current->size() != table.row_count())
+        throw std::invalid_argument("LogChart: " + std::to_string(series.current ? series.current->size() : 0) +
+                                    " current values and " +
+                                    std::to_string(series.positions ? series.positions->x.size() : 0) +
+                                    " positions for a log of " + std::to_string(table.row_count()) + " rows");
+    State& s = *state_;
+    // The same log drawn again (a restyle) keeps the time range in view; another one shows all of itself.
+    const bool same_positions =
+        !first_drawing && s.series.positions &&
+        (s.series.positions == series.positions || s.series.positions->x == series.positions->x);
+    const QCPRange kept_time = time_axis(canvas_->current_panel())->range();
+
+    s.table = &table;
+    s.series = std::move(series);
+    s.colors = colors;
+    s.statistics.reset();
+    s.current_index = SeriesIndex(*s.series.current);
+    s.temperature_index = SeriesIndex(table.temperature_C());
+    s.current_extremes = find_current_extremes(table.current_A());
+    const SeriesRange temperatures = s.temperature_index.range(0, table.row_count());
+    s.temperature_extremes.reset();
+    if (temperatures.min) s.temperature_extremes = TemperatureExtremes{*temperatures.min, *temperatures.max};
+
+    const TimePositions& positions = *s.series.positions;
+    canvas_->set_time_labels(positions.labels);
+    clear_figure(*canvas_);
+    const DrawingOrder order = first_drawing ? DrawingOrder::first_drawing : DrawingOrder::redraw;
+    s.current_curve = draw_current_panel(*canvas_, positions, s.current_extremes, colors.current, order);
+    s.temperature_curve = draw_temperature_panel(*canvas_, positions, s.temperature_extremes, colors.temperature);
+    time_axis(canvas_->current_panel())->setRange(same_positions ? kept_time : full_time_range(positions));
+    fit_value_ranges();
+    style_time_axis(*canvas_, *canvas_->current_panel());
+    style_time_axis(*canvas_, *canvas_->temperature_panel());
+    s.current_reduced = s.temperature_reduced = ReducedFor{};
+    canvas_->lay_out();
+}
+
+void LogChart::redraw(const LogTable& table, ChartSeries series, const ChartColors& colors) {
+    compose(table, std::move(series), colors, false);
+    emit canvas_->recomposed();
+    canvas_->replot();
+}
+
+void LogChart::fit_value_ranges() {
+    State& s = *state_;
+    const QCPRange time = time_axis(canvas_->current_panel())->range();
+    const std::vector<RowRange> rows = rows_between(*s.series.positions, time.lower, time.upper);
+    const auto in_view = [&](const std::optional<RowValue>& extreme) {
+        const double x = s.series.positions->x[extreme->row];
+        return x >= time.lower && x <= time.upper;
+    };
+    const auto visible_extent = [&](const SeriesIndex& index, double& low, double& high) {
+        for (const RowRange& range : rows) {
+            const SeriesRange part = index.range(range.first, range.end);
+            if (!part.min) continue;
+            low = std::min(low, part.min->value);
+            high = std::max(high, part.max->value);
+        }
+    };
+
+    // The zero line counts towards the view, so 0 is always in it; so do the
+    // tags of the raw extremes in view, which stand off a smoothed curve.
+    double low = 0, high = 0;
+    visible_extent(s.current_index, low, high);
+    if (s.current_extremes.largest && in_view(s.current_extremes.largest))
+        high = std::max(high, s.current_extremes.largest->value);
+    if (s.current_extremes.smallest && in_view(s.current_extremes.smallest))
+        low = std::min(low, s.current_extremes.smallest->value);
+    value_axis(canvas_->current_panel())->setRange(padded(low, high));
+
+    if (s.temperature_extremes) {
+        low = std::numeric_limits<double>::infinity();
+        high = -low;
+        visible_extent(s.temperature_index, low, high);
+        if (low > high) low = s.temperature_extremes->lowest.value, high = s.temperature_extremes->highest.value;
+        value_axis(canvas_->temperature_panel())->setRange(padded(low, high));
+    }
+}
+
+void LogChart::refresh_curves(bool force) {
+    State& s = *state_;
+    if (!s.series.positions) return;
+    const TimePositions& positions = *s.series.positions;
+    const auto refresh = [&](QCPAbstractPlottable* curve, const SeriesIndex& index, ReducedFor& reduced) {
+        if (!curve) return;
+        QCPAxisRect* panel = curve->keyAxis()->axisRect();
+        const ReducedFor now = reduced_for(panel);
+        if (!force && now == reduced) return;
+        reduced = now;
+        set_curve_points(*curve, s.reduction ? reduce_curve(positions, index, *curve->keyAxis(), look::value_limit)
+                                             : every_row(positions, index, look::value_limit));
+    };
+    refresh(s.current_curve, s.current_index, s.current_reduced);
+    if (s.table || force) refresh(s.temperature_curve, s.temperature_index, s.temperature_reduced);
+
+    const QCPRange time = time_axis(canvas_->current_panel())->range();
+    if (time != s.time_range) {
+        s.time_range = time;
+        emit visible_range_changed();
+    }
+}
+
+std::vector<RowRange> LogChart::visible_rows() const {
+    if (!state_->series.positions) return {};
+    const QCPRange time = time_axis(canvas_->current_panel())->range();
+    return rows_between(*state_->series.positions, time.lower, time.upper);
+}
+
+RangeStatistics LogChart::range_statistics(std::size_t first, std::size_t end) const {
+    const State& s = *state_;
+    if (!s.table) return {};
+    if (!s.statistics) s.statistics = std::make_unique<StatisticsIndex>(*s.table);
+    return s.statistics->statistics(first, end);
+}
+
+void LogChart::release_table() noexcept {
+    state_->table = nullptr;
+    state_->statistics.reset();
+    state_->temperature_index = SeriesIndex();
+}
+
+void LogChart::set_reduction(bool enabled) {
+    state_->reduction = enabled;
+    refresh_curves(true);
+    canvas_->replot();
+}
+
+std::unique_ptr<QToolBar> LogChart::make_toolbar() { return std::make_unique<NavigationToolbar>(*canvas_); }
+
+std::unique_ptr<LogChart> build_chart(const LogTable& table, ChartSeries series, const ChartColors& colors) {
     try {
-        auto canvas = std::make_unique<ChartCanvas>();
-        compose(*canvas, table, table.current_A(), colors, DrawingOrder::first_drawing);  // missing reads as 0
-        return canvas;
+        return std::make_unique<LogChart>(table, std::move(series), colors);
     } catch (const std::bad_alloc&) {
         throw LoadFailure("MemoryError", "not enough memory to draw the chart of " +
                                              std::to_string(table.row_count()) + " rows");
     }
-}
-
-void redraw_chart(QWidget& canvas, const LogTable& table, std::span<const double> plot_current,
-                  const ChartColors& colors) {
-    auto* chart = qobject_cast<ChartCanvas*>(&canvas);
-    if (!chart) throw std::invalid_argument("redraw_chart: the widget is not a chart canvas made by build_chart");
-    if (plot_current.size() != table.row_count())
-        throw std::invalid_argument("redraw_chart: " + std::to_string(plot_current.size()) +
-                                    " current values for a log of " + std::to_string(table.row_count()) + " rows");
-    compose(*chart, table, plot_current, colors, DrawingOrder::redraw);
-    emit chart->recomposed();
-    chart->replot();
-}
-
-std::unique_ptr<QWidget> make_navigation_toolbar(QWidget& canvas) {
-    auto* chart = qobject_cast<ChartCanvas*>(&canvas);
-    if (!chart) throw std::invalid_argument("make_navigation_toolbar: the widget is not a chart canvas");
-    return std::make_unique<NavigationToolbar>(*chart);
 }
 
 }  // namespace logview::chart

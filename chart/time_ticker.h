@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "time_positions.h"
+#include "log/time_positions.h"
 
 namespace logview::chart {
 

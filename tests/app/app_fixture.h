@@ -60,48 +60,36 @@ public:
     std::vector<QUrl> opened_urls;
 };
 
-// Wraps the real presentation steps; a set fault throws in place of that step.
+// Counts the presentation steps; a set fault throws in place of that step.
 struct RecordingHooks {
-    struct Redraw {
-        std::vector<double> series;
-        chart::ChartColors colors;
-    };
     std::function<void()> summary_fault;
     std::function<void()> build_fault;
     std::function<void()> toolbar_fault;
     std::function<void()> redraw_fault;
     std::function<void()> on_summary;  // observes the window inside the load
-    std::vector<chart::ChartColors> builds;
-    std::vector<Redraw> redraws;
+    int builds = 0;
+    int redraws = 0;
 
     ViewHooks hooks() {
-        const ViewHooks real = default_view_hooks();
-        return {
-            .summary_text =
-                [this, real](const LogTable& table) {
+        return {.before_step = [this](ViewStep step) {
+            switch (step) {
+                case ViewStep::summary:
                     if (on_summary) on_summary();
                     if (summary_fault) summary_fault();
-                    return real.summary_text(table);
-                },
-            .build_chart =
-                [this, real](const LogTable& table, const chart::ChartColors& colors) {
+                    break;
+                case ViewStep::build_chart:
                     if (build_fault) build_fault();
-                    builds.push_back(colors);
-                    return real.build_chart(table, colors);
-                },
-            .make_toolbar =
-                [this, real](QWidget& canvas) {
+                    ++builds;
+                    break;
+                case ViewStep::make_toolbar:
                     if (toolbar_fault) toolbar_fault();
-                    return real.make_toolbar(canvas);
-                },
-            .redraw_chart =
-                [this, real](QWidget& canvas, const LogTable& table, std::span<const double> series,
-                             const chart::ChartColors& colors) {
+                    break;
+                case ViewStep::redraw_chart:
                     if (redraw_fault) redraw_fault();
-                    redraws.push_back({{series.begin(), series.end()}, colors});
-                    real.redraw_chart(canvas, table, series, colors);
-                },
-        };
+                    ++redraws;
+                    break;
+            }
+        }};
     }
 };
 

@@ -99,7 +99,7 @@ TEST_P(LoadOutcomeTest, LeavesTheWindowAsTheOutcomeRequires) {
     const QPointer<QWidget> earlier_toolbar = app.toolbar;
     ASSERT_TRUE(earlier_canvas && earlier_toolbar);
     const ShowWatcher bar_shown(*app.progress_bar);
-    recorder.builds.clear();
+    recorder.builds = 0;
 
     inject(c.fault);
     switch (c.input) {
@@ -146,9 +146,13 @@ TEST_P(LoadOutcomeTest, LeavesTheWindowAsTheOutcomeRequires) {
         EXPECT_LT(app.canvas_widget->geometry().bottom(), app.toolbar->geometry().top());
         EXPECT_EQ(app.toolbar->width(), app.canvas_container->contentsRect().width());
         // Drawn unsmoothed, in the colours selected.
-        ASSERT_EQ(recorder.builds.size(), 1u);
-        EXPECT_EQ(recorder.builds[0].current, QColor("#1976D2"));
-        EXPECT_EQ(recorder.builds[0].temperature, QColor("#FF9800"));
+        EXPECT_EQ(recorder.builds, 1);
+        EXPECT_EQ(app.canvas_widget->colors().current, QColor("#1976D2"));
+        EXPECT_EQ(app.canvas_widget->colors().temperature, QColor("#FF9800"));
+        {
+            const std::span<const double> drawn = app.canvas_widget->current_series();
+            EXPECT_EQ(std::vector<double>(drawn.begin(), drawn.end()), current_series(*app._last_df));
+        }
         break;
     case Chart::Gone:
         EXPECT_TRUE(earlier_canvas.isNull() && earlier_toolbar.isNull());

@@ -21,18 +21,19 @@ TEST_F(RestyleTest, ChoicesBeforeAnyLoadOnlyChangeTheSelection) {
     EXPECT_TRUE(app.rb_ma_10->isChecked());
     EXPECT_EQ(app.cb_current->currentText(), QStringLiteral("Зелёный"));
     EXPECT_EQ(app.label_stats->text(), QStringLiteral("Загрузите CSV для анализа"));
-    EXPECT_TRUE(recorder.redraws.empty());
-    EXPECT_TRUE(recorder.builds.empty());
+    EXPECT_EQ(recorder.redraws, 0);
+    EXPECT_EQ(recorder.builds, 0);
     EXPECT_EQ(app.canvas_widget, nullptr);
 
     // The first load uses the colour chosen and sets the smoothing back to off.
     app.load_log(write_rows("log.csv", 20));
-    ASSERT_EQ(recorder.builds.size(), 1u);
-    EXPECT_EQ(recorder.builds[0].current, QColor("#4CAF50"));
-    EXPECT_EQ(recorder.builds[0].temperature, QColor("#FF9800"));
+    EXPECT_EQ(recorder.builds, 1);
+    ASSERT_NE(app.canvas_widget, nullptr);
+    EXPECT_EQ(app.canvas_widget->colors().current, QColor("#4CAF50"));
+    EXPECT_EQ(app.canvas_widget->colors().temperature, QColor("#FF9800"));
     EXPECT_EQ(app.var_ma_type, SmoothingMode::Off);
     EXPECT_TRUE(app.rb_ma_none->isChecked());
-    EXPECT_TRUE(recorder.redraws.empty());
+    EXPECT_EQ(recorder.redraws, 0);
 }
 
 TEST_F(RestyleTest, EachChoiceRedrawsTheRememberedLogAndNothingElse) {
@@ -65,19 +66,20 @@ TEST_F(RestyleTest, EachChoiceRedrawsTheRememberedLogAndNothingElse) {
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.step);
-        recorder.redraws.clear();
+        recorder.redraws = 0;
         step.act();
-        ASSERT_EQ(recorder.redraws.size(), 1u);
-        EXPECT_EQ(recorder.redraws[0].series, step.series);
-        EXPECT_EQ(recorder.redraws[0].colors.current, step.current);
-        EXPECT_EQ(recorder.redraws[0].colors.temperature, step.temperature);
+        ASSERT_EQ(recorder.redraws, 1);
+        const std::span<const double> drawn = app.canvas_widget->current_series();
+        EXPECT_EQ(std::vector<double>(drawn.begin(), drawn.end()), step.series);
+        EXPECT_EQ(app.canvas_widget->colors().current, step.current);
+        EXPECT_EQ(app.canvas_widget->colors().temperature, step.temperature);
 
         EXPECT_EQ(app.label_stats->text(), summary);
         EXPECT_EQ(app.canvas_widget, canvas.data());
         EXPECT_EQ(app.toolbar, toolbar.data());
         EXPECT_EQ(app._last_df->row_count(), 30u);
     }
-    EXPECT_EQ(recorder.builds.size(), 1u) << "restyling redraws the figure, it builds no new one";
+    EXPECT_EQ(recorder.builds, 1) << "restyling redraws the figure, it builds no new one";
     EXPECT_TRUE(desktop.boxes.empty());
 }
 
@@ -93,8 +95,28 @@ TEST_F(RestyleTest, FailedRedrawEndsQuietlyAndTheWindowGoesOn) {
     app.load_log(write_rows("other.csv", 12));
     EXPECT_TRUE(desktop.boxes.empty());
     EXPECT_EQ(app._last_df->row_count(), 12u);
+    recorder.redraws = 0;
     app.rb_ma_10->click();
-    EXPECT_EQ(recorder.redraws.size(), 1u);
+    EXPECT_EQ(recorder.redraws, 1);
+}
+
+TEST_F(RestyleTest, AfterAFailedChartPhaseTheEarlierFigureTakesTheNewLogAtTheNextRestyle) {
+    app.load_log(write_rows("log.csv", 10));
+    recorder.build_fault = [] { throw LoadFailure("ChartError", "injected"); };
+    app.load_log(write_rows("other.csv", 40));
+    ASSERT_EQ(desktop.boxes.size(), 1u);
+    ASSERT_NE(app.canvas_widget, nullptr);
+    EXPECT_EQ(app.canvas_widget->current_series().size(), 10u);
+
+    // The earlier figure no longer reads the table it was drawn from, which is
+    // gone: drawn at another size it reduces only the curve it holds itself.
+    app.canvas_widget->resize(500, 300);
+    EXPECT_FALSE(app.canvas_widget->grab().isNull());
+
+    recorder.build_fault = nullptr;
+    app.rb_ma_5->click();
+    EXPECT_EQ(app.canvas_widget->current_series().size(), 40u);
+    EXPECT_EQ(app.canvas_widget->range_statistics(0, 40).duration_s, 39.0);
 }
 
 }  // namespace

@@ -25,15 +25,19 @@ const ChartColors blue_orange{QColor("#1976D2"), QColor("#FF9800")};
 const ChartColors red_green{QColor("#E91E63"), QColor("#4CAF50")};
 
 struct Chart {
-    std::unique_ptr<QWidget> widget;
+    std::unique_ptr<LogChart> widget;
     ChartCanvas& canvas;
 };
 
 Chart build(const LogTable& table, const ChartColors& colors = blue_orange) {
-    std::unique_ptr<QWidget> widget = build_chart(table, colors);
-    auto* canvas = qobject_cast<ChartCanvas*>(widget.get());
-    if (!canvas) throw std::logic_error("build_chart made no chart canvas");
-    return {std::move(widget), *canvas};
+    std::unique_ptr<LogChart> widget = build_chart(table, unsmoothed_series(table), colors);
+    ChartCanvas& canvas = widget->canvas();
+    return {std::move(widget), canvas};
+}
+
+void redraw(LogChart& chart, const LogTable& table, std::vector<double> current, const ChartColors& colors) {
+    chart.redraw(table, {time_positions_of(table), std::make_shared<const std::vector<double>>(std::move(current))},
+                 colors);
 }
 
 QCPAbstractItem* item_named(QCustomPlot& plot, const char* name) {
@@ -355,7 +359,7 @@ TEST(FigureTest, RedrawRecomposesInPlaceWithTheGivenCurveAndRawMarkers) {
     const Chart chart = build(table);
     chart.canvas.resize(1200, 800);
     const std::vector<double> smoothed{10.0 / 3, 2.5, 1.8, 2.25, 3.0};
-    redraw_chart(*chart.widget, table, smoothed, red_green);
+    redraw(*chart.widget, table, smoothed, red_green);
 
     QCustomPlot& plot = chart.canvas;
     EXPECT_EQ(plot.plottableCount(), 2);
@@ -381,19 +385,19 @@ TEST(FigureTest, RedrawRecomposesInPlaceWithTheGivenCurveAndRawMarkers) {
     EXPECT_FALSE(chart.canvas.current_panel()->axis(QCPAxis::atBottom)->tickLabels());
 
     // Redrawing again neither adds nor loses anything.
-    redraw_chart(*chart.widget, table, smoothed, red_green);
+    redraw(*chart.widget, table, smoothed, red_green);
     EXPECT_EQ(plot.plottableCount(), 2);
     EXPECT_EQ(plot.itemCount(), 9);
 
     const std::vector<double> too_short{1, 2};
-    EXPECT_THROW(redraw_chart(*chart.widget, table, too_short, red_green), std::invalid_argument);
+    EXPECT_THROW(redraw(*chart.widget, table, too_short, red_green), std::invalid_argument);
 }
 
 TEST(FigureTest, RedrawOfAnotherTableReplacesItsTimeLabels) {
     const Chart chart = build(make_log({"0:00:00", "0:00:01"}, {1, 2}));
     const LogTable other = make_log({"1:00:00", "1:00:00", "1:00:05"}, {3, 4, 5});
     const std::vector<double> current{3, 4, 5};
-    redraw_chart(*chart.widget, other, current, blue_orange);
+    redraw(*chart.widget, other, current, blue_orange);
     ASSERT_EQ(chart.canvas.time_labels()->size(), 2u);
     EXPECT_EQ((*chart.canvas.time_labels())[1], "1:00:05");
     EXPECT_DOUBLE_EQ(marker_x(chart.canvas, "max_marker"), 1);
@@ -428,7 +432,7 @@ TEST(FigureTest, SingleRowAndEmptyLogsStillMakeAFigure) {
 TEST(FigureTest, LogWithoutTimeColumnIsALoadFailure) {
     LogTable table;
     table.add_column(std::string(columns::current_A), std::vector<double>{1, 2});
-    EXPECT_THROW(build_chart(table, blue_orange), LoadFailure);
+    EXPECT_THROW(unsmoothed_series(table), LoadFailure);
 }
 
 TEST(FigureTest, RendersToPng) {

@@ -23,12 +23,12 @@ class NavigationToolbarTest : public ::testing::Test {
 protected:
     void SetUp() override {
         table_ = make_log({1, 2, 3, -1, 0, 5, 4, 3, 2, 1}, std::vector<double>{20, 21, 22, 23, 24, 25, 26, 27, 28, 29});
-        canvas_widget_ = build_chart(table_, {QColor("#1976D2"), QColor("#FF9800")});
-        canvas_ = qobject_cast<ChartCanvas*>(canvas_widget_.get());
+        canvas_widget_ = build_chart(table_, unsmoothed_series(table_), {QColor("#1976D2"), QColor("#FF9800")});
+        canvas_ = &canvas_widget_->canvas();
         canvas_->resize(1200, 800);
         canvas_->setViewport(canvas_->rect());  // a hidden widget gets no resize event
         canvas_->replot();
-        toolbar_widget_ = make_navigation_toolbar(*canvas_);
+        toolbar_widget_ = canvas_widget_->make_toolbar();
         toolbar_ = qobject_cast<NavigationToolbar*>(toolbar_widget_.get());
         ASSERT_TRUE(toolbar_);
         home_view_ = canvas_->view();
@@ -40,7 +40,7 @@ protected:
     }
 
     LogTable table_;
-    std::unique_ptr<QWidget> canvas_widget_;
+    std::unique_ptr<LogChart> canvas_widget_;
     ChartCanvas* canvas_ = nullptr;
     std::unique_ptr<QWidget> toolbar_widget_;
     NavigationToolbar* toolbar_ = nullptr;
@@ -208,7 +208,12 @@ TEST_F(NavigationToolbarTest, SurvivesItsCanvasBeingDestroyedFirst) {
 TEST_F(NavigationToolbarTest, RedrawKeepsTheToolbarWorking) {
     zoom_time_to(2, 4);
     const std::vector<double> current(table_.row_count(), 1.0);
-    redraw_chart(*canvas_, table_, current, {QColor("#000000"), QColor("#9E9E9E")});
+    const std::size_t entries = toolbar_->history_size();
+    canvas_widget_->redraw(table_, {time_positions_of(table_), std::make_shared<const std::vector<double>>(current)},
+                           {QColor("#000000"), QColor("#9E9E9E")});
+    // A restyle keeps the time range the user zoomed to and leaves the history alone.
+    EXPECT_EQ(canvas_->view().time, QCPRange(2, 4));
+    EXPECT_EQ(toolbar_->history_size(), entries);
     toolbar_->home();
     EXPECT_EQ(canvas_->view().time, home_view_.time);
 }

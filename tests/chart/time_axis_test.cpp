@@ -5,12 +5,15 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <random>
+#include <unordered_map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "chart_test_tables.h"
-#include "time_positions.h"
+#include "log/time_positions.h"
 #include "time_ticker.h"
 
 namespace logview::chart {
@@ -37,6 +40,79 @@ TEST_P(TimePositionsTest, PlacesRowsAtTheirLabelsFirstAppearance) {
     ASSERT_EQ(positions.labels->size(), c.distinct.size());
     for (std::size_t p = 0; p < c.distinct.size(); ++p) EXPECT_EQ((*positions.labels)[p], c.distinct[p]) << p;
     EXPECT_EQ(positions.non_decreasing, c.non_decreasing);
+    EXPECT_EQ(positions.run_count() <= 1, c.non_decreasing);
+}
+
+// The plain way: a table of every label seen; a missing cell stays at the row before.
+TimePositions positions_by_lookup(const Labels& labels) {
+    TimePositions out;
+    std::unordered_map<std::string, std::uint32_t> seen;
+    std::vector<std::string> distinct;
+    for (std::size_t row = 0; row < labels.size(); ++row) {
+        if (row > 0 && !labels[row]) {
+            out.x.push_back(out.x.back());
+            continue;
+        }
+        const std::string label = labels[row].value_or("");
+        const auto [found, added] = seen.emplace(label, static_cast<std::uint32_t>(distinct.size()));
+        if (added) distinct.push_back(label);
+        if (row == 0 || found->second < out.x.back()) out.run_starts.push_back(row);
+        out.x.push_back(found->second);
+    }
+    auto names = std::make_shared<TimeLabels>();
+    for (const std::string& label : distinct) names->push_back(label);
+    out.labels = names;
+    return out;
+}
+
+std::string hms(std::int64_t seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", static_cast<long long>(seconds / 3600),
+                  static_cast<long long>(seconds / 60 % 60), static_cast<long long>(seconds % 60));
+    return text;
+}
+
+TEST(TimePositionShortcutTest, ShortcutsAgreeWithALookupOfEveryLabel) {
+    // Counting up (the shortcut's own case, across minute and hour carries),
+    // repeats, jumps, labels seen before, other spellings of a time, text and gaps.
+    const struct {
+        const char* name;
+        std::int64_t start;
+        double back, other, missing;
+    } cases[] = {
+        {.name = "counting up", .start = 0, .back = 0, .other = 0, .missing = 0},
+        {.name = "across 99:59:59", .start = 99 * 3600 + 3000, .back = 0.01, .other = 0, .missing = 0.01},
+        {.name = "everything", .start = 3590, .back = 0.05, .other = 0.05, .missing = 0.05},
+    };
+    std::mt19937_64 random(11);
+    std::uniform_real_distribution<double> unit(0, 1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Labels labels;
+        std::int64_t second = c.start;
+        for (int i = 0; i < 20'000; ++i) {
+            const double pick = unit(random);
+            if (pick < c.missing) {
+                labels.push_back(std::nullopt);
+            } else if (pick < c.missing + c.back) {
+                labels.push_back(hms(c.start + static_cast<std::int64_t>(unit(random) * static_cast<double>(second - c.start))));
+            } else if (pick < c.missing + c.back + c.other) {
+                const char* forms[] = {"0%lld:00:01", "x%lld", "%lld", "0:00:%lld"};
+                char text[32];
+                std::snprintf(text, sizeof text, forms[i % 4], static_cast<long long>(second % 100));
+                labels.push_back(text);
+            } else {
+                if (unit(random) < 0.7) second += unit(random) < 0.9 ? 1 : 7;  // else the same label again
+                labels.push_back(hms(second));
+            }
+        }
+        const TimePositions fast = compute_time_positions(text_column(labels));
+        const TimePositions plain = positions_by_lookup(labels);
+        EXPECT_EQ(fast.x, plain.x);
+        EXPECT_EQ(fast.run_starts, plain.run_starts);
+        ASSERT_EQ(fast.labels->size(), plain.labels->size());
+        for (std::size_t p = 0; p < plain.labels->size(); ++p) ASSERT_EQ((*fast.labels)[p], (*plain.labels)[p]) << p;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

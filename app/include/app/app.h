@@ -2,6 +2,7 @@
 
 #include "app/palette.h"
 #include "app/view_hooks.h"
+#include "chart/log_chart.h"
 #include "log/log_table.h"
 #include "log/smoothing.h"
 
@@ -46,9 +47,9 @@ public:
     // Loads the log at `path`, shows it, and reports every failure in a box of
     // its own; the progress bar is gone when it returns. Never throws.
     void load_log(const std::filesystem::path& path);
-    // Puts the canvas `figure` (and a new navigation toolbar for it) into
+    // Puts `figure` (and a new navigation toolbar for it) into
     // canvas_container in place of the chart shown before.
-    void install_chart(std::unique_ptr<QWidget> figure);
+    void install_chart(std::unique_ptr<chart::LogChart> figure);
 
     // A colour was chosen in either list: redraws the chart if a log is loaded.
     void on_color_change();
@@ -84,7 +85,7 @@ public:
     QRadioButton* rb_ma_10 = nullptr;
     QFrame* plot_frame = nullptr;
     QFrame* canvas_container = nullptr;
-    QWidget* canvas_widget = nullptr;  // owned by canvas_container; none until the first chart
+    chart::LogChart* canvas_widget = nullptr;  // owned by canvas_container; none until the first chart
     QWidget* toolbar = nullptr;        // likewise
     std::optional<LogTable> _last_df;
 
@@ -104,11 +105,15 @@ private:
     // Step 3 of a load: read, check, remember, summary phase, chart phase. Throws.
     void load_in_failure_scope(const std::filesystem::path& path);
     chart::ChartColors selected_colors() const;
-    void _redraw_with_ma(const LogTable& table, std::span<const double> plot_current);
+    void _redraw_with_ma(const LogTable& table, const chart::ChartSeries& plot_current);
+    void run_hook(ViewStep step) const;
+    // The time positions and unsmoothed current of _last_df, made once per load and reused by every restyle.
+    const chart::ChartSeries& unsmoothed();
 
     std::unique_ptr<Desktop> owned_desktop_;
     Desktop* desktop_;  // owned_desktop_ or the one given
     ViewHooks hooks_;
+    chart::ChartSeries unsmoothed_;  // beside _last_df; empty until the chart phase makes it
     std::vector<QPointer<QWidget>> rows_;  // deleted with App, unless root went first
     QString last_folder_;                  // of the last log opened: where the next dialog starts
     bool loading_ = false;

@@ -1,11 +1,16 @@
 #pragma once
 
 #include <QColor>
+#include <QWidget>
 
 #include <memory>
 #include <span>
+#include <vector>
 
-class QWidget;
+#include "log/log_statistics.h"
+#include "log/time_positions.h"
+
+class QToolBar;
 
 namespace logview {
 class LogTable;
@@ -13,26 +18,91 @@ class LogTable;
 
 namespace logview::chart {
 
+class ChartCanvas;
+
 // Colours of the two curves, resolved from the palette at drawing time.
 struct ChartColors {
     QColor current;
     QColor temperature;
 };
 
-// Composes the two-panel figure (current above, temperature below) of `table`.
-// The returned widget is the figure's canvas and owns it. Throws LoadFailure.
-std::unique_ptr<QWidget> build_chart(const LogTable& table, const ChartColors& colors);
+// What the chart draws besides the table: the time positions of the table's
+// rows (computed once per load and kept beside the table) and the current
+// curve, one value per row (the current with a missing reading as 0, or
+// that series smoothed).
+struct ChartSeries {
+    std::shared_ptr<const TimePositions> positions;
+    std::shared_ptr<const std::vector<double>> current;
+};
 
-// Clears the figure on `canvas` (a widget made by build_chart) and composes it
-// again from `table`, drawing `plot_current` (one value per row) as the current
-// curve; markers still come from the table's unsmoothed current. Repaints.
-// Throws std::invalid_argument for another kind of widget or a `plot_current`
-// of another length than the table, and LoadFailure as build_chart does.
-void redraw_chart(QWidget& canvas, const LogTable& table, std::span<const double> plot_current,
-                  const ChartColors& colors);
+// The positions of `table`'s rows from its elapsed_hms labels. Throws
+// LoadFailure when the column is absent or the log has more rows than the
+// chart can hold.
+std::shared_ptr<const TimePositions> time_positions_of(const LogTable& table);
 
-// A navigation toolbar bound to `canvas` (a widget made by build_chart); its
-// view history starts at the view now shown. It may outlive the canvas.
-std::unique_ptr<QWidget> make_navigation_toolbar(QWidget& canvas);
+// The unsmoothed series of `table`: its positions and its current with a missing reading as 0.
+ChartSeries unsmoothed_series(const LogTable& table);
+
+// The two-panel figure of a log: current above, temperature below. Each panel
+// draws from a range index a reduction of its curve to the pixel columns it
+// shows, made again whenever the visible range or the size changes; markers
+// and tags always come from the full data. The table must outlive the chart
+// or be released from it first (release_table).
+class LogChart : public QWidget {
+    Q_OBJECT
+public:
+    // Throws std::invalid_argument when the series do not fit the table.
+    LogChart(const LogTable& table, ChartSeries series, const ChartColors& colors, QWidget* parent = nullptr);
+    ~LogChart() override;
+
+    // Composes the figure again from `table`, drawing `series.current` as the
+    // current curve (markers stay at the raw current's extremes). The visible
+    // time range stays when the positions are the same; the value ranges fit
+    // the visible data again. Repaints. Throws std::invalid_argument when the
+    // series do not fit the table.
+    void redraw(const LogTable& table, ChartSeries series, const ChartColors& colors);
+
+    // A navigation toolbar for this chart, its history starting at the view
+    // now shown. It may outlive the chart (its tools then do nothing).
+    std::unique_ptr<QToolBar> make_toolbar();
+
+    // What was given last.
+    std::span<const double> current_series() const noexcept;
+    const ChartColors& colors() const noexcept;
+
+    // The rows whose positions lie in the visible time range, one range per
+    // run of rows whose positions never go back.
+    std::vector<RowRange> visible_rows() const;
+    // The summary's figures over rows [first, end) of the table drawn, from a
+    // range index built on first use. Empty figures once the table is released.
+    RangeStatistics range_statistics(std::size_t first, std::size_t end) const;
+
+    // The table is about to go: the chart stops reading it. The picture stays;
+    // the temperature curve keeps its last reduction until the next redraw.
+    void release_table() noexcept;
+
+    // Every row drawn instead of the reduction (for tests comparing the two pictures).
+    void set_reduction(bool enabled);
+
+    // The canvas, for tests and the bench, which see chart/'s private headers.
+    ChartCanvas& canvas() const noexcept;
+
+signals:
+    // The visible time range changed (pan, zoom, history, restyle of another log).
+    void visible_range_changed();
+
+private:
+    struct State;
+    void compose(const LogTable& table, ChartSeries series, const ChartColors& colors, bool first_drawing);
+    void refresh_curves(bool force);
+    void fit_value_ranges();
+
+    ChartCanvas* canvas_ = nullptr;
+    std::unique_ptr<State> state_;
+};
+
+// A new figure for `table` (build_chart of the design) with the unsmoothed
+// series. Throws LoadFailure.
+std::unique_ptr<LogChart> build_chart(const LogTable& table, ChartSeries series, const ChartColors& colors);
 
 }  // namespace logview::chart

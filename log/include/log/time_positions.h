@@ -11,7 +11,7 @@ namespace logview {
 class TextColumn;
 }
 
-namespace logview::chart {
+namespace logview {
 
 // The distinct elapsed-time labels of a log in order of first appearance; the
 // label of position p is labels[p]. A label written the usual way (hours
@@ -24,6 +24,8 @@ public:
     bool empty() const noexcept { return codes_.empty(); }
     std::string operator[](std::size_t position) const;
     void push_back(std::string_view label);
+    // A label known to be the canonical H:MM:SS text of `seconds`.
+    void push_seconds(std::int64_t seconds, std::string_view label);
     void reserve(std::size_t count);
     // Gives back room reserved for labels that did not come.
     void shrink_to_fit();
@@ -44,7 +46,28 @@ struct TimePositions {
     std::vector<std::uint32_t> x;               // one per row
     std::shared_ptr<const TimeLabels> labels;  // one per distinct position, never null
     bool non_decreasing = true;                 // x never goes back from one row to the next
+    // Where the rows split into runs whose positions never go back: the first
+    // row of each run, starting with 0 (empty for a log without rows).
+    std::vector<std::size_t> run_starts;
+
+    std::size_t run_count() const noexcept { return run_starts.size(); }
+    // Rows [first, end) of run `run`.
+    std::size_t run_begin(std::size_t run) const noexcept { return run_starts[run]; }
+    std::size_t run_end(std::size_t run) const noexcept {
+        return run + 1 < run_starts.size() ? run_starts[run + 1] : x.size();
+    }
 };
+
+// A range of rows [first, end).
+struct RowRange {
+    std::size_t first = 0;
+    std::size_t end = 0;
+    friend bool operator==(const RowRange&, const RowRange&) = default;
+};
+
+// The rows whose positions lie in [lower, upper]: one range per run that has
+// any, in row order. O(runs x log rows).
+std::vector<RowRange> rows_between(const TimePositions& positions, double lower, double upper);
 
 // Numeric value of an H:MM:SS label (hours of any number of digits, then two
 // digits each for minutes and seconds), or -1 when the text has another form.
@@ -58,4 +81,4 @@ std::int64_t hms_seconds(std::string_view label) noexcept;
 // treated as text like any other.
 TimePositions compute_time_positions(const TextColumn& elapsed);
 
-}  // namespace logview::chart
+}  // namespace logview

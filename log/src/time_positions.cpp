@@ -1,15 +1,15 @@
-#include "time_positions.h"
+#include "log/time_positions.h"
 
 #include <algorithm>
 #include <cmath>
 #include <charconv>
+#include <cstring>
 #include <string>
 #include <unordered_map>
 
 #include "log/log_table.h"
-#include "log/huge_pages.h"
 
-namespace logview::chart {
+namespace logview {
 
 namespace {
 
@@ -38,6 +38,11 @@ std::string shown_label(std::string_view label) {
 
 }  // namespace
 
+void TimeLabels::push_seconds(std::int64_t seconds, std::string_view label) {
+    if (seconds >= static_cast<std::int64_t>(text_bit)) return push_back(label);
+    codes_.push_back(static_cast<std::uint32_t>(seconds));
+}
+
 void TimeLabels::push_back(std::string_view label) {
     const std::int64_t seconds = canonical_seconds(label);
     if (seconds >= 0 && seconds < static_cast<std::int64_t>(text_bit)) {
@@ -51,7 +56,6 @@ void TimeLabels::push_back(std::string_view label) {
 
 void TimeLabels::reserve(std::size_t count) {
     codes_.reserve(count);
-    advise_huge_pages(codes_.data(), count * sizeof(std::uint32_t));
 }
 
 void TimeLabels::shrink_to_fit() {
@@ -111,6 +115,73 @@ namespace {
 // Earlier labels by text (views into the column), with their positions.
 using LabelIndex = std::unordered_map<std::string_view, std::uint32_t>;
 
+// Equality of two short texts without a call into the library: labels are a
+// few bytes, and the comparisons below run for every row of the log.
+inline bool same_text(std::string_view a, std::string_view b) noexcept {
+    const std::size_t n = a.size();
+    if (n != b.size()) return false;
+    const auto load8 = [](const char* p) {
+        std::uint64_t v;
+        std::memcpy(&v, p, 8);
+        return v;
+    };
+    const auto load4 = [](const char* p) {
+        std::uint32_t v;
+        std::memcpy(&v, p, 4);
+        return v;
+    };
+    if (n >= 8 && n <= 16)  // two loads that may overlap cover the text
+        return load8(a.data()) == load8(b.data()) && load8(a.data() + n - 8) == load8(b.data() + n - 8);
+    if (n >= 4 && n < 8) return load4(a.data()) == load4(b.data()) && load4(a.data() + n - 4) == load4(b.data() + n - 4);
+    return a == b;
+}
+
+// The H:MM:SS text of the second after the largest label so far, kept up to
+// date like an odometer: a log that counts up one second a row is then
+// placed by one short comparison per row, without reading its labels as numbers.
+class NextSecond {
+public:
+    void follow(std::int64_t seconds) {
+        seconds_ = seconds + 1;
+        auto [end, error] = std::to_chars(text_, text_ + 16, seconds_ / 3600);
+        const auto minutes = seconds_ / 60 % 60, secs = seconds_ % 60;
+        for (const std::int64_t digit : {std::int64_t{-1}, minutes / 10, minutes % 10, std::int64_t{-1}, secs / 10, secs % 10})
+            *end++ = digit < 0 ? ':' : static_cast<char>('0' + digit);
+        size_ = static_cast<std::size_t>(end - text_);
+    }
+    bool matches(std::string_view label) const noexcept { return same_text(label, std::string_view(text_, size_)); }
+    std::int64_t seconds() const noexcept { return seconds_; }
+    void advance() noexcept {
+        ++seconds_;
+        // Seconds and minutes carry at 10 and 6, hours as plain decimal digits.
+        const std::size_t h_end = size_ - 6;
+        const char limits[] = {'9', '5', '9', '5'};
+        const std::size_t places[] = {size_ - 1, size_ - 2, h_end + 2, h_end + 1};
+        for (std::size_t i = 0; i < 4; ++i) {
+            char& digit = text_[places[i]];
+            if (digit < limits[i]) {
+                ++digit;
+                return;
+            }
+            digit = '0';
+        }
+        for (std::size_t i = h_end; i-- > 0;) {
+            if (text_[i] < '9') {
+                ++text_[i];
+                return;
+            }
+            text_[i] = '0';
+        }
+        std::memmove(text_ + 1, text_, size_++);
+        text_[0] = '1';
+    }
+
+private:
+    char text_[32] = {};
+    std::size_t size_ = 0;
+    std::int64_t seconds_ = -1;
+};
+
 }  // namespace
 
 TimePositions compute_time_positions(const TextColumn& elapsed) {
@@ -124,7 +195,7 @@ TimePositions compute_time_positions(const TextColumn& elapsed) {
     const std::size_t rows = elapsed.size();
     TimePositions out;
     out.x.reserve(rows);
-    advise_huge_pages(out.x.data(), rows * sizeof(std::uint32_t));
+    if (rows > 0) out.run_starts.push_back(0);
     auto labels = std::make_shared<TimeLabels>();
     labels->reserve(rows);  // address space only: pages never written cost nothing
 
@@ -135,6 +206,8 @@ TimePositions compute_time_positions(const TextColumn& elapsed) {
     std::uint32_t indexed = 0;  // positions that first appeared before `scanned`
     std::string_view previous;
     std::uint32_t previous_position = 0;
+    NextSecond next;
+    next.follow(-1);
 
     // Brings time_index up to the rows before `row`: positions are numbered in
     // order of first appearance, so a row whose position is the next number is
@@ -155,15 +228,25 @@ TimePositions compute_time_positions(const TextColumn& elapsed) {
             continue;
         }
         const std::string_view label = elapsed[row];
-        if (row > 0 && label == previous) {
+        if (row > 0 && same_text(label, previous)) {
             out.x.push_back(previous_position);
             continue;
         }
         auto position = static_cast<std::uint32_t>(labels->size());
+        if (next.matches(label)) {
+            largest = next.seconds();
+            labels->push_seconds(largest, label);
+            next.advance();
+            out.x.push_back(position);
+            previous = label;
+            previous_position = position;
+            continue;
+        }
         const std::int64_t value = hms_seconds(label);
         if (value > largest) {
             largest = value;
             labels->push_back(label);
+            next.follow(value);
         } else if (value >= 0) {
             catch_up_index(row);
             if (const auto found = time_index.find(label); found != time_index.end())
@@ -176,7 +259,10 @@ TimePositions compute_time_positions(const TextColumn& elapsed) {
             labels->push_back(label);
             other_index.emplace(label, position);
         }
-        if (row > 0 && position < previous_position) out.non_decreasing = false;
+        if (row > 0 && position < previous_position) {
+            out.non_decreasing = false;
+            out.run_starts.push_back(row);
+        }
         out.x.push_back(position);
         previous = label;
         previous_position = position;
@@ -186,4 +272,19 @@ TimePositions compute_time_positions(const TextColumn& elapsed) {
     return out;
 }
 
-}  // namespace logview::chart
+std::vector<RowRange> rows_between(const TimePositions& positions, double lower, double upper) {
+    std::vector<RowRange> out;
+    if (!(lower <= upper)) return out;
+    for (std::size_t run = 0; run < positions.run_count(); ++run) {
+        const auto begin = positions.x.begin() + static_cast<std::ptrdiff_t>(positions.run_begin(run));
+        const auto end = positions.x.begin() + static_cast<std::ptrdiff_t>(positions.run_end(run));
+        const auto first = std::lower_bound(begin, end, lower, [](std::uint32_t x, double v) { return x < v; });
+        const auto last = std::upper_bound(first, end, upper, [](double v, std::uint32_t x) { return v < x; });
+        if (first != last)
+            out.push_back({static_cast<std::size_t>(first - positions.x.begin()),
+                           static_cast<std::size_t>(last - positions.x.begin())});
+    }
+    return out;
+}
+
+}  // namespace logview

@@ -1,0 +1,155 @@
+#include "curve_reduction.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+namespace logview::chart {
+
+namespace {
+
+constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+
+// Pixel columns of positions as the painter will see them: QCustomPlot maps a
+// key with QCPAxis::coordToPixel and, without antialiasing, rounds line ends
+// with qRound. Columns within one of the clip rectangle are kept exactly; the
+// rest fall into a bucket on either side.
+class Columns {
+public:
+    explicit Columns(const QCPAxis& time)
+        : time_(time),
+          first_(time.axisRect()->rect().left() - 1),
+          last_(time.axisRect()->rect().right() + 1),
+          lower_(time.range().lower),
+          positions_per_pixel_(time.range().size() / std::max(1, time.axisRect()->width())) {}
+
+    static constexpr std::int64_t left_bucket = std::numeric_limits<std::int64_t>::min();
+    static constexpr std::int64_t right_bucket = std::numeric_limits<std::int64_t>::max();
+
+    std::int64_t of(std::int64_t position) const {
+        const double pixel = time_.coordToPixel(static_cast<double>(position));
+        if (!(pixel >= static_cast<double>(first_) - 1)) return left_bucket;
+        if (pixel > static_cast<double>(last_) + 1) return right_bucket;
+        const std::int64_t column = qRound(pixel);
+        return column < first_ ? left_bucket : column > last_ ? right_bucket : column;
+    }
+
+    // The largest position whose column is `column` (or the left bucket), given
+    // that `from` lies in it.
+    std::int64_t last_position_in(std::int64_t column, std::int64_t from) const {
+        const double pixel_end = column == left_bucket ? static_cast<double>(first_) - 0.5 : static_cast<double>(column) + 0.5;
+        const double left = static_cast<double>(time_.axisRect()->left());
+        double guess = std::floor(lower_ + (pixel_end - left) * positions_per_pixel_);
+        guess = std::clamp(guess, static_cast<double>(from), 4294967296.0);
+        auto position = static_cast<std::int64_t>(guess);
+        while (position > from && of(position) != column) --position;
+        while (position < 4294967296 && of(position + 1) == column) ++position;
+        return position;
+    }
+
+private:
+    const QCPAxis& time_;
+    std::int64_t first_, last_;
+    double lower_, positions_per_pixel_;
+};
+
+class Reducer {
+public:
+    Reducer(const TimePositions& positions, const SeriesIndex& series, const QCPAxis& time, double value_limit)
+        : x_(positions.x), series_(series), values_(series.values()), columns_(time), limit_(value_limit) {}
+
+    void reduce_run(std::size_t begin, std::size_t end) {
+        for (std::size_t row = begin; row < end;) {
+            const std::int64_t column = columns_.of(x_[row]);
+            std::size_t row_end = end;
+            if (column != Columns::right_bucket) {
+                const std::int64_t last = columns_.last_position_in(column, x_[row]);
+                row_end = static_cast<std::size_t>(
+                    std::upper_bound(x_.begin() + static_cast<std::ptrdiff_t>(row),
+                                     x_.begin() + static_cast<std::ptrdiff_t>(end), last,
+                                     [](std::int64_t v, std::uint32_t x) { return v < x; }) -
+                    x_.begin());
+            }
+            if (column == Columns::left_bucket || column == Columns::right_bucket)
+                add_bucket(row, row_end);
+            else
+                add_column(row, row_end);
+            row = row_end;
+        }
+    }
+
+    std::vector<CurvePoint> take() { return std::move(points_); }
+
+private:
+    void add_row(std::size_t row) {
+        const double value = values_[row];
+        points_.push_back({static_cast<double>(x_[row]), std::isnan(value) ? nan : std::clamp(value, -limit_, limit_)});
+    }
+
+    void add_break(std::size_t row) {
+        if (!points_.empty() && std::isnan(points_.back().value)) return;
+        points_.push_back({static_cast<double>(x_[row]), nan});
+    }
+
+    // Rows beyond the visible columns: their lines do not show, only the
+    // lines into the view from the last of them and from earlier rows into
+    // the first of them do.
+    void add_bucket(std::size_t first, std::size_t end) {
+        add_row(first);
+        if (end - first > 1) add_row(end - 1);
+    }
+
+    void add_piece(const SeriesRange& piece) {
+        std::array<std::size_t, 4> rows{piece.first->row, piece.min->row, piece.max->row, piece.last->row};
+        std::sort(rows.begin(), rows.end());
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            if (i == 0 || rows[i] != rows[i - 1]) add_row(rows[i]);
+    }
+
+    void add_column(std::size_t first, std::size_t end) {
+        for (std::size_t row = first; row < end;) {
+            const SeriesRange rest = series_.range(row, end);
+            if (rest.missing == 0) {
+                add_piece(rest);
+                return;
+            }
+            if (rest.first_missing > row) add_piece(series_.range(row, rest.first_missing));
+            add_break(rest.first_missing);
+            const SeriesRange after = series_.range(rest.first_missing, end);
+            if (!after.first) return;
+            row = after.first->row;
+        }
+    }
+
+    const std::vector<std::uint32_t>& x_;
+    const SeriesIndex& series_;
+    std::span<const double> values_;
+    Columns columns_;
+    double limit_;
+    std::vector<CurvePoint> points_;
+};
+
+}  // namespace
+
+std::vector<CurvePoint> reduce_curve(const TimePositions& positions, const SeriesIndex& series, const QCPAxis& time,
+                                     double value_limit) {
+    Reducer reducer(positions, series, time, value_limit);
+    for (std::size_t run = 0; run < positions.run_count(); ++run)
+        reducer.reduce_run(positions.run_begin(run), std::min(positions.run_end(run), series.size()));
+    return reducer.take();
+}
+
+std::vector<CurvePoint> every_row(const TimePositions& positions, const SeriesIndex& series, double value_limit) {
+    std::vector<CurvePoint> points;
+    points.reserve(series.size());
+    for (std::size_t row = 0; row < series.size(); ++row) {
+        const double value = series.values()[row];
+        points.push_back({static_cast<double>(positions.x[row]),
+                          std::isnan(value) ? nan : std::clamp(value, -value_limit, value_limit)});
+    }
+    return points;
+}
+
+}  // namespace logview::chart

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <qcustomplot.h>
+
+#include <vector>
+
+#include "log/range_index.h"
+#include "log/time_positions.h"
+
+namespace logview::chart {
+
+// One point of a reduced curve; a NaN value breaks the line there.
+struct CurvePoint {
+    double x;
+    double value;
+};
+
+// The points that draw a series exactly as all its rows would at the pixel
+// columns `time` maps positions to (non-antialiased lines are drawn between
+// rounded pixel positions): per visible pixel column and per gap-free piece of
+// rows inside it, the first, lowest, highest and last row in row order, a
+// break between pieces; the rows left and right of the visible columns only
+// by their first and last (their lines cannot show). Runs of rows whose
+// positions go back are reduced one by one and joined in row order. Values
+// are clamped to +-`value_limit`. Costs O(columns x log rows) per run.
+std::vector<CurvePoint> reduce_curve(const TimePositions& positions, const SeriesIndex& series, const QCPAxis& time,
+                                     double value_limit);
+
+// Every row as a point (missing values as breaks), clamped likewise: the
+// picture the reduction must give.
+std::vector<CurvePoint> every_row(const TimePositions& positions, const SeriesIndex& series, double value_limit);
+
+}  // namespace logview::chart

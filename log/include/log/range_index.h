@@ -1,0 +1,188 @@
+#pragma once
+// Answers about any row range of a log in O(log n): summaries of fixed blocks
+// of rows kept in a tree (each node summarises up to range_fanout nodes below
+// it), plus at most two partial blocks read row by row. Sums live per block,
+// not as running totals over all rows: a running total would double the
+// memory of a series, and one huge reading (an instrument's 9.9E37 overflow
+// code) would leave no precision to every range that starts after it.
+
+#include <cstddef>
+#include <limits>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "log/log_statistics.h"
+#include "log/log_table.h"
+#include "log/row_values.h"
+
+namespace logview {
+
+inline constexpr std::size_t range_block_rows = 128;
+inline constexpr std::size_t range_fanout = 8;
+inline constexpr std::size_t no_row = std::numeric_limits<std::size_t>::max();
+
+namespace detail {
+
+// A tree of block summaries over rows [0, size). `Summary` is a value type
+// with a default (empty) state and `static Summary join(const Summary& earlier,
+// const Summary& later)`; `read(first, end)` summarises rows one by one.
+template <class Summary>
+class BlockTree {
+public:
+    std::size_t size() const noexcept { return rows_; }
+
+    // Summaries of the rows from the first block that `rows_` left incomplete up to `rows`.
+    template <class Read>
+    void grow(std::size_t rows, const Read& read) {
+        if (levels_.empty()) levels_.emplace_back();
+        std::size_t dirty = rows_ / range_block_rows;  // the last, partial block is summarised again
+        levels_[0].resize(dirty);
+        for (std::size_t first = dirty * range_block_rows; first < rows; first += range_block_rows)
+            levels_[0].push_back(read(first, std::min(rows, first + range_block_rows)));
+        rows_ = rows;
+        for (std::size_t level = 0; levels_[level].size() > 1; ++level) {
+            if (level + 1 == levels_.size()) levels_.emplace_back();
+            const std::vector<Summary>& below = levels_[level];
+            std::vector<Summary>& above = levels_[level + 1];
+            dirty /= range_fanout;
+            above.resize(dirty);
+            for (std::size_t first = dirty * range_fanout; first < below.size(); first += range_fanout) {
+                Summary node = below[first];
+                for (std::size_t i = first + 1; i < std::min(below.size(), first + range_fanout); ++i)
+                    node = Summary::join(node, below[i]);
+                above.push_back(node);
+            }
+        }
+    }
+
+    template <class Read>
+    Summary query(std::size_t first, std::size_t end, const Read& read) const {
+        end = std::min(end, rows_);
+        if (first >= end) return {};
+        const std::size_t block_lo = (first + range_block_rows - 1) / range_block_rows;
+        const std::size_t block_hi = end / range_block_rows;
+        if (block_lo >= block_hi) return read(first, end);
+        Summary head = read(first, block_lo * range_block_rows);
+        const Summary tail = read(block_hi * range_block_rows, end);
+        Summary right;
+        std::size_t lo = block_lo, hi = block_hi;
+        for (std::size_t level = 0; lo < hi; ++level) {
+            const std::vector<Summary>& nodes = levels_[level];
+            for (; lo < hi && lo % range_fanout != 0; ++lo) head = Summary::join(head, nodes[lo]);
+            for (; lo < hi && hi % range_fanout != 0; --hi) right = Summary::join(nodes[hi - 1], right);
+            lo /= range_fanout;
+            hi /= range_fanout;
+        }
+        return Summary::join(Summary::join(head, right), tail);
+    }
+
+    std::size_t memory_bytes() const noexcept {
+        std::size_t bytes = 0;
+        for (const auto& level : levels_) bytes += level.capacity() * sizeof(Summary);
+        return bytes;
+    }
+
+private:
+    std::vector<std::vector<Summary>> levels_;  // [0] one per block, each above one per range_fanout below
+    std::size_t rows_ = 0;
+};
+
+struct SeriesSummary {
+    double min = 0, max = 0;  // valid when first != no_row
+    std::size_t min_row = no_row, max_row = no_row;
+    std::size_t first = no_row, last = no_row;  // first and last row with a value
+    std::size_t first_missing = no_row;
+    std::size_t missing = 0;
+
+    static SeriesSummary join(const SeriesSummary& a, const SeriesSummary& b) noexcept;
+};
+
+struct StatisticsSums {
+    double charge_in = 0, charge_out = 0;  // A·s
+    double sum_pos = 0, sum_neg = 0;
+    std::size_t count_pos = 0, count_neg = 0;
+    double max_pos = 0, min_neg = 0;  // valid when their count is above 0
+    double duration_s = 0;
+    double temp_sum = 0;
+    std::size_t temp_count = 0;
+    double temp_min = 0, temp_max = 0;  // valid when temp_count is above 0
+
+    static StatisticsSums join(const StatisticsSums& a, const StatisticsSums& b) noexcept;
+};
+
+}  // namespace detail
+
+// One row of a series with its value.
+struct RowValue {
+    std::size_t row = 0;
+    double value = 0;
+    friend bool operator==(const RowValue&, const RowValue&) = default;
+};
+
+// What a row range of one series holds. Missing values (NaN) take no part in
+// the extremes; ties go to the first row.
+struct SeriesRange {
+    std::optional<RowValue> min, max;      // empty when every row is missing
+    std::optional<RowValue> first, last;   // the first and last row with a value
+    std::size_t first_missing = no_row;    // the first missing row, no_row if none
+    std::size_t missing = 0;               // how many rows are missing
+};
+
+// Min/max pyramid over one series of values (NaN = missing).
+class SeriesIndex {
+public:
+    SeriesIndex() = default;
+    // The values must stay where they are while the index is used.
+    explicit SeriesIndex(std::span<const double> values) { extend(values); }
+
+    // `values` is the series grown at its end (it may have moved; the rows
+    // already indexed must be unchanged): indexes the new rows.
+    void extend(std::span<const double> values);
+
+    std::size_t size() const noexcept { return values_.size(); }
+    std::span<const double> values() const noexcept { return values_; }
+
+    // Rows [first, end), end clamped to size(); O(log n).
+    SeriesRange range(std::size_t first, std::size_t end) const;
+
+    std::size_t memory_bytes() const noexcept { return tree_.memory_bytes(); }
+
+private:
+    detail::SeriesSummary read(std::size_t first, std::size_t end) const noexcept;
+
+    std::span<const double> values_;
+    detail::BlockTree<detail::SeriesSummary> tree_;
+};
+
+// The summary's figures over any row range (what compute_range_statistics
+// answers by a pass over the rows) in O(log n): charge in and out with the
+// rows' intervals, counts and sums of positive and negative currents, the
+// temperature's count, sum, min and max, and the sum of intervals.
+class StatisticsIndex {
+public:
+    StatisticsIndex() = default;
+    // The table must stay where it is while the index is used.
+    explicit StatisticsIndex(const LogTable& table) { extend(table); }
+
+    // `table` is the log grown by rows at its end: indexes the new rows.
+    void extend(const LogTable& table);
+
+    std::size_t size() const noexcept { return tree_.size(); }
+
+    // Rows [first, end), end clamped to the rows indexed; agrees with
+    // compute_range_statistics to rounding.
+    RangeStatistics statistics(std::size_t first, std::size_t end) const;
+
+    std::size_t memory_bytes() const noexcept { return tree_.memory_bytes(); }
+
+private:
+    detail::StatisticsSums read(std::size_t first, std::size_t end) const noexcept;
+
+    std::span<const double> current_;
+    std::span<const double> temperature_;
+    std::optional<RowIntervals> intervals_;
+    detail::BlockTree<detail::StatisticsSums> tree_;
+};
+
+}  // namespace logview

@@ -1,0 +1,145 @@
+#include "log/range_index.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace logview {
+namespace detail {
+
+SeriesSummary SeriesSummary::join(const SeriesSummary& a, const SeriesSummary& b) noexcept {
+    if (a.first == no_row && a.missing == 0) return b;
+    if (b.first == no_row && b.missing == 0) return a;
+    SeriesSummary out = a;
+    out.missing = a.missing + b.missing;
+    if (out.first_missing == no_row) out.first_missing = b.first_missing;
+    if (b.first == no_row) return out;
+    if (a.first == no_row) {
+        out.min = b.min, out.max = b.max, out.min_row = b.min_row, out.max_row = b.max_row;
+        out.first = b.first, out.last = b.last;
+        return out;
+    }
+    // `a` holds the earlier rows: on a tie its row stays.
+    if (b.min < a.min) out.min = b.min, out.min_row = b.min_row;
+    if (b.max > a.max) out.max = b.max, out.max_row = b.max_row;
+    out.last = b.last;
+    return out;
+}
+
+StatisticsSums StatisticsSums::join(const StatisticsSums& a, const StatisticsSums& b) noexcept {
+    StatisticsSums out;
+    out.charge_in = a.charge_in + b.charge_in;
+    out.charge_out = a.charge_out + b.charge_out;
+    out.sum_pos = a.sum_pos + b.sum_pos;
+    out.sum_neg = a.sum_neg + b.sum_neg;
+    out.count_pos = a.count_pos + b.count_pos;
+    out.count_neg = a.count_neg + b.count_neg;
+    out.max_pos = a.count_pos == 0 ? b.max_pos : b.count_pos == 0 ? a.max_pos : std::max(a.max_pos, b.max_pos);
+    out.min_neg = a.count_neg == 0 ? b.min_neg : b.count_neg == 0 ? a.min_neg : std::min(a.min_neg, b.min_neg);
+    out.duration_s = a.duration_s + b.duration_s;
+    out.temp_sum = a.temp_sum + b.temp_sum;
+    out.temp_count = a.temp_count + b.temp_count;
+    out.temp_min = a.temp_count == 0 ? b.temp_min : b.temp_count == 0 ? a.temp_min : std::min(a.temp_min, b.temp_min);
+    out.temp_max = a.temp_count == 0 ? b.temp_max : b.temp_count == 0 ? a.temp_max : std::max(a.temp_max, b.temp_max);
+    return out;
+}
+
+}  // namespace detail
+
+void SeriesIndex::extend(std::span<const double> values) {
+    values_ = values;
+    tree_.grow(values.size(), [this](std::size_t first, std::size_t end) { return read(first, end); });
+}
+
+detail::SeriesSummary SeriesIndex::read(std::size_t first, std::size_t end) const noexcept {
+    detail::SeriesSummary out;
+    for (std::size_t row = first; row < end; ++row) {
+        const double value = values_[row];
+        if (std::isnan(value)) {
+            if (out.missing++ == 0) out.first_missing = row;
+            continue;
+        }
+        if (out.first == no_row) {
+            out.first = row;
+            out.min = out.max = value;
+            out.min_row = out.max_row = row;
+        } else if (value < out.min) {
+            out.min = value, out.min_row = row;
+        } else if (value > out.max) {
+            out.max = value, out.max_row = row;
+        }
+        out.last = row;
+    }
+    return out;
+}
+
+SeriesRange SeriesIndex::range(std::size_t first, std::size_t end) const {
+    const detail::SeriesSummary s =
+        tree_.query(first, end, [this](std::size_t from, std::size_t to) { return read(from, to); });
+    SeriesRange out;
+    out.first_missing = s.first_missing;
+    out.missing = s.missing;
+    if (s.first != no_row) {
+        out.min = RowValue{s.min_row, s.min};
+        out.max = RowValue{s.max_row, s.max};
+        out.first = RowValue{s.first, values_[s.first]};
+        out.last = RowValue{s.last, values_[s.last]};
+    }
+    return out;
+}
+
+void StatisticsIndex::extend(const LogTable& table) {
+    current_ = table.current_A();
+    temperature_ = table.temperature_C();
+    intervals_.emplace(table);
+    tree_.grow(table.row_count(), [this](std::size_t first, std::size_t end) { return read(first, end); });
+}
+
+detail::StatisticsSums StatisticsIndex::read(std::size_t first, std::size_t end) const noexcept {
+    // The same arithmetic, row by row, as compute_range_statistics.
+    detail::StatisticsSums out;
+    const RowIntervals& intervals = *intervals_;
+    for (std::size_t row = first; row < end; ++row) {
+        const double current = current_or_zero(current_[row]);
+        const double dt = intervals[row];
+        out.duration_s += dt;
+        if (current > 0.0) {
+            out.charge_in += current * dt;
+            out.sum_pos += current;
+            out.max_pos = out.count_pos++ == 0 ? current : std::max(out.max_pos, current);
+        } else if (current < 0.0) {
+            out.charge_out += -current * dt;
+            out.sum_neg += current;
+            out.min_neg = out.count_neg++ == 0 ? current : std::min(out.min_neg, current);
+        }
+        const double temperature = temperature_[row];
+        if (std::isnan(temperature)) continue;
+        out.temp_min = out.temp_count == 0 ? temperature : std::min(out.temp_min, temperature);
+        out.temp_max = out.temp_count == 0 ? temperature : std::max(out.temp_max, temperature);
+        out.temp_sum += temperature;
+        ++out.temp_count;
+    }
+    return out;
+}
+
+RangeStatistics StatisticsIndex::statistics(std::size_t first, std::size_t end) const {
+    const detail::StatisticsSums s =
+        tree_.query(first, end, [this](std::size_t from, std::size_t to) { return read(from, to); });
+    RangeStatistics range;
+    LogStatistics& out = range.statistics;
+    range.duration_s = s.duration_s;
+    out.total_in = s.charge_in / 3600.0;
+    out.total_out = s.charge_out / 3600.0;
+    out.net_balance = out.total_in - out.total_out;
+    out.max_pos = s.count_pos > 0 ? s.max_pos : 0.0;
+    out.min_neg = s.count_neg > 0 ? s.min_neg : 0.0;
+    out.avg_pos = s.count_pos > 0 ? s.sum_pos / static_cast<double>(s.count_pos) : 0.0;
+    out.avg_neg = s.count_neg > 0 ? s.sum_neg / static_cast<double>(s.count_neg) : 0.0;
+    if (s.temp_count > 0) {
+        out.temp_min = s.temp_min;
+        out.temp_max = s.temp_max;
+        out.temp_mean = s.temp_sum / static_cast<double>(s.temp_count);
+    }
+    return range;
+}
+
+}  // namespace logview

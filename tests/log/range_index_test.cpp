@@ -1,0 +1,204 @@
+// The range indexes against a plain pass over the rows, on random series with
+// missing values, at sizes around the block and tree edges.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "log/log_statistics.h"
+#include "log/range_index.h"
+
+namespace logview {
+namespace {
+
+constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+constexpr std::size_t block = range_block_rows;
+constexpr std::size_t fanout_span = range_block_rows * range_fanout;
+
+SeriesRange brute_range(std::span<const double> values, std::size_t first, std::size_t end) {
+    SeriesRange out;
+    for (std::size_t row = first; row < std::min(end, values.size()); ++row) {
+        const double value = values[row];
+        if (std::isnan(value)) {
+            if (out.missing++ == 0) out.first_missing = row;
+            continue;
+        }
+        if (!out.first) out.first = RowValue{row, value};
+        out.last = RowValue{row, value};
+        if (!out.min || value < out.min->value) out.min = RowValue{row, value};
+        if (!out.max || value > out.max->value) out.max = RowValue{row, value};
+    }
+    return out;
+}
+
+void expect_same(const SeriesRange& got, const SeriesRange& want) {
+    EXPECT_EQ(got.min, want.min);
+    EXPECT_EQ(got.max, want.max);
+    EXPECT_EQ(got.first, want.first);
+    EXPECT_EQ(got.last, want.last);
+    EXPECT_EQ(got.first_missing, want.first_missing);
+    EXPECT_EQ(got.missing, want.missing);
+}
+
+struct SeriesCase {
+    const char* name;
+    std::size_t rows;
+    double missing_share;
+    int distinct_values;  // few distinct values make ties, whose first row must win
+};
+
+// Values from a handful of levels (ties) or a wide spread, with missing rows.
+std::vector<double> random_series(const SeriesCase& c, std::mt19937_64& random) {
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    std::vector<double> values(c.rows);
+    for (double& value : values) {
+        if (unit(random) < c.missing_share)
+            value = nan;
+        else
+            value = c.distinct_values > 0 ? std::floor(unit(random) * c.distinct_values) - c.distinct_values / 2
+                                          : (unit(random) - 0.5) * 1e3;
+    }
+    return values;
+}
+
+// Ranges that start and end on, next to and between block edges, and random ones.
+std::vector<std::pair<std::size_t, std::size_t>> ranges_of(std::size_t rows, std::mt19937_64& random) {
+    std::vector<std::size_t> edges{0, 1, block - 1, block, block + 1, 2 * block, fanout_span - 1, fanout_span,
+                                   fanout_span + 1, rows / 2, rows - std::min<std::size_t>(rows, 1), rows, rows + 5};
+    std::vector<std::pair<std::size_t, std::size_t>> out;
+    for (std::size_t a : edges)
+        for (std::size_t b : edges)
+            if (a <= b) out.emplace_back(a, b);
+    std::uniform_int_distribution<std::size_t> pick(0, rows);
+    for (int i = 0; i < 200; ++i) {
+        std::size_t a = pick(random), b = pick(random);
+        out.emplace_back(std::min(a, b), std::max(a, b));
+    }
+    return out;
+}
+
+TEST(SeriesIndexTest, AgreesWithAPlainPassOverEveryRange) {
+    const SeriesCase cases[] = {
+        {.name = "empty", .rows = 0, .missing_share = 0.1, .distinct_values = 0},
+        {.name = "one row", .rows = 1, .missing_share = 0, .distinct_values = 0},
+        {.name = "one missing row", .rows = 1, .missing_share = 1, .distinct_values = 0},
+        {.name = "one block less a row", .rows = block - 1, .missing_share = 0.2, .distinct_values = 3},
+        {.name = "one block", .rows = block, .missing_share = 0.05, .distinct_values = 0},
+        {.name = "one block and a row", .rows = block + 1, .missing_share = 0.05, .distinct_values = 2},
+        {.name = "one full node", .rows = fanout_span, .missing_share = 0.01, .distinct_values = 5},
+        {.name = "three levels and a row", .rows = fanout_span * range_fanout + 1, .missing_share = 0.02,
+         .distinct_values = 0},
+        {.name = "all missing", .rows = 3 * block + 7, .missing_share = 1, .distinct_values = 0},
+        {.name = "ties everywhere", .rows = 20'000, .missing_share = 0.3, .distinct_values = 2},
+        {.name = "large, few missing", .rows = 100'003, .missing_share = 0.001, .distinct_values = 0},
+    };
+    std::mt19937_64 random(8);
+    for (const SeriesCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<double> values = random_series(c, random);
+        const SeriesIndex index(values);
+        for (const auto& [first, end] : ranges_of(c.rows, random)) {
+            SCOPED_TRACE("rows " + std::to_string(first) + ".." + std::to_string(end));
+            expect_same(index.range(first, end), brute_range(values, first, end));
+            if (::testing::Test::HasFailure()) return;
+        }
+    }
+}
+
+TEST(SeriesIndexTest, RowsAppendedInPiecesIndexAsIfReadAtOnce) {
+    std::mt19937_64 random(3);
+    const std::vector<double> all = random_series({.name = "", .rows = 9'000, .missing_share = 0.05,
+                                                   .distinct_values = 7},
+                                                  random);
+    std::vector<double> growing;
+    SeriesIndex index(growing);
+    // Pieces that end inside a block, on a block edge and past a node of the tree.
+    for (std::size_t piece : {1u, 5u, 122u, 128u, 1000u, 1u, 2047u, 5696u}) {
+        const std::size_t size = std::min(all.size(), growing.size() + piece);
+        growing.assign(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(size));  // may move the rows
+        index.extend(growing);
+        for (const auto& [first, end] : ranges_of(growing.size(), random))
+            expect_same(index.range(first, end), brute_range(growing, first, end));
+        if (::testing::Test::HasFailure()) return;
+    }
+    EXPECT_EQ(index.size(), all.size());
+}
+
+// A table of `rows` with a current that changes sign, missing cells, and
+// optionally time stamps that sometimes go back or are missing.
+LogTable random_table(std::size_t rows, bool stamped, std::mt19937_64& random, bool spike = false) {
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    std::vector<double> current(rows), temperature(rows), stamps(rows);
+    double stamp = 1.7e12;
+    for (std::size_t i = 0; i < rows; ++i) {
+        current[i] = unit(random) < 0.05 ? nan : unit(random) < 0.1 ? 0.0 : (unit(random) - 0.45) * 20;
+        temperature[i] = unit(random) < 0.1 ? nan : 15 + unit(random) * 30;
+        stamp += unit(random) < 0.02 ? -500 : 500 + unit(random) * 1500;
+        stamps[i] = unit(random) < 0.01 ? nan : stamp;
+    }
+    if (spike && rows > 10) current[rows / 3] = 9.9e37, temperature[rows / 3] = 9.9e37;
+    LogTable table;
+    TextColumn labels;
+    for (std::size_t i = 0; i < rows; ++i) labels.push_back("x");
+    table.add_column(std::string(columns::elapsed_hms), std::move(labels));
+    table.add_column(std::string(columns::current_A), std::move(current));
+    table.add_column(std::string(columns::temperature_C), std::move(temperature));
+    if (stamped) table.add_column(std::string(columns::timestamp_ms), std::move(stamps));
+    return table;
+}
+
+void expect_near(double got, double want, const char* what) {
+    EXPECT_NEAR(got, want, 1e-9 * std::max(1.0, std::abs(want))) << what;
+}
+
+void expect_same(const RangeStatistics& got, const RangeStatistics& want) {
+    const LogStatistics& g = got.statistics;
+    const LogStatistics& w = want.statistics;
+    expect_near(got.duration_s, want.duration_s, "duration");
+    expect_near(g.total_in, w.total_in, "total_in");
+    expect_near(g.total_out, w.total_out, "total_out");
+    expect_near(g.net_balance, w.net_balance, "net_balance");
+    EXPECT_EQ(g.max_pos, w.max_pos);
+    EXPECT_EQ(g.min_neg, w.min_neg);
+    expect_near(g.avg_pos, w.avg_pos, "avg_pos");
+    expect_near(g.avg_neg, w.avg_neg, "avg_neg");
+    EXPECT_EQ(g.temp_min, w.temp_min);
+    EXPECT_EQ(g.temp_max, w.temp_max);
+    ASSERT_EQ(g.temp_mean.has_value(), w.temp_mean.has_value());
+    if (g.temp_mean) expect_near(*g.temp_mean, *w.temp_mean, "temp_mean");
+}
+
+TEST(StatisticsIndexTest, AgreesWithComputeRangeStatistics) {
+    const struct {
+        const char* name;
+        std::size_t rows;
+        bool stamped;
+        bool spike;
+    } cases[] = {
+        {.name = "empty", .rows = 0, .stamped = false, .spike = false},
+        {.name = "one row", .rows = 1, .stamped = true, .spike = false},
+        {.name = "a block and a row, one second a row", .rows = block + 1, .stamped = false, .spike = false},
+        {.name = "time stamps", .rows = 30'001, .stamped = true, .spike = false},
+        // Ranges after the overflow code keep their precision: sums are per block, not running totals.
+        {.name = "an overflow code", .rows = 30'001, .stamped = true, .spike = true},
+    };
+    std::mt19937_64 random(5);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const LogTable table = random_table(c.rows, c.stamped, random, c.spike);
+        const StatisticsIndex index(table);
+        for (const auto& [first, end] : ranges_of(c.rows, random)) {
+            SCOPED_TRACE("rows " + std::to_string(first) + ".." + std::to_string(end));
+            expect_same(index.statistics(first, end), compute_range_statistics(table, first, end));
+            if (::testing::Test::HasFailure()) return;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace logview
