@@ -1,7 +1,6 @@
 #include "app/app.h"
 
 #include "app/desktop.h"
-#include "app/qt_desktop.h"
 #include "app/build_settings.h"
 #include "file_drop.h"
 #include "link_label.h"
@@ -121,42 +120,28 @@ protected:
 
 }  // namespace
 
-App::App(QWidget& root_window) : App(root_window, std::make_unique<QtDesktop>(), nullptr, default_view_hooks()) {}
-
 App::App(QWidget& root_window, Desktop& desktop, ViewHooks hooks)
-    : App(root_window, nullptr, &desktop, std::move(hooks)) {}
-
-App::App(QWidget& root_window, std::unique_ptr<Desktop> owned, Desktop* borrowed, ViewHooks hooks)
-    : root(&root_window),
-      color_map(default_palette()),
-      owned_desktop_(std::move(owned)),
-      desktop_(borrowed != nullptr ? borrowed : owned_desktop_.get()),
-      hooks_(std::move(hooks)) {
-    root->setWindowTitle(QString::fromUtf8(look::window_title));
-    root->resize(look::window_width, look::window_height);
-    set_background(*root, look::window_bg);
-    auto* rows = bare(new QVBoxLayout(root));
+    : root_(&root_window), color_map_(default_palette()), desktop_(desktop), hooks_(std::move(hooks)) {
+    root_->setWindowTitle(QString::fromUtf8(look::window_title));
+    root_->resize(look::window_width, look::window_height);
+    set_background(*root_, look::window_bg);
+    auto* rows = bare(new QVBoxLayout(root_));
 
     // Built in the order of the fields: header, control row, main area.
     build_header_row();
     build_control_row();
     build_main_area();
-    add_with_gaps(*rows, header_frame, look::header_row_gaps);
-    add_with_gaps(*rows, top_frame, look::control_row_gaps);
-    add_with_gaps(*rows, main_frame, look::main_area_gaps, 1);
-    rows_ = {header_frame, top_frame, main_frame};
+    add_with_gaps(*rows, header_frame_, look::header_row_gaps);
+    add_with_gaps(*rows, top_frame_, look::control_row_gaps);
+    add_with_gaps(*rows, main_frame_, look::main_area_gaps, 1);
 
     connect_events();
 }
 
-App::~App() {
-    for (const QPointer<QWidget>& row : rows_) delete row.data();
-}
-
 void App::build_header_row() {
-    header_frame = make_frame(root, look::window_bg);
-    auto* row = bare(new QHBoxLayout(header_frame));
-    auto* link = new LinkLabel(QString::fromUtf8(build_settings::credit_text), header_frame);
+    header_frame_ = make_frame(root_, look::window_bg);
+    auto* row = bare(new QHBoxLayout(header_frame_));
+    auto* link = new LinkLabel(QString::fromUtf8(build_settings::credit_text), header_frame_);
     QFont font = look::arial(10);
     font.setUnderline(true);
     link->setFont(font);
@@ -164,132 +149,132 @@ void App::build_header_row() {
     link->setCursor(Qt::PointingHandCursor);
     row->addStretch(1);
     row->addWidget(link);
-    link_label = link;
+    link_label_ = link;
 }
 
 void App::build_control_row() {
-    top_frame = make_frame(root, look::window_bg);
-    auto* row = bare(new QHBoxLayout(top_frame));
+    top_frame_ = make_frame(root_, look::window_bg);
+    auto* row = bare(new QHBoxLayout(top_frame_));
 
-    btn_load = new QPushButton(QStringLiteral("📁 Выбрать CSV файл"), top_frame);
-    btn_load->setFont(look::arial(11));
-    btn_load->setStyleSheet(QString::fromUtf8(look::load_button_style));
-    btn_load->setFlat(true);
-    btn_load->setCursor(Qt::PointingHandCursor);
-    add_with_gaps(*row, btn_load, look::load_button_gaps);
+    btn_load_ = new QPushButton(QStringLiteral("📁 Выбрать CSV файл"), top_frame_);
+    btn_load_->setFont(look::arial(11));
+    btn_load_->setStyleSheet(QString::fromUtf8(look::load_button_style));
+    btn_load_->setFlat(true);
+    btn_load_->setCursor(Qt::PointingHandCursor);
+    add_with_gaps(*row, btn_load_, look::load_button_gaps);
 
-    add_with_gaps(*row, make_caption(top_frame, QStringLiteral("Цвет график тока:"), look::arial(10)),
+    add_with_gaps(*row, make_caption(top_frame_, QStringLiteral("Цвет график тока:"), look::arial(10)),
                   look::current_caption_gaps);
-    cb_current = make_color_list(top_frame, color_map, QStringLiteral("Синий"));
-    add_with_gaps(*row, cb_current, look::color_list_gaps);
-    add_with_gaps(*row, make_caption(top_frame, QStringLiteral("Цвет график температуры:"), look::arial(10)),
+    cb_current_ = make_color_list(top_frame_, color_map_, QStringLiteral("Синий"));
+    add_with_gaps(*row, cb_current_, look::color_list_gaps);
+    add_with_gaps(*row, make_caption(top_frame_, QStringLiteral("Цвет график температуры:"), look::arial(10)),
                   look::temperature_caption_gaps);
-    cb_temp = make_color_list(top_frame, color_map, QStringLiteral("Оранжевый"));
-    add_with_gaps(*row, cb_temp, look::color_list_gaps);
+    cb_temp_ = make_color_list(top_frame_, color_map_, QStringLiteral("Оранжевый"));
+    add_with_gaps(*row, cb_temp_, look::color_list_gaps);
 
     // While hidden the bar takes no room; shown, it stretches over the rest of the row.
-    progress_bar = new QProgressBar(top_frame);
-    progress_bar->setRange(0, progress_steps);
-    progress_bar->setTextVisible(false);
-    progress_bar->hide();
+    progress_bar_ = new QProgressBar(top_frame_);
+    progress_bar_->setRange(0, progress_steps);
+    progress_bar_->setTextVisible(false);
+    progress_bar_->hide();
     set_progress(0.0);
-    add_with_gaps(*row, progress_bar, look::progress_bar_gaps, 1);
+    add_with_gaps(*row, progress_bar_, look::progress_bar_gaps, 1);
     row->addStretch(0);
 }
 
 void App::build_main_area() {
-    main_frame = new RaisedSashSplitter(Qt::Horizontal, root);
-    set_background(*main_frame, look::main_area_bg);
-    main_frame->setHandleWidth(look::sash_width);
-    main_frame->setChildrenCollapsible(false);
+    main_frame_ = new RaisedSashSplitter(Qt::Horizontal, root_);
+    set_background(*main_frame_, look::main_area_bg);
+    main_frame_->setHandleWidth(look::sash_width);
+    main_frame_->setChildrenCollapsible(false);
 
-    stats_frame = make_frame(main_frame, look::pane_bg, QFrame::Panel | QFrame::Raised);
-    auto* stats_column = bare(new QVBoxLayout(stats_frame));
-    label_stats = new QLabel(QStringLiteral("Загрузите CSV для анализа"), stats_frame);
-    label_stats->setTextFormat(Qt::PlainText);
-    label_stats->setFont(look::consolas(10));
-    label_stats->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    label_stats->setMargin(look::stats_text_margin);
-    set_background(*label_stats, look::pane_bg);
-    set_text_color(*label_stats, look::stats_text_color);
+    stats_frame_ = make_frame(main_frame_, look::pane_bg, QFrame::Panel | QFrame::Raised);
+    auto* stats_column = bare(new QVBoxLayout(stats_frame_));
+    label_stats_ = new QLabel(QStringLiteral("Загрузите CSV для анализа"), stats_frame_);
+    label_stats_->setTextFormat(Qt::PlainText);
+    label_stats_->setFont(look::consolas(10));
+    label_stats_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label_stats_->setMargin(look::stats_text_margin);
+    set_background(*label_stats_, look::pane_bg);
+    set_text_color(*label_stats_, look::stats_text_color);
     // The pane keeps the width it is given; long lines are cut, not widening it.
-    label_stats->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    make_copyable(*label_stats);
-    stats_column->addWidget(label_stats, 1);
+    label_stats_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    make_copyable(*label_stats_);
+    stats_column->addWidget(label_stats_, 1);
 
-    ma_frame = make_frame(stats_frame, look::smoothing_box_bg, QFrame::Box | QFrame::Sunken);
-    auto* choices = bare(new QVBoxLayout(ma_frame));
+    ma_frame_ = make_frame(stats_frame_, look::smoothing_box_bg, QFrame::Box | QFrame::Sunken);
+    auto* choices = bare(new QVBoxLayout(ma_frame_));
     QFont caption_font = look::arial(9, true);
-    add_with_gaps(*choices, make_caption(ma_frame, QStringLiteral("🔍 Сглаживание (Moving Average):"), caption_font),
+    add_with_gaps(*choices, make_caption(ma_frame_, QStringLiteral("🔍 Сглаживание (Moving Average):"), caption_font),
                   look::smoothing_caption_gaps, 0, Qt::AlignLeft);
     const auto make_choice = [&](const QString& text) {
-        auto* button = new QRadioButton(text, ma_frame);
+        auto* button = new QRadioButton(text, ma_frame_);
         button->setFont(look::arial(9));
         add_with_gaps(*choices, button, look::smoothing_choice_gaps, 0, Qt::AlignLeft);
         return button;
     };
-    rb_ma_none = make_choice(QStringLiteral("Выключено"));
-    rb_ma_5 = make_choice(QStringLiteral("MA = 5"));
-    rb_ma_10 = make_choice(QStringLiteral("MA = 10"));
-    auto* group = new QButtonGroup(ma_frame);
-    for (QRadioButton* button : {rb_ma_none, rb_ma_5, rb_ma_10}) group->addButton(button);
+    rb_ma_none_ = make_choice(QStringLiteral("Выключено"));
+    rb_ma_5_ = make_choice(QStringLiteral("MA = 5"));
+    rb_ma_10_ = make_choice(QStringLiteral("MA = 10"));
+    auto* group = new QButtonGroup(ma_frame_);
+    for (QRadioButton* button : {rb_ma_none_, rb_ma_5_, rb_ma_10_}) group->addButton(button);
     set_ma_type(SmoothingMode::Off);
-    add_with_gaps(*stats_column, ma_frame, look::smoothing_box_gaps);
+    add_with_gaps(*stats_column, ma_frame_, look::smoothing_box_gaps);
 
-    plot_frame = make_frame(main_frame, look::window_bg);
-    auto* plot_cell = bare(new QVBoxLayout(plot_frame));
-    canvas_container = make_frame(plot_frame, look::pane_bg, QFrame::Panel | QFrame::Raised);
-    bare(new QVBoxLayout(canvas_container));
-    add_with_gaps(*plot_cell, canvas_container, look::canvas_container_gaps, 1);
+    plot_frame_ = make_frame(main_frame_, look::window_bg);
+    auto* plot_cell = bare(new QVBoxLayout(plot_frame_));
+    canvas_container_ = make_frame(plot_frame_, look::pane_bg, QFrame::Panel | QFrame::Raised);
+    bare(new QVBoxLayout(canvas_container_));
+    add_with_gaps(*plot_cell, canvas_container_, look::canvas_container_gaps, 1);
 
-    main_frame->addWidget(stats_frame);
-    main_frame->addWidget(plot_frame);
+    main_frame_->addWidget(stats_frame_);
+    main_frame_->addWidget(plot_frame_);
     // The left pane keeps its width when the window grows; the chart pane takes the rest.
-    main_frame->setStretchFactor(0, 0);
-    main_frame->setStretchFactor(1, 1);
+    main_frame_->setStretchFactor(0, 0);
+    main_frame_->setStretchFactor(1, 1);
     const int main_width = look::window_width - look::main_area_gaps.left - look::main_area_gaps.right;
-    main_frame->setSizes({look::stats_pane_width, main_width - look::stats_pane_width - look::sash_width});
+    main_frame_->setSizes({look::stats_pane_width, main_width - look::stats_pane_width - look::sash_width});
 }
 
 void App::connect_events() {
-    new FileDrop(*root, [this](const std::filesystem::path& path) { load_log(path); });
+    new FileDrop(*root_, [this](const std::filesystem::path& path) { load_log(path); });
     // Anywhere in the window, as in other desktop programs.
-    auto* open = new QShortcut(QKeySequence::Open, root, [this] { load_and_plot(); });
+    auto* open = new QShortcut(QKeySequence::Open, root_, [this] { load_and_plot(); });
     open->setContext(Qt::WindowShortcut);
-    auto* link = static_cast<LinkLabel*>(link_label);
+    auto* link = static_cast<LinkLabel*>(link_label_);
     QObject::connect(link, &LinkLabel::left_pressed, link,
-                     [this] { desktop_->open_url(QUrl(QString::fromUtf8(build_settings::credit_url))); });
-    QObject::connect(btn_load, &QPushButton::clicked, btn_load, [this] { load_and_plot(); });
+                     [this] { desktop_.open_url(QUrl(QString::fromUtf8(build_settings::credit_url))); });
+    QObject::connect(btn_load_, &QPushButton::clicked, btn_load_, [this] { load_and_plot(); });
     // `activated`, not a change of index: choosing the entry already shown redraws too.
-    QObject::connect(cb_current, &QComboBox::activated, cb_current, [this] { on_color_change(); });
-    QObject::connect(cb_temp, &QComboBox::activated, cb_temp, [this] { on_color_change(); });
+    QObject::connect(cb_current_, &QComboBox::activated, cb_current_, [this] { on_color_change(); });
+    QObject::connect(cb_temp_, &QComboBox::activated, cb_temp_, [this] { on_color_change(); });
     // `clicked`, not `toggled`: a click on the button already selected redraws too.
     const auto choose = [this](QRadioButton* button, SmoothingMode mode) {
         QObject::connect(button, &QRadioButton::clicked, button, [this, mode] {
-            var_ma_type = mode;
+            var_ma_type_ = mode;
             apply_ma_filter();
         });
     };
-    choose(rb_ma_none, SmoothingMode::Off);
-    choose(rb_ma_5, SmoothingMode::MA5);
-    choose(rb_ma_10, SmoothingMode::MA10);
+    choose(rb_ma_none_, SmoothingMode::Off);
+    choose(rb_ma_5_, SmoothingMode::MA5);
+    choose(rb_ma_10_, SmoothingMode::MA10);
 }
 
-QString App::get_color_hex(const QString& name) const { return color_hex(color_map, name); }
+QString App::get_color_hex(const QString& name) const { return color_hex(color_map_, name); }
 
 chart::ChartColors App::selected_colors() const {
-    return {QColor(get_color_hex(cb_current->currentText())), QColor(get_color_hex(cb_temp->currentText()))};
+    return {QColor(get_color_hex(cb_current_->currentText())), QColor(get_color_hex(cb_temp_->currentText()))};
 }
 
 void App::set_ma_type(SmoothingMode mode) {
-    var_ma_type = mode;
-    QRadioButton* button = mode == SmoothingMode::MA5 ? rb_ma_5 : mode == SmoothingMode::MA10 ? rb_ma_10 : rb_ma_none;
+    var_ma_type_ = mode;
+    QRadioButton* button = mode == SmoothingMode::MA5 ? rb_ma_5_ : mode == SmoothingMode::MA10 ? rb_ma_10_ : rb_ma_none_;
     button->setChecked(true);
 }
 
 void App::set_progress(double percent) {
-    progress_var = percent >= 0.0 ? (percent <= 100.0 ? percent : 100.0) : 0.0;  // NaN reads as 0
-    progress_bar->setValue(static_cast<int>(progress_var * (progress_steps / 100.0) + 0.5));
+    progress_var_ = percent >= 0.0 ? (percent <= 100.0 ? percent : 100.0) : 0.0;  // NaN reads as 0
+    progress_bar_->setValue(static_cast<int>(progress_var_ * (progress_steps / 100.0) + 0.5));
 }
 
 }  // namespace logview

@@ -35,7 +35,7 @@ QString qt_text(std::string_view text) { return QString::fromUtf8(text.data(), s
 }  // namespace
 
 void App::load_and_plot() {
-    const auto path = desktop_->ask_open_file(root, QStringLiteral("Выберите CSV-файл лога"),
+    const auto path = desktop_.ask_open_file(root_, QStringLiteral("Выберите CSV-файл лога"),
                                               {{QStringLiteral("CSV files"), QStringLiteral("*.csv")},
                                                {QStringLiteral("All files"), QStringLiteral("*.*")}},
                                               last_folder_);
@@ -62,7 +62,7 @@ void App::load_log(const std::filesystem::path& path) {
     } catch (...) {
         failure.emplace("InternalError", "unknown failure while loading " + path.string());
     }
-    if (failure) desktop_->show_error(root, error_title, qt_text(load_failure_text(*failure)));
+    if (failure) desktop_.show_error(root_, error_title, qt_text(load_failure_text(*failure)));
 }
 
 void App::load_in_failure_scope(const std::filesystem::path& path) {
@@ -73,48 +73,48 @@ void App::load_in_failure_scope(const std::filesystem::path& path) {
 
     // Expected conditions, not failures: their own boxes, nothing else changes.
     if (const auto missing = missing_columns(table); !missing.empty()) {
-        desktop_->show_error(root, error_title, qt_text(missing_columns_message(missing)));
+        desktop_.show_error(root_, error_title, qt_text(missing_columns_message(missing)));
         return;
     }
     if (table.row_count() == 0) {
-        desktop_->show_warning(root, QStringLiteral("⚠️"), qt_text(empty_log_message));
+        desktop_.show_warning(root_, QStringLiteral("⚠️"), qt_text(empty_log_message));
         return;
     }
 
     set_ma_type(SmoothingMode::Off);
     // The chart on screen reads the table it was drawn from: it lets go before that table does.
-    if (canvas_widget) canvas_widget->release_table();
+    if (canvas_widget_) canvas_widget_->release_table();
     unsmoothed_ = {};
-    _last_df = std::move(table);
+    last_df_ = std::move(table);
     run_hook(ViewStep::summary);
-    label_stats->setText(statistics_summary(*_last_df));
+    label_stats_->setText(statistics_summary(*last_df_));
     const chart::ChartSeries& series = unsmoothed();
     run_hook(ViewStep::build_chart);
-    install_chart(chart::build_chart(*_last_df, series, selected_colors()));
+    install_chart(chart::build_chart(*last_df_, series, selected_colors()));
 }
 
 void App::install_chart(std::unique_ptr<chart::LogChart> figure) {
     // The old chart goes first, canvas then toolbar, so that a failure below
     // leaves an empty chart area rather than a canvas with a stale toolbar.
-    delete canvas_widget;
-    canvas_widget = nullptr;
-    delete toolbar;
-    toolbar = nullptr;
+    delete canvas_widget_;
+    canvas_widget_ = nullptr;
+    delete toolbar_;
+    toolbar_ = nullptr;
     if (!figure) throw LoadFailure("ChartError", "the chart has no canvas");
 
-    auto* layout = static_cast<QBoxLayout*>(canvas_container->layout());
-    figure->setParent(canvas_container);
+    auto* layout = static_cast<QBoxLayout*>(canvas_container_->layout());
+    figure->setParent(canvas_container_);
     layout->addWidget(figure.get(), 1);
     figure->show();
     run_hook(ViewStep::make_toolbar);
     std::unique_ptr<QToolBar> tools = figure->make_toolbar();
-    if (!tools) throw LoadFailure("ChartError", "the chart has no navigation toolbar");
-    tools->setParent(canvas_container);
+    if (!tools) throw LoadFailure("ChartError", "the chart has no navigation toolbar_");
+    tools->setParent(canvas_container_);
     layout->addWidget(tools.get(), 0);
     tools->show();
 
-    canvas_widget = figure.release();
-    toolbar = tools.release();
+    canvas_widget_ = figure.release();
+    toolbar_ = tools.release();
 }
 
 }  // namespace logview

@@ -1,5 +1,6 @@
 // The viewer: one window, built by App, open until the user closes it.
 #include "app/app.h"
+#include "app/qt_desktop.h"
 #include "app/qt_translations.h"
 
 #include <QApplication>
@@ -13,7 +14,8 @@ int main(int argc, char** argv) {
     QApplication::setDesktopFileName(QStringLiteral("tavrel-reader"));
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("tavrel-reader")));
     QWidget root;
-    logview::App app(root);
+    logview::QtDesktop desktop;
+    logview::App app(root, desktop);
     root.show();
     return QApplication::exec();
 }

@@ -11,12 +11,12 @@ void process_idle_work() { QCoreApplication::processEvents(QEventLoop::ExcludeUs
 
 ProgressBarShown::ProgressBarShown(App& app) : app_(app) {
     app_.set_progress(0.0);
-    app_.progress_bar->show();
+    app_.progress_bar()->show();
     process_idle_work();
 }
 
 ProgressBarShown::~ProgressBarShown() {
-    app_.progress_bar->hide();
+    app_.progress_bar()->hide();
     app_.set_progress(0.0);
 }
 

@@ -5,30 +5,30 @@
 namespace logview {
 
 void App::on_color_change() {
-    if (_last_df) apply_ma_filter();
+    if (last_df_) apply_ma_filter();
 }
 
 void App::apply_ma_filter() {
-    if (!_last_df) return;
+    if (!last_df_) return;
     try {
         chart::ChartSeries series = unsmoothed();
-        if (var_ma_type != SmoothingMode::Off)
+        if (var_ma_type_ != SmoothingMode::Off)
             series.current = std::make_shared<const std::vector<double>>(
-                smooth_current(*series.current, window_size(var_ma_type)));
-        _redraw_with_ma(*_last_df, series);
+                smooth_current(*series.current, window_size(var_ma_type_)));
+        _redraw_with_ma(*last_df_, series);
     } catch (...) {
         // A failed restyle only ends this handler: nothing to tell the user, the window goes on.
     }
 }
 
 void App::_redraw_with_ma(const LogTable& table, const chart::ChartSeries& plot_current) {
-    if (canvas_widget == nullptr) return;
+    if (canvas_widget_ == nullptr) return;
     run_hook(ViewStep::redraw_chart);
-    canvas_widget->redraw(table, plot_current, selected_colors());
+    canvas_widget_->redraw(table, plot_current, selected_colors());
 }
 
 const chart::ChartSeries& App::unsmoothed() {
-    if (!unsmoothed_.positions) unsmoothed_ = chart::unsmoothed_series(*_last_df);
+    if (!unsmoothed_.positions) unsmoothed_ = chart::unsmoothed_series(*last_df_);
     return unsmoothed_;
 }
 

@@ -110,7 +110,7 @@ private:
 class AppFixture : public ::testing::Test {
 protected:
     AppFixture() : app(root, desktop, recorder.hooks()) {
-        desktop.bar = app.progress_bar;
+        desktop.bar = app.progress_bar();
         root.show();
         QApplication::processEvents();
     }

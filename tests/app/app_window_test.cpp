@@ -31,33 +31,33 @@ QStringList entries(const QComboBox& list) {
 TEST_F(WindowTest, StartsEmptyWithDefaultChoices) {
     EXPECT_EQ(root.windowTitle(), QStringLiteral("📊 Tavrel Reader v1.5"));
     EXPECT_EQ(root.size(), QSize(1400, 900));
-    EXPECT_EQ(app.label_stats->text(), QStringLiteral("Загрузите CSV для анализа"));
+    EXPECT_EQ(app.label_stats()->text(), QStringLiteral("Загрузите CSV для анализа"));
 
-    EXPECT_EQ(app.var_ma_type, SmoothingMode::Off);
-    EXPECT_TRUE(app.rb_ma_none->isChecked());
-    EXPECT_FALSE(app.rb_ma_5->isChecked());
-    EXPECT_FALSE(app.rb_ma_10->isChecked());
+    EXPECT_EQ(app.var_ma_type(), SmoothingMode::Off);
+    EXPECT_TRUE(app.rb_ma_none()->isChecked());
+    EXPECT_FALSE(app.rb_ma_5()->isChecked());
+    EXPECT_FALSE(app.rb_ma_10()->isChecked());
 
     const QStringList palette_names = {"Красный", "Оранжевый", "Синий", "Чёрный",
                                        "Зелёный", "Фиолетовый", "Жёлтый", "Серый"};
-    for (QComboBox* list : {app.cb_current, app.cb_temp}) {
+    for (QComboBox* list : {app.cb_current(), app.cb_temp()}) {
         EXPECT_EQ(entries(*list), palette_names);
         EXPECT_FALSE(list->isEditable());
     }
-    EXPECT_EQ(app.cb_current->currentText(), QStringLiteral("Синий"));
-    EXPECT_EQ(app.cb_temp->currentText(), QStringLiteral("Оранжевый"));
+    EXPECT_EQ(app.cb_current()->currentText(), QStringLiteral("Синий"));
+    EXPECT_EQ(app.cb_temp()->currentText(), QStringLiteral("Оранжевый"));
 
-    EXPECT_FALSE(app.progress_bar->isVisible());
-    EXPECT_EQ(app.progress_var, 0.0);
-    EXPECT_EQ(app.progress_bar->value(), 0);
+    EXPECT_FALSE(app.progress_bar()->isVisible());
+    EXPECT_EQ(app.progress_var(), 0.0);
+    EXPECT_EQ(app.progress_bar()->value(), 0);
 
-    EXPECT_FALSE(app._last_df.has_value());
-    EXPECT_EQ(app.canvas_widget, nullptr);
-    EXPECT_EQ(app.toolbar, nullptr);
-    EXPECT_TRUE(app.canvas_container->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).isEmpty());
-    EXPECT_TRUE(app.canvas_container->isVisible());
-    EXPECT_EQ(app.canvas_container->palette().color(QPalette::Window), QColor("#ffffff"));
-    EXPECT_EQ(app.canvas_container->frameShadow(), QFrame::Raised);
+    EXPECT_FALSE(app._last_df().has_value());
+    EXPECT_EQ(app.canvas_widget(), nullptr);
+    EXPECT_EQ(app.toolbar(), nullptr);
+    EXPECT_TRUE(app.canvas_container()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).isEmpty());
+    EXPECT_TRUE(app.canvas_container()->isVisible());
+    EXPECT_EQ(app.canvas_container()->palette().color(QPalette::Window), QColor("#ffffff"));
+    EXPECT_EQ(app.canvas_container()->frameShadow(), QFrame::Raised);
 
     EXPECT_TRUE(desktop.dialog_titles.empty()) << "no file is asked for at start";
 }
@@ -65,64 +65,64 @@ TEST_F(WindowTest, StartsEmptyWithDefaultChoices) {
 TEST_F(WindowTest, ControlRowRunsLeftToRightInDescribedOrder) {
     const auto x_of = [&](QWidget* widget) { return widget->mapTo(&root, QPoint(0, 0)).x(); };
     QList<QLabel*> captions;
-    for (QLabel* label : app.top_frame->findChildren<QLabel*>())
+    for (QLabel* label : app.top_frame()->findChildren<QLabel*>())
         if (label->text().startsWith(QStringLiteral("Цвет"))) captions << label;
     ASSERT_EQ(captions.size(), 2);
     std::sort(captions.begin(), captions.end(), [&](QLabel* a, QLabel* b) { return x_of(a) < x_of(b); });
     EXPECT_EQ(captions[0]->text(), QStringLiteral("Цвет график тока:"));
     EXPECT_EQ(captions[1]->text(), QStringLiteral("Цвет график температуры:"));
 
-    EXPECT_EQ(x_of(app.btn_load), 10);
-    EXPECT_EQ(app.btn_load->text(), QStringLiteral("📁 Выбрать CSV файл"));
-    EXPECT_EQ(x_of(captions[0]), x_of(app.btn_load) + app.btn_load->width() + 15 + 5);
-    EXPECT_EQ(x_of(app.cb_current), x_of(captions[0]) + captions[0]->width() + 5 + 2);
-    EXPECT_EQ(x_of(captions[1]), x_of(app.cb_current) + app.cb_current->width() + 2 + 15);
-    EXPECT_EQ(x_of(app.cb_temp), x_of(captions[1]) + captions[1]->width() + 15 + 2);
+    EXPECT_EQ(x_of(app.btn_load()), 10);
+    EXPECT_EQ(app.btn_load()->text(), QStringLiteral("📁 Выбрать CSV файл"));
+    EXPECT_EQ(x_of(captions[0]), x_of(app.btn_load()) + app.btn_load()->width() + 15 + 5);
+    EXPECT_EQ(x_of(app.cb_current()), x_of(captions[0]) + captions[0]->width() + 5 + 2);
+    EXPECT_EQ(x_of(captions[1]), x_of(app.cb_current()) + app.cb_current()->width() + 2 + 15);
+    EXPECT_EQ(x_of(app.cb_temp()), x_of(captions[1]) + captions[1]->width() + 15 + 2);
 }
 
 TEST_F(WindowTest, ProgressBarFillsTheRestOfTheControlRowWhileLoading) {
     QRect bar;
     int list_right = 0;
     recorder.on_summary = [&] {
-        bar = QRect(app.progress_bar->mapTo(app.top_frame, QPoint(0, 0)), app.progress_bar->size());
-        list_right = app.cb_temp->geometry().right();
+        bar = QRect(app.progress_bar()->mapTo(app.top_frame(), QPoint(0, 0)), app.progress_bar()->size());
+        list_right = app.cb_temp()->geometry().right();
     };
     app.load_log(write_rows("log.csv", 3));
     EXPECT_TRUE(desktop.boxes.empty());
     EXPECT_EQ(bar.left(), list_right + 1 + 2 + 10);
-    EXPECT_EQ(bar.right(), app.top_frame->width() - 1 - 10);
+    EXPECT_EQ(bar.right(), app.top_frame()->width() - 1 - 10);
 }
 
 TEST_F(WindowTest, LeftPaneKeepsItsWidthWhenTheWindowGrows) {
-    EXPECT_EQ(app.stats_frame->width(), 320);
-    const int chart_width = app.plot_frame->width();
+    EXPECT_EQ(app.stats_frame()->width(), 320);
+    const int chart_width = app.plot_frame()->width();
     root.resize(1800, 1000);
     QApplication::processEvents();
-    EXPECT_EQ(app.stats_frame->width(), 320);
-    EXPECT_EQ(app.plot_frame->width(), chart_width + 400);
+    EXPECT_EQ(app.stats_frame()->width(), 320);
+    EXPECT_EQ(app.plot_frame()->width(), chart_width + 400);
     // The smoothing box sits at the bottom of the pane, the summary takes the height above it.
-    EXPECT_EQ(app.ma_frame->geometry().bottom(), app.stats_frame->contentsRect().bottom() - 5);
-    EXPECT_EQ(app.label_stats->geometry().bottom() + 1 + 10, app.ma_frame->geometry().top());
+    EXPECT_EQ(app.ma_frame()->geometry().bottom(), app.stats_frame()->contentsRect().bottom() - 5);
+    EXPECT_EQ(app.label_stats()->geometry().bottom() + 1 + 10, app.ma_frame()->geometry().top());
 }
 
 TEST_F(WindowTest, SummaryFontIsMonospacedSoColumnsLineUp) {
-    EXPECT_TRUE(QFontInfo(app.label_stats->font()).fixedPitch()) << QFontInfo(app.label_stats->font()).family().toStdString();
-    EXPECT_EQ(app.label_stats->alignment(), Qt::AlignLeft | Qt::AlignTop);
+    EXPECT_TRUE(QFontInfo(app.label_stats()->font()).fixedPitch()) << QFontInfo(app.label_stats()->font()).family().toStdString();
+    EXPECT_EQ(app.label_stats()->alignment(), Qt::AlignLeft | Qt::AlignTop);
 }
 
 TEST_F(WindowTest, LeftPressOnCreditOpensTheMakersPage) {
-    EXPECT_EQ(app.link_label->text(), QString::fromUtf8(build_settings::credit_text));
-    EXPECT_EQ(app.link_label->cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_EQ(app.link_label()->text(), QString::fromUtf8(build_settings::credit_text));
+    EXPECT_EQ(app.link_label()->cursor().shape(), Qt::PointingHandCursor);
 
     const QPointF inside(2, 2);
-    QMouseEvent right(QEvent::MouseButtonPress, inside, app.link_label->mapToGlobal(inside), Qt::RightButton,
+    QMouseEvent right(QEvent::MouseButtonPress, inside, app.link_label()->mapToGlobal(inside), Qt::RightButton,
                       Qt::RightButton, Qt::NoModifier);
-    QApplication::sendEvent(app.link_label, &right);
+    QApplication::sendEvent(app.link_label(), &right);
     EXPECT_TRUE(desktop.opened_urls.empty());
 
-    QMouseEvent left(QEvent::MouseButtonPress, inside, app.link_label->mapToGlobal(inside), Qt::LeftButton,
+    QMouseEvent left(QEvent::MouseButtonPress, inside, app.link_label()->mapToGlobal(inside), Qt::LeftButton,
                      Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(app.link_label, &left);
+    QApplication::sendEvent(app.link_label(), &left);
     ASSERT_EQ(desktop.opened_urls.size(), 1u);
     EXPECT_EQ(desktop.opened_urls[0], QUrl(QString::fromUtf8(build_settings::credit_url)));
 }

@@ -28,7 +28,7 @@ TEST(QtTranslationsTest, QtsOwnDialogTextsAreRussianWhateverTheLocale) {
 
 TEST_F(DesktopHabitsTest, SummaryCopiesWholeOrSelectedWithoutLookingDifferent) {
     app.load_log(write_rows("log.csv", 20));
-    QLabel& summary = *app.label_stats;
+    QLabel& summary = *app.label_stats();
     ASSERT_TRUE(summary.text().startsWith(QStringLiteral("📊 Статистика:")));
     EXPECT_EQ(summary.textFormat(), Qt::PlainText);
 
@@ -60,18 +60,18 @@ void drop(QWidget& window, QMimeData& data) {
 }
 
 TEST_F(DesktopHabitsTest, DroppingOneFileRunsTheLoadWorkflowWithItsPath) {
-    ShowWatcher bar(*app.progress_bar);
+    ShowWatcher bar(*app.progress_bar());
     QMimeData data;
     data.setUrls({QUrl::fromLocalFile(QString::fromStdString(write_rows("dropped.csv", 30).string()))});
     ASSERT_TRUE(drag_enter_accepted(root, data));
     drop(root, data);
 
-    ASSERT_TRUE(app._last_df);
-    EXPECT_EQ(app._last_df->row_count(), 30u);
+    ASSERT_TRUE(app._last_df());
+    EXPECT_EQ(app._last_df()->row_count(), 30u);
     EXPECT_EQ(bar.values_at_show.size(), 1u);  // the progress bar came and went as after the dialog
-    EXPECT_FALSE(app.progress_bar->isVisible());
+    EXPECT_FALSE(app.progress_bar()->isVisible());
     EXPECT_TRUE(desktop.dialog_titles.empty());
-    EXPECT_NE(app.canvas_widget, nullptr);
+    EXPECT_NE(app.canvas_widget(), nullptr);
 
     data.setUrls({QUrl::fromLocalFile(QString::fromStdString(write_log("bad.csv", "x\n1,2\n").string()))});
     ASSERT_TRUE(drag_enter_accepted(root, data));
@@ -91,14 +91,14 @@ TEST_F(DesktopHabitsTest, DropsOfAnythingButOneFileAreIgnored) {
         EXPECT_FALSE(drag_enter_accepted(root, *data));
         drop(root, *data);
     }
-    EXPECT_FALSE(app._last_df);
+    EXPECT_FALSE(app._last_df());
     EXPECT_TRUE(desktop.boxes.empty());
 }
 
 TEST_F(DesktopHabitsTest, CtrlOOpensTheFileDialogAnywhereInTheWindow) {
     root.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&root));
-    for (QWidget* focus : {static_cast<QWidget*>(app.cb_current), static_cast<QWidget*>(app.rb_ma_5)}) {
+    for (QWidget* focus : {static_cast<QWidget*>(app.cb_current()), static_cast<QWidget*>(app.rb_ma_5())}) {
         focus->setFocus();
         QTest::keyClick(focus, Qt::Key_O, Qt::ControlModifier);
     }

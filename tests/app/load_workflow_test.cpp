@@ -91,14 +91,14 @@ TEST_P(LoadOutcomeTest, LeavesTheWindowAsTheOutcomeRequires) {
     const LoadCase& c = GetParam();
     app.load_log(write_rows("earlier.csv", 3));
     ASSERT_TRUE(desktop.boxes.empty());
-    app.rb_ma_10->click();
-    ASSERT_EQ(app.var_ma_type, SmoothingMode::MA10);
+    app.rb_ma_10()->click();
+    ASSERT_EQ(app.var_ma_type(), SmoothingMode::MA10);
 
-    const QString earlier_summary = app.label_stats->text();
-    const QPointer<QWidget> earlier_canvas = app.canvas_widget;
-    const QPointer<QWidget> earlier_toolbar = app.toolbar;
+    const QString earlier_summary = app.label_stats()->text();
+    const QPointer<QWidget> earlier_canvas = app.canvas_widget();
+    const QPointer<QWidget> earlier_toolbar = app.toolbar();
     ASSERT_TRUE(earlier_canvas && earlier_toolbar);
-    const ShowWatcher bar_shown(*app.progress_bar);
+    const ShowWatcher bar_shown(*app.progress_bar());
     recorder.builds = 0;
 
     inject(c.fault);
@@ -107,7 +107,7 @@ TEST_P(LoadOutcomeTest, LeavesTheWindowAsTheOutcomeRequires) {
     case Input::NoSuchFile: desktop.next_file = temp_path("no-such-log.csv"); break;
     case Input::Content: desktop.next_file = write_log("new.csv", c.content); break;
     }
-    app.btn_load->click();
+    app.btn_load()->click();
 
     // The dialog, asked once with its title and filters in order.
     ASSERT_EQ(desktop.dialog_titles.size(), 1u);
@@ -118,46 +118,46 @@ TEST_P(LoadOutcomeTest, LeavesTheWindowAsTheOutcomeRequires) {
     EXPECT_EQ(desktop.dialog_filters[1].name, QStringLiteral("All files"));
     EXPECT_EQ(desktop.dialog_filters[1].pattern, QStringLiteral("*.*"));
 
-    ASSERT_TRUE(app._last_df.has_value());
-    EXPECT_EQ(app._last_df->row_count(), c.new_table ? 4u : 3u);
-    EXPECT_EQ(app.var_ma_type, c.smoothing_off ? SmoothingMode::Off : SmoothingMode::MA10);
-    EXPECT_TRUE((c.smoothing_off ? app.rb_ma_none : app.rb_ma_10)->isChecked());
+    ASSERT_TRUE(app._last_df().has_value());
+    EXPECT_EQ(app._last_df()->row_count(), c.new_table ? 4u : 3u);
+    EXPECT_EQ(app.var_ma_type(), c.smoothing_off ? SmoothingMode::Off : SmoothingMode::MA10);
+    EXPECT_TRUE((c.smoothing_off ? app.rb_ma_none() : app.rb_ma_10())->isChecked());
     if (c.new_summary) {
-        EXPECT_EQ(app.label_stats->text(), statistics_summary(*app._last_df));
-        EXPECT_NE(app.label_stats->text(), earlier_summary);
+        EXPECT_EQ(app.label_stats()->text(), statistics_summary(*app._last_df()));
+        EXPECT_NE(app.label_stats()->text(), earlier_summary);
     } else {
-        EXPECT_EQ(app.label_stats->text(), earlier_summary);
+        EXPECT_EQ(app.label_stats()->text(), earlier_summary);
     }
 
-    const auto children = app.canvas_container->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    const auto children = app.canvas_container()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
     switch (c.chart) {
     case Chart::Unchanged:
-        EXPECT_EQ(app.canvas_widget, earlier_canvas.data());
-        EXPECT_EQ(app.toolbar, earlier_toolbar.data());
+        EXPECT_EQ(app.canvas_widget(), earlier_canvas.data());
+        EXPECT_EQ(app.toolbar(), earlier_toolbar.data());
         EXPECT_EQ(children.size(), 2);
         break;
     case Chart::New:
         EXPECT_TRUE(earlier_canvas.isNull() && earlier_toolbar.isNull()) << "the earlier chart is destroyed";
-        ASSERT_NE(app.canvas_widget, nullptr);
-        ASSERT_NE(app.toolbar, nullptr);
+        ASSERT_NE(app.canvas_widget(), nullptr);
+        ASSERT_NE(app.toolbar(), nullptr);
         EXPECT_EQ(children.size(), 2);
-        EXPECT_TRUE(children.contains(app.canvas_widget) && children.contains(app.toolbar));
-        EXPECT_TRUE(app.canvas_widget->isVisible() && app.toolbar->isVisible());
-        EXPECT_LT(app.canvas_widget->geometry().bottom(), app.toolbar->geometry().top());
-        EXPECT_EQ(app.toolbar->width(), app.canvas_container->contentsRect().width());
+        EXPECT_TRUE(children.contains(app.canvas_widget()) && children.contains(app.toolbar()));
+        EXPECT_TRUE(app.canvas_widget()->isVisible() && app.toolbar()->isVisible());
+        EXPECT_LT(app.canvas_widget()->geometry().bottom(), app.toolbar()->geometry().top());
+        EXPECT_EQ(app.toolbar()->width(), app.canvas_container()->contentsRect().width());
         // Drawn unsmoothed, in the colours selected.
         EXPECT_EQ(recorder.builds, 1);
-        EXPECT_EQ(app.canvas_widget->colors().current, QColor("#1976D2"));
-        EXPECT_EQ(app.canvas_widget->colors().temperature, QColor("#FF9800"));
+        EXPECT_EQ(app.canvas_widget()->colors().current, QColor("#1976D2"));
+        EXPECT_EQ(app.canvas_widget()->colors().temperature, QColor("#FF9800"));
         {
-            const std::span<const double> drawn = app.canvas_widget->current_series();
-            EXPECT_EQ(std::vector<double>(drawn.begin(), drawn.end()), current_series(*app._last_df));
+            const std::span<const double> drawn = app.canvas_widget()->current_series();
+            EXPECT_EQ(std::vector<double>(drawn.begin(), drawn.end()), current_series(*app._last_df()));
         }
         break;
     case Chart::Gone:
         EXPECT_TRUE(earlier_canvas.isNull() && earlier_toolbar.isNull());
-        EXPECT_EQ(app.canvas_widget, nullptr);
-        EXPECT_EQ(app.toolbar, nullptr);
+        EXPECT_EQ(app.canvas_widget(), nullptr);
+        EXPECT_EQ(app.toolbar(), nullptr);
         EXPECT_TRUE(children.isEmpty());
         break;
     }
@@ -179,9 +179,9 @@ TEST_P(LoadOutcomeTest, LeavesTheWindowAsTheOutcomeRequires) {
         EXPECT_TRUE(box.bar_visible) << "the bar stays up until the box is closed";
     }
 
-    EXPECT_FALSE(app.progress_bar->isVisible());
-    EXPECT_EQ(app.progress_var, 0.0);
-    EXPECT_EQ(app.progress_bar->value(), 0);
+    EXPECT_FALSE(app.progress_bar()->isVisible());
+    EXPECT_EQ(app.progress_var(), 0.0);
+    EXPECT_EQ(app.progress_bar()->value(), 0);
     if (c.input == Input::Cancel)
         EXPECT_TRUE(bar_shown.values_at_show.empty()) << "cancelling never shows the bar";
     else
@@ -195,15 +195,15 @@ using ProgressTest = AppFixture;
 
 TEST_F(ProgressTest, BarAdvancesChunkByChunkWhileReading) {
     std::vector<int> shown_values;
-    QObject::connect(app.progress_bar, &QProgressBar::valueChanged, [&](int value) {
-        if (app.progress_bar->isVisible()) shown_values.push_back(value);
+    QObject::connect(app.progress_bar(), &QProgressBar::valueChanged, [&](int value) {
+        if (app.progress_bar()->isVisible()) shown_values.push_back(value);
     });
     app.load_log(write_rows("large.csv", 12000));
     ASSERT_TRUE(desktop.boxes.empty());
     // 5000-row chunks of 12000 rows: 41.7 %, 83.3 %, 100 % on a 0..1000 bar.
     EXPECT_EQ(shown_values, (std::vector<int>{417, 833, 1000}));
-    EXPECT_FALSE(app.progress_bar->isVisible());
-    EXPECT_EQ(app.progress_bar->value(), 0);
+    EXPECT_FALSE(app.progress_bar()->isVisible());
+    EXPECT_EQ(app.progress_bar()->value(), 0);
 }
 
 }  // namespace

@@ -170,7 +170,7 @@ TEST_P(BadFileCorpus, AnswersWithABoxAndKeepsTheWindow) {
         EXPECT_LE(peak_growth, static_cast<long>(4 * size / 1024) + 64 * 1024) << "KiB";
     }
 
-    EXPECT_FALSE(app.progress_bar->isVisible());
+    EXPECT_FALSE(app.progress_bar()->isVisible());
     EXPECT_EQ(chart_area_widgets(app), 2) << "one canvas and one toolbar";
 
     if (row.outcome == Outcome::Kept) {
@@ -188,7 +188,7 @@ TEST_P(BadFileCorpus, AnswersWithABoxAndKeepsTheWindow) {
         const Shown now = Shown::of(app);
         EXPECT_NE(now.rows, before.rows);
         EXPECT_EQ(now.smoothing, SmoothingMode::Off);
-        EXPECT_TRUE(app.rb_ma_none->isChecked());
+        EXPECT_TRUE(app.rb_ma_none()->isChecked());
         EXPECT_TRUE(now.canvas && now.canvas != before.canvas);
         const std::string stats = now.stats.toStdString();
         for (const std::string& part : row.parts) EXPECT_NE(stats.find(part), std::string::npos) << stats;
@@ -209,7 +209,7 @@ protected:
     // after the line count, in the middle of the parse.
     std::vector<ShownBox> load_changing(const std::filesystem::path& path, std::function<void()> change) {
         bool changed = false;
-        const auto connection = QObject::connect(app.progress_bar, &QProgressBar::valueChanged, [&](int value) {
+        const auto connection = QObject::connect(app.progress_bar(), &QProgressBar::valueChanged, [&](int value) {
             if (value > 0 && !changed) {
                 changed = true;
                 change();
@@ -233,12 +233,12 @@ TEST_F(ChangingFile, ShrinkingDuringTheParseLoadsWhatIsLeft) {
 
     const auto boxes = load_changing(path, [&] { std::filesystem::resize_file(path, cut); });
     EXPECT_TRUE(boxes.empty()) << boxes[0].text.toStdString();
-    ASSERT_TRUE(app._last_df);
+    ASSERT_TRUE(app._last_df());
     const auto kept = static_cast<std::size_t>(std::count(content.begin(), content.begin() + static_cast<std::ptrdiff_t>(cut), '\n'));
-    EXPECT_GE(app._last_df->row_count(), kept - 1);
-    EXPECT_LE(app._last_df->row_count(), kept + 1);
-    EXPECT_EQ(app.var_ma_type, SmoothingMode::Off);
-    EXPECT_FALSE(app.progress_bar->isVisible());
+    EXPECT_GE(app._last_df()->row_count(), kept - 1);
+    EXPECT_LE(app._last_df()->row_count(), kept + 1);
+    EXPECT_EQ(app.var_ma_type(), SmoothingMode::Off);
+    EXPECT_FALSE(app.progress_bar()->isVisible());
     EXPECT_EQ(chart_area_widgets(app), 2);
 }
 
@@ -252,9 +252,9 @@ TEST_F(ChangingFile, ReplacedByAnotherFileReadsTheOneOpened) {
     // A logger that writes a new file and renames it over the old one.
     const auto boxes = load_changing(path, [&] { std::filesystem::rename(other, path); });
     EXPECT_TRUE(boxes.empty());
-    ASSERT_TRUE(app._last_df);
-    EXPECT_EQ(app._last_df->row_count(), static_cast<std::size_t>(changing_rows));
-    EXPECT_EQ(app.var_ma_type, SmoothingMode::Off);
+    ASSERT_TRUE(app._last_df());
+    EXPECT_EQ(app._last_df()->row_count(), static_cast<std::size_t>(changing_rows));
+    EXPECT_EQ(app.var_ma_type(), SmoothingMode::Off);
 }
 
 TEST_F(ChangingFile, GrowingDuringTheParseLoadsTheNewRowsToo) {
@@ -267,10 +267,10 @@ TEST_F(ChangingFile, GrowingDuringTheParseLoadsTheNewRowsToo) {
         std::ofstream(path, std::ios::binary | std::ios::app) << "99:00:00,1,20\n99:00:01,\xFF,20\n";
     });
     EXPECT_TRUE(boxes.empty()) << boxes[0].text.toStdString();
-    ASSERT_TRUE(app._last_df);
-    EXPECT_EQ(app._last_df->row_count(), static_cast<std::size_t>(changing_rows) + 2);
-    EXPECT_TRUE(std::isnan(app._last_df->current_A().back()));
-    EXPECT_FALSE(app.progress_bar->isVisible());
+    ASSERT_TRUE(app._last_df());
+    EXPECT_EQ(app._last_df()->row_count(), static_cast<std::size_t>(changing_rows) + 2);
+    EXPECT_TRUE(std::isnan(app._last_df()->current_A().back()));
+    EXPECT_FALSE(app.progress_bar()->isVisible());
 }
 
 // ---- a file the user may not read -------------------------------------------------------
@@ -323,7 +323,7 @@ TEST_F(Permissions, FileWithoutReadPermissionAsAnOrdinaryUser) {
         ::chmod((dir / "locked.csv").c_str(), 0000);
     }
     ASSERT_TRUE(load(dir / "good.csv").empty());
-    app.rb_ma_10->click();
+    app.rb_ma_10()->click();
     const Shown before = Shown::of(app);
     const auto boxes = load(dir / "locked.csv");
     ASSERT_EQ(boxes.size(), 1u);

@@ -25,11 +25,11 @@ protected:
     }
 
     void restyle(int step) {
-        app.cb_current->setCurrentIndex(step % app.cb_current->count());
-        emit app.cb_current->activated(app.cb_current->currentIndex());
-        app.cb_temp->setCurrentIndex((step + 3) % app.cb_temp->count());
-        emit app.cb_temp->activated(app.cb_temp->currentIndex());
-        QRadioButton* choices[] = {app.rb_ma_5, app.rb_ma_10, app.rb_ma_none};
+        app.cb_current()->setCurrentIndex(step % app.cb_current()->count());
+        emit app.cb_current()->activated(app.cb_current()->currentIndex());
+        app.cb_temp()->setCurrentIndex((step + 3) % app.cb_temp()->count());
+        emit app.cb_temp()->activated(app.cb_temp()->currentIndex());
+        QRadioButton* choices[] = {app.rb_ma_5(), app.rb_ma_10(), app.rb_ma_none()};
         choices[step % 3]->click();
         QApplication::processEvents();
     }
@@ -85,10 +85,10 @@ TEST_F(LongSession, TwentyLoadsWithRestylesLeaveNothingBehind) {
     EXPECT_EQ(object_count(root), objects_after_first) << "objects in the window";
     EXPECT_EQ(QApplication::allWidgets().size(), widgets_after_first) << "widgets in the program";
     EXPECT_EQ(chart_area_widgets(app), 2);
-    EXPECT_TRUE(app.canvas_widget && app.canvas_widget->parent() == app.canvas_container);
-    EXPECT_TRUE(app.toolbar && app.toolbar->parent() == app.canvas_container);
-    ASSERT_TRUE(app._last_df);
-    EXPECT_EQ(app._last_df->row_count(), static_cast<std::size_t>(rows));
+    EXPECT_TRUE(app.canvas_widget() && app.canvas_widget()->parent() == app.canvas_container());
+    EXPECT_TRUE(app.toolbar() && app.toolbar()->parent() == app.canvas_container());
+    ASSERT_TRUE(app._last_df());
+    EXPECT_EQ(app._last_df()->row_count(), static_cast<std::size_t>(rows));
     // One log of 100 000 rows and its chart take several MiB; twenty kept would show.
     if (memory_is_measurable) {
         EXPECT_LE(rss_at_end, rss_after_first + 16 * 1024) << "KiB";

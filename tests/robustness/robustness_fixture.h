@@ -116,17 +116,17 @@ struct Shown {
 
     static Shown of(const App& app) {
         Shown shown;
-        if (app._last_df) {
-            shown.rows = app._last_df->row_count();
-            const auto current = app._last_df->current_A();
+        if (app._last_df()) {
+            shown.rows = app._last_df()->row_count();
+            const auto current = app._last_df()->current_A();
             shown.current.assign(current.begin(), current.end());
         }
-        shown.stats = app.label_stats->text();
-        shown.canvas = app.canvas_widget;
-        shown.toolbar = app.toolbar;
-        if (app.canvas_widget) shown.picture = app.canvas_widget->grab().toImage();
-        shown.smoothing = app.var_ma_type;
-        shown.ma10_checked = app.rb_ma_10->isChecked();
+        shown.stats = app.label_stats()->text();
+        shown.canvas = app.canvas_widget();
+        shown.toolbar = app.toolbar();
+        if (app.canvas_widget()) shown.picture = app.canvas_widget()->grab().toImage();
+        shown.smoothing = app.var_ma_type();
+        shown.ma10_checked = app.rb_ma_10()->isChecked();
         return shown;
     }
 };
@@ -155,7 +155,7 @@ inline void expect_untouched(const Shown& before, const App& app) {
 // Widgets directly inside the chart area: a canvas and its toolbar once a chart is shown.
 inline int chart_area_widgets(const App& app) {
     int count = 0;
-    for (QObject* child : app.canvas_container->children())
+    for (QObject* child : app.canvas_container()->children())
         if (child->isWidgetType()) ++count;
     return count;
 }
@@ -172,7 +172,7 @@ inline int object_count(const QObject& root) {
 class LoadedWindow : public ::testing::Test {
 protected:
     LoadedWindow() : app(root, desktop) {
-        desktop.bar = app.progress_bar;
+        desktop.bar = app.progress_bar();
         root.resize(1000, 700);
         root.show();
         QApplication::processEvents();
@@ -191,10 +191,10 @@ protected:
         const auto path = folder / "good.csv";
         write_file(path, good_log(12000));
         ASSERT_TRUE(load(path).empty());
-        ASSERT_TRUE(app.canvas_widget && app.toolbar);
-        app.rb_ma_10->click();
+        ASSERT_TRUE(app.canvas_widget() && app.toolbar());
+        app.rb_ma_10()->click();
         QApplication::processEvents();
-        ASSERT_EQ(app.var_ma_type, SmoothingMode::MA10);
+        ASSERT_EQ(app.var_ma_type(), SmoothingMode::MA10);
     }
 
     TempFolder folder;

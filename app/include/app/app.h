@@ -6,7 +6,6 @@
 #include "log/log_table.h"
 #include "log/smoothing.h"
 
-#include <QPointer>
 #include <QString>
 
 #include <filesystem>
@@ -31,14 +30,13 @@ class Desktop;
 // The viewer's window: every widget, the palette and the state of the running
 // program (the last log loaded, the chart shown, the smoothing choice), with
 // the load workflow and the restyling handlers as operations. Builds its
-// layout inside `root`, which must outlive it.
+// layout inside `root`, whose children the widgets become (Qt deletes them
+// with it); `root` and `desktop` must outlive the App.
 class App {
 public:
-    // The real dialogs, browser, statistics and chart.
-    explicit App(QWidget& root);
-    // `desktop` (kept by reference) answers the dialogs; `hooks` run the presentation steps.
+    // `desktop` answers the dialogs and opens the browser; `hooks` let tests
+    // make a presentation step fail.
     App(QWidget& root, Desktop& desktop, ViewHooks hooks = default_view_hooks());
-    ~App();
     App(const App&) = delete;
     App& operator=(const App&) = delete;
 
@@ -67,40 +65,37 @@ public:
     static constexpr int progress_steps = 1000;
     void set_progress(double percent);
 
-    // The state, in the order the constructor creates it.
-    QWidget* root;
-    QLabel* link_label = nullptr;
-    QPushButton* btn_load = nullptr;
-    const Palette color_map;
-    QComboBox* cb_current = nullptr;
-    QComboBox* cb_temp = nullptr;
-    double progress_var = 0.0;
-    QProgressBar* progress_bar = nullptr;
-    QFrame* stats_frame = nullptr;
-    QLabel* label_stats = nullptr;
-    QFrame* ma_frame = nullptr;
-    SmoothingMode var_ma_type = SmoothingMode::Off;
-    QRadioButton* rb_ma_none = nullptr;
-    QRadioButton* rb_ma_5 = nullptr;
-    QRadioButton* rb_ma_10 = nullptr;
-    QFrame* plot_frame = nullptr;
-    QFrame* canvas_container = nullptr;
-    chart::LogChart* canvas_widget = nullptr;  // owned by canvas_container; none until the first chart
-    QWidget* toolbar = nullptr;        // likewise
-    std::optional<LogTable> _last_df;
-
+    // The state, read-only, in the order the constructor creates it.
+    QWidget* root() const noexcept { return root_; }
+    QLabel* link_label() const noexcept { return link_label_; }
+    QPushButton* btn_load() const noexcept { return btn_load_; }
+    const Palette& color_map() const noexcept { return color_map_; }
+    QComboBox* cb_current() const noexcept { return cb_current_; }
+    QComboBox* cb_temp() const noexcept { return cb_temp_; }
+    double progress_var() const noexcept { return progress_var_; }
+    QProgressBar* progress_bar() const noexcept { return progress_bar_; }
+    QFrame* stats_frame() const noexcept { return stats_frame_; }
+    QLabel* label_stats() const noexcept { return label_stats_; }
+    QFrame* ma_frame() const noexcept { return ma_frame_; }
+    SmoothingMode var_ma_type() const noexcept { return var_ma_type_; }
+    QRadioButton* rb_ma_none() const noexcept { return rb_ma_none_; }
+    QRadioButton* rb_ma_5() const noexcept { return rb_ma_5_; }
+    QRadioButton* rb_ma_10() const noexcept { return rb_ma_10_; }
+    QFrame* plot_frame() const noexcept { return plot_frame_; }
+    QFrame* canvas_container() const noexcept { return canvas_container_; }
+    chart::LogChart* canvas_widget() const noexcept { return canvas_widget_; }
+    QWidget* toolbar() const noexcept { return toolbar_; }
+    const std::optional<LogTable>& _last_df() const noexcept { return last_df_; }
     // The rows of the window, top to bottom.
-    QFrame* header_frame = nullptr;
-    QFrame* top_frame = nullptr;
-    QSplitter* main_frame = nullptr;
+    QFrame* header_frame() const noexcept { return header_frame_; }
+    QFrame* top_frame() const noexcept { return top_frame_; }
+    QSplitter* main_frame() const noexcept { return main_frame_; }
 
 private:
-    App(QWidget& root, std::unique_ptr<Desktop> owned, Desktop* borrowed, ViewHooks hooks);
     void build_header_row();
     void build_control_row();
     void build_main_area();
     void connect_events();
-    void accept_dropped_files();
 
     // Step 3 of a load: read, check, remember, summary phase, chart phase. Throws.
     void load_in_failure_scope(const std::filesystem::path& path);
@@ -110,12 +105,34 @@ private:
     // The time positions and unsmoothed current of _last_df, made once per load and reused by every restyle.
     const chart::ChartSeries& unsmoothed();
 
-    std::unique_ptr<Desktop> owned_desktop_;
-    Desktop* desktop_;  // owned_desktop_ or the one given
+    QWidget* root_;
+    QLabel* link_label_ = nullptr;
+    QPushButton* btn_load_ = nullptr;
+    const Palette color_map_;
+    QComboBox* cb_current_ = nullptr;
+    QComboBox* cb_temp_ = nullptr;
+    double progress_var_ = 0.0;
+    QProgressBar* progress_bar_ = nullptr;
+    QFrame* stats_frame_ = nullptr;
+    QLabel* label_stats_ = nullptr;
+    QFrame* ma_frame_ = nullptr;
+    SmoothingMode var_ma_type_ = SmoothingMode::Off;
+    QRadioButton* rb_ma_none_ = nullptr;
+    QRadioButton* rb_ma_5_ = nullptr;
+    QRadioButton* rb_ma_10_ = nullptr;
+    QFrame* plot_frame_ = nullptr;
+    QFrame* canvas_container_ = nullptr;
+    chart::LogChart* canvas_widget_ = nullptr;  // a child of canvas_container; none until the first chart
+    QWidget* toolbar_ = nullptr;                // likewise
+    std::optional<LogTable> last_df_;
+    QFrame* header_frame_ = nullptr;
+    QFrame* top_frame_ = nullptr;
+    QSplitter* main_frame_ = nullptr;
+
+    Desktop& desktop_;
     ViewHooks hooks_;
     chart::ChartSeries unsmoothed_;  // beside _last_df; empty until the chart phase makes it
-    std::vector<QPointer<QWidget>> rows_;  // deleted with App, unless root went first
-    QString last_folder_;                  // of the last log opened: where the next dialog starts
+    QString last_folder_;            // of the last log opened: where the next dialog starts
     bool loading_ = false;
 };
 
