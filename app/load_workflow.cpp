@@ -56,11 +56,11 @@ void App::load_log(const std::filesystem::path& path) {
     } catch (const LoadFailure& raised) {
         failure = raised;
     } catch (const std::bad_alloc&) {
-        failure.emplace("MemoryError", "not enough memory to load " + path.string());
+        failure.emplace("MemoryError", "не хватает памяти, чтобы загрузить «" + path.string() + "»");
     } catch (const std::exception& raised) {
-        failure.emplace("InternalError", raised.what() + (" while loading " + path.string()));
+        failure.emplace("InternalError", "сбой при загрузке «" + path.string() + "»: " + raised.what());
     } catch (...) {
-        failure.emplace("InternalError", "unknown failure while loading " + path.string());
+        failure.emplace("InternalError", "неизвестный сбой при загрузке «" + path.string() + "»");
     }
     if (failure) desktop_.show_error(root_, error_title, qt_text(load_failure_text(*failure)));
 }
@@ -100,7 +100,7 @@ void App::install_chart(std::unique_ptr<chart::LogChart> figure) {
     canvas_widget_ = nullptr;
     delete toolbar_;
     toolbar_ = nullptr;
-    if (!figure) throw LoadFailure("ChartError", "the chart has no canvas");
+    if (!figure) throw LoadFailure("ChartError", "у графика нет холста");
 
     auto* layout = static_cast<QBoxLayout*>(canvas_container_->layout());
     figure->setParent(canvas_container_);
@@ -108,7 +108,7 @@ void App::install_chart(std::unique_ptr<chart::LogChart> figure) {
     figure->show();
     run_hook(ViewStep::make_toolbar);
     std::unique_ptr<QToolBar> tools = figure->make_toolbar();
-    if (!tools) throw LoadFailure("ChartError", "the chart has no navigation toolbar_");
+    if (!tools) throw LoadFailure("ChartError", "у графика нет панели навигации");
     tools->setParent(canvas_container_);
     layout->addWidget(tools.get(), 0);
     tools->show();

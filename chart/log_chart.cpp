@@ -64,10 +64,10 @@ struct LogChart::State {
 
 std::shared_ptr<const TimePositions> time_positions_of(const LogTable& table) {
     const TextColumn* elapsed = table.text(columns::elapsed_hms);
-    if (!elapsed) throw LoadFailure("ChartError", "the log has no text column 'elapsed_hms' to place rows in time");
+    if (!elapsed) throw LoadFailure("ChartError", "в журнале нет текстового столбца 'elapsed_hms', по которому строки размещаются во времени");
     if (table.row_count() > static_cast<std::size_t>(INT_MAX))
-        throw LoadFailure("ChartError", "the log has " + std::to_string(table.row_count()) +
-                                            " rows, more than the chart can hold (" + std::to_string(INT_MAX) + ")");
+        throw LoadFailure("ChartError", "в журнале " + std::to_string(table.row_count()) +
+                                            " строк, больше, чем вмещает график (" + std::to_string(INT_MAX) + ")");
     return std::make_shared<const TimePositions>(compute_time_positions(*elapsed));
 }
 
@@ -234,8 +234,8 @@ std::unique_ptr<LogChart> build_chart(const LogTable& table, ChartSeries series,
     try {
         return std::make_unique<LogChart>(table, std::move(series), colors);
     } catch (const std::bad_alloc&) {
-        throw LoadFailure("MemoryError", "not enough memory to draw the chart of " +
-                                             std::to_string(table.row_count()) + " rows");
+        throw LoadFailure("MemoryError", "не хватает памяти, чтобы нарисовать график из " +
+                                             std::to_string(table.row_count()) + " строк");
     }
 }
 
