@@ -132,23 +132,26 @@ TEST(Phases, ShortRunsMergeByTheRules) {
     }
 }
 
-// Runs alternate every row, so merging dominates: the result must not depend
-// on how the heap orders its work, only on the rule; checked here against a
-// plain rescan of all runs for the shortest after every merge.
-TEST(Phases, HeapMergeMatchesAPlainRescan) {
+// Runs change almost every row, so merging dominates. The merge takes runs in
+// its own order; the result must be the rule's, checked here against the rule
+// done plainly: a rescan of all runs for the shortest after every merge.
+TEST(Phases, MergeMatchesThePlainRule) {
     struct Run {
         RowState state;
         std::size_t first;
         double duration;
     };
     std::mt19937_64 random(7);
-    for (int log_number = 0; log_number < 4; ++log_number) {
-        std::vector<double> current(3000);
+    // Steps in ms: a few values so that ties are common, zeros among them, or any value.
+    const std::vector<std::vector<double>> step_sets{{0, 2500, 5000, 7500}, {0, 0, 1000}, {1000}, {}};
+    for (int log_number = 0; log_number < 40; ++log_number) {
+        const std::vector<double>& steps = step_sets[static_cast<std::size_t>(log_number) % step_sets.size()];
+        std::vector<double> current(1000 + random() % 2000);
         std::vector<double> stamps(current.size());
         double stamp = 0.0;
         for (std::size_t i = 0; i < current.size(); ++i) {
             current[i] = static_cast<double>(static_cast<int>(random() % 3) - 1);
-            stamp += static_cast<double>(random() % 4 * 2500);  // 0, 2.5, 5 or 7.5 s: ties are common
+            stamp += steps.empty() ? std::uniform_real_distribution(0.0, 20'000.0)(random) : steps[random() % steps.size()];
             stamps[i] = stamp;
         }
         const LogTable table = table_of({.current = current, .stamps = stamps});
