@@ -327,8 +327,6 @@ void measure_rows(const LogTable& table, const std::vector<Run>& runs, const Row
         double largest = -1.0;
         double peak = 0.0;
         std::size_t temperature_rows = 0;
-        double temp_start = 0.0;
-        double temp_end = 0.0;
         double temp_max = -infinity;
         for (std::size_t i = phase.first_row; i <= phase.last_row; ++i) {
             const double reading = currents[i];
@@ -341,11 +339,9 @@ void measure_rows(const LogTable& table, const std::vector<Run>& runs, const Row
                 largest = std::abs(current);
                 peak = current;
             }
-            if (const double temperature = temperatures[i]; !std::isnan(temperature)) {
-                if (temperature_rows++ == 0) temp_start = temperature;
-                temp_end = temperature;
-                temp_max = std::max(temp_max, temperature);
-            }
+            const double temperature = temperatures[i];
+            temperature_rows += static_cast<std::size_t>(!std::isnan(temperature));
+            temp_max = temperature > temp_max ? temperature : temp_max;  // a NaN compares false
             const bool no_current = std::isnan(reading);
             missing_currents += static_cast<std::size_t>(no_current);
             time_without_current += select_or_zero(no_current, dt);
@@ -369,8 +365,13 @@ void measure_rows(const LogTable& table, const std::vector<Run>& runs, const Row
         phase.ah_out = charge_out / 3600.0;
         phase.mean_a = phase.duration_s > 0.0 ? (phase.ah_in - phase.ah_out) * 3600.0 / phase.duration_s : 0.0;
         if (temperature_rows > 0) {
-            phase.temp_start = temp_start;
-            phase.temp_end = temp_end;
+            // The first and last present ones, found from each end of the phase.
+            std::size_t first = phase.first_row;
+            while (std::isnan(temperatures[first])) ++first;
+            std::size_t last = phase.last_row;
+            while (std::isnan(temperatures[last])) --last;
+            phase.temp_start = temperatures[first];
+            phase.temp_end = temperatures[last];
             phase.temp_max = temp_max;
         }
         phases.push_back(std::move(phase));
