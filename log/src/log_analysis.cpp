@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 
+#include "log/huge_pages.h"
 #include "log/row_values.h"
 
 namespace logview {
@@ -104,25 +105,34 @@ private:
     Counts counts_;
 };
 
-// Values of value(i) at random rows of [first, end), NaNs left out; empty when
-// the range is small enough to keep whole or the values are too sparse to sample.
-template <class Value>
-std::vector<double> sample_values(std::size_t first, std::size_t end, const Value& value) {
-    constexpr std::size_t size = 16384;
-    std::vector<double> sample;
-    if (end - first <= 4 * size) return sample;
-    sample.reserve(size);
-    std::uint64_t state = 0x243F6A8885A308D3ULL;  // fixed seed: the same log always takes the same path
-    for (std::size_t j = 0; j < size; ++j) {
+constexpr std::size_t sample_size = 16384;
+
+// Calls visit(row) for sample_size rows drawn at random from [first, end),
+// first < end, the same rows for the same range every time.
+template <class Visit>
+void visit_random_rows(std::size_t first, std::size_t end, const Visit& visit) {
+    std::uint64_t state = 0x243F6A8885A308D3ULL;
+    for (std::size_t j = 0; j < sample_size; ++j) {
         // splitmix64; the modulo's bias is far below the sample's own noise
         std::uint64_t z = (state += 0x9E3779B97F4A7C15ULL);
         z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
         z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
         z ^= z >> 31;
-        if (const double v = value(first + static_cast<std::size_t>(z % (end - first))); !std::isnan(v))
-            sample.push_back(v);
+        visit(first + static_cast<std::size_t>(z % (end - first)));
     }
-    if (sample.size() < size / 16) sample.clear();
+}
+
+// Values of value(i) at random rows of [first, end), NaNs left out; empty when
+// the range is small enough to keep whole or the values are too sparse to sample.
+template <class Value>
+std::vector<double> sample_values(std::size_t first, std::size_t end, const Value& value) {
+    std::vector<double> sample;
+    if (end - first <= 4 * sample_size) return sample;
+    sample.reserve(sample_size);
+    visit_random_rows(first, end, [&](std::size_t row) {
+        if (const double v = value(row); !std::isnan(v)) sample.push_back(v);
+    });
+    if (sample.size() < sample_size / 16) sample.clear();
     return sample;
 }
 
@@ -163,6 +173,7 @@ struct Run {
     std::size_t next = none;
     RowState state = RowState::rest;
     bool merged = false;  // absorbed into a neighbour
+    bool pending = false;  // on the merge's worklist
 };
 
 // The runs of equal state, from one pass over the currents and intervals that
@@ -175,11 +186,24 @@ std::vector<Run> find_runs(std::span<const double> currents, const RowIntervals&
                : current < -threshold ? RowState::discharge
                                       : RowState::rest;
     };
+    const std::size_t n = currents.size();
     std::vector<Run> runs;
+    if (n > 4 * sample_size) {
+        // Room for the runs a sample of row pairs foresees, so that a million
+        // runs are not copied on every growth of the vector.
+        std::size_t changes = 0;
+        visit_random_rows(1, n, [&](std::size_t row) {
+            changes += static_cast<std::size_t>(state_of(current_or_zero(currents[row])) !=
+                                                state_of(current_or_zero(currents[row - 1])));
+        });
+        const std::size_t expected = static_cast<std::size_t>(static_cast<double>(n) * 1.25 *
+                                                              static_cast<double>(changes) / sample_size);
+        runs.reserve(expected + 1024);
+        advise_huge_pages(runs.data(), runs.capacity() * sizeof(Run));
+    }
     std::size_t positive = 0;
     RankBracket::Counts counts;
     double* kept = median.buffer();
-    const std::size_t n = currents.size();
     for (std::size_t i = 0; i < n;) {
         Run run{.first = i, .state = state_of(current_or_zero(currents[i]))};
         double duration = 0.0;
@@ -242,12 +266,28 @@ std::vector<Run> merge_short_runs(std::vector<Run> runs) {
         if (run.next != none) runs[run.next].prev = run.prev;
     };
 
-    std::vector<std::size_t> pending(count);  // first run on top
-    for (std::size_t i = 0; i < count; ++i) pending[i] = count - 1 - i;
+    // Every run is checked once as a cursor passes it; runs behind the cursor
+    // whose neighbourhood a merge changed are checked again from a stack.
+    std::size_t cursor = 0;
+    std::vector<std::size_t> pending;
+    const auto recheck = [&](std::size_t i) {
+        if (i < cursor && !runs[i].pending) {
+            pending.push_back(i);
+            runs[i].pending = true;
+        }
+    };
     std::size_t left = count;
-    while (left > 1 && !pending.empty()) {
-        const std::size_t s = pending.back();
-        pending.pop_back();
+    while (left > 1) {
+        std::size_t s = cursor;
+        if (!pending.empty()) {
+            s = pending.back();
+            pending.pop_back();
+            runs[s].pending = false;
+        } else if (cursor < count) {
+            ++cursor;
+        } else {
+            break;
+        }
         if (!is_local_minimum(s)) continue;
 
         const Run& shortest = runs[s];
@@ -276,11 +316,10 @@ std::vector<Run> merge_short_runs(std::vector<Run> runs) {
         std::size_t last = grown;
         for (int step = 0; step < 3 && runs[last].next != none; ++step) last = runs[last].next;
         for (std::size_t i = last;; i = runs[i].prev) {
-            pending.push_back(i);
+            recheck(i);
             if (i == grown) break;
         }
-        for (std::size_t i = runs[grown].prev, step = 0; i != none && step < 3; i = runs[i].prev, ++step)
-            pending.push_back(i);
+        for (std::size_t i = runs[grown].prev, step = 0; i != none && step < 3; i = runs[i].prev, ++step) recheck(i);
     }
     std::erase_if(runs, [](const Run& run) { return run.merged; });
     return runs;
