@@ -15,6 +15,7 @@
 #include "bench_phases.h"
 #include "log/load_checks.h"
 #include "log/load_failure.h"
+#include "log/log_analysis.h"
 #include "log/log_reader.h"
 #include "log/log_statistics.h"
 #include "log/smoothing.h"
@@ -42,6 +43,7 @@ PhaseList core_phases() {
          [](BenchContext& c) {
              sink_value = static_cast<double>(join_lines(format_statistics(compute_statistics(c.table))).size());
          }},
+        {"analysis", {}, [](BenchContext& c) { sink_value = static_cast<double>(analyse_log(c.table).phases.size()); }},
         {"smooth_ma10", [](BenchContext& c) { c.current = current_series(c.table); },
          [](BenchContext& c) { sink_value = smooth_current(c.current, window_size(SmoothingMode::MA10)).back(); }},
     };

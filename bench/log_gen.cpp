@@ -62,7 +62,9 @@ double cycle_current(std::uint64_t second) {
 }
 
 int usage() {
-    std::fputs("usage: log_gen ROWS FILE [--seed N] [--step SECONDS] [--no-temperature]\n", stderr);
+    std::fputs("usage: log_gen ROWS FILE [--seed N] [--step SECONDS] [--no-temperature] [--flicker]\n"
+               "--flicker: rests read -0.2, 0, +0.2 A in turn, a run of its own each row (for the phase merging)\n",
+               stderr);
     return 64;
 }
 
@@ -74,12 +76,15 @@ int main(int argc, char** argv) {
     std::uint64_t seed = 1;
     std::uint64_t step = 1;  // seconds between samples
     bool temperature = true;
+    bool flicker = false;
     const std::string_view count = argv[1];
     if (std::from_chars(count.data(), count.data() + count.size(), rows).ec != std::errc()) return usage();
     for (int i = 3; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg == "--no-temperature") {
             temperature = false;
+        } else if (arg == "--flicker") {
+            flicker = true;
         } else if (arg == "--step" && i + 1 < argc) {
             const std::string_view value = argv[++i];
             if (std::from_chars(value.data(), value.data() + value.size(), step).ec != std::errc() || step == 0)
@@ -116,7 +121,11 @@ int main(int argc, char** argv) {
 
         const double current = cycle_current(i * step);
         if (!append_missing(text, random))
-            append_number(text, current == 0.0 ? random.noise(0.004) : current + random.noise(0.05), 3);
+            append_number(text,
+                          current != 0.0 ? current + random.noise(0.05)
+                          : flicker      ? 0.2 * static_cast<double>(i % 3) - 0.2
+                                         : random.noise(0.004),
+                          3);
 
         // The cell warms with the square of the current and cools toward 24 °C.
         cell_temperature += (24.0 + 0.12 * current * current - cell_temperature) *

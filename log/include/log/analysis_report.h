@@ -1,0 +1,40 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "log/log_analysis.h"
+#include "log/log_statistics.h"
+
+namespace logview {
+
+// Everything here is locale-independent: numbers with a decimal point, no
+// digit grouping, whatever the process locale says.
+
+// The readable Russian report: the summary's fifteen lines, then the phases,
+// the cycles and the quality report, a blank line between sections. Phases
+// and cycles are numbered from 1; rows keep the table's numbers from 0.
+std::vector<std::string> report_lines(const LogStatistics& summary, const LogAnalysis& analysis);
+
+// One compact JSON object without a trailing line feed:
+// {"summary": {...}, "phases": [...], "cycles": [...], "quality": {...}}
+// and "range": {the summary's fields and duration_s} when `range` is given.
+// Phase indexes count from 0. Numbers are the shortest text that reads back
+// to the same double; missing values and infinities are null; text is escaped,
+// with bytes that are not UTF-8 replaced by U+FFFD.
+std::string report_json(const LogStatistics& summary, const LogAnalysis& analysis,
+                        const std::optional<RangeStatistics>& range = std::nullopt);
+
+// The phase, cycle and quality tables as delimited text, each with its header
+// row, separated by a blank line, every line ending in a line feed: '\t' for
+// the clipboard, ',' or ';' for a CSV file. A field holding the separator, a
+// double quote or a line break is quoted, its quotes doubled. Numbers are as
+// in report_json; missing values and infinities are empty fields.
+std::string analysis_tables(const LogAnalysis& analysis, char separator);
+
+// "⚠ разрывов: 2, шагов назад: 1, без тока: 5 %" with only the nonzero items,
+// or "" when the log has no gaps, backward steps or missing currents.
+std::string quality_warning(const LogQuality& quality);
+
+}  // namespace logview

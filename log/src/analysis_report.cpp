@@ -1,0 +1,405 @@
+#include "log/analysis_report.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstddef>
+#include <cstdio>
+#include <string_view>
+
+namespace logview {
+namespace {
+
+// Fixed-point text; a zero, -0.0 included, without a sign as in the summary.
+std::string fixed(double value, int decimals) {
+    if (value == 0.0) value = 0.0;
+    char text[400];
+    const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
+    return std::string(text, result.ptr);
+}
+
+std::string fixed(const std::optional<double>& value, int decimals) { return value ? fixed(*value, decimals) : "—"; }
+
+// The shortest text that reads back to the same double; "" when not finite.
+std::string shortest(double value) {
+    if (!std::isfinite(value)) return {};
+    char text[32];
+    return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
+}
+
+std::string shortest(const std::optional<double>& value) { return value ? shortest(*value) : std::string(); }
+
+std::string integer(std::size_t value) {
+    char text[24];
+    return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
+}
+
+std::string_view state_word(RowState state) {
+    switch (state) {
+    case RowState::charge:
+        return "заряд";
+    case RowState::discharge:
+        return "разряд";
+    case RowState::rest:
+        break;
+    }
+    return "покой";
+}
+
+std::string_view source_words(IntervalSource source) {
+    return source == IntervalSource::timestamp_ms ? "по timestamp_ms" : "1 с на строку";
+}
+
+std::string phase_numbers(const std::vector<std::size_t>& indexes) {
+    std::string text;
+    for (const std::size_t index : indexes) text += (text.empty() ? "" : ", ") + integer(index + 1);
+    return text;
+}
+
+// ---- readable text
+
+std::string phase_line(std::size_t number, const LogPhase& p) {
+    std::string line = "  " + integer(number) + ". " + std::string(state_word(p.state)) + ", строки " +
+                       integer(p.first_row) + "–" + integer(p.last_row) + " (" + p.start.value_or("—") + " – " +
+                       p.end.value_or("—") + "), " + fixed(p.duration_s, 1) + " с: получено " + fixed(p.ah_in, 3) +
+                       " А·ч, отдано " + fixed(p.ah_out, 3) + " А·ч, средний ток " + fixed(p.mean_a, 3) +
+                       " А, пик " + fixed(p.peak_a, 3) + " А, темп. ";
+    if (!p.temp_start) return line + "—";
+    return line + fixed(p.temp_start, 1) + " → " + fixed(p.temp_end, 1) + " °C, макс. " + fixed(p.temp_max, 1) + " °C";
+}
+
+std::string cycle_line(std::size_t number, const LogCycle& c) {
+    return "  " + integer(number) + ". " + (c.charge_phases.size() == 1 ? "заряд: фаза " : "заряд: фазы ") +
+           phase_numbers(c.charge_phases) + "; разряд: фаза " + integer(c.discharge_phase + 1) +
+           "; КПД: " + (c.efficiency_pct ? fixed(*c.efficiency_pct, 1) + " %" : "—");
+}
+
+std::vector<std::string> quality_lines(const LogQuality& q) {
+    return {
+        "  • Интервалы: " + std::string(source_words(q.interval_source)),
+        "  • Строк: " + integer(q.rows),
+        "  • Строк без тока: " + integer(q.missing_current_rows),
+        "  • Время без тока: " + fixed(q.time_without_current_s, 1) + " с",
+        "  • Строк без температуры: " + integer(q.missing_temperature_rows),
+        "  • Строк без метки времени (интервал 0): " + integer(q.zero_interval_rows),
+        "  • Шагов назад во времени: " + integer(q.backward_steps),
+        "  • Медианный интервал: " + (q.median_interval_s ? fixed(*q.median_interval_s, 3) + " с" : "—"),
+        "  • Разрывов (интервал > 10 × медианы): " + integer(q.gaps) + ", всего " + fixed(q.gap_seconds, 1) + " с",
+        "  • Наибольший разрыв: " + (q.largest_gap_s ? fixed(*q.largest_gap_s, 1) + " с в строке " +
+                                                          integer(q.largest_gap_row.value_or(0))
+                                                    : std::string("—")),
+    };
+}
+
+// ---- JSON
+
+// The length of the valid UTF-8 character starting at text[i], or 0 when
+// text[i] does not start one.
+std::size_t utf8_length(std::string_view text, std::size_t i) {
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char lead = byte(i);
+    if (lead < 0x80) return 1;
+    std::size_t length = 0;
+    unsigned char low = 0x80;  // range of the second byte: excludes overlong forms, surrogates, > U+10FFFF
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0) low = 0xA0;
+        if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F;
+    } else {
+        return 0;
+    }
+    if (i + length > text.size() || byte(i + 1) < low || byte(i + 1) > high) return 0;
+    for (std::size_t k = 2; k < length; ++k)
+        if ((byte(i + k) & 0xC0) != 0x80) return 0;
+    return length;
+}
+
+void append_json_string(std::string& out, std::string_view text) {
+    out += '"';
+    for (std::size_t i = 0; i < text.size();) {
+        const char c = text[i];
+        const std::size_t length = utf8_length(text, i);
+        if (length == 0) {
+            out += "\\ufffd";
+            ++i;
+            continue;
+        }
+        switch (c) {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20) {
+                char escape[8];
+                std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(c));
+                out += escape;
+            } else {
+                out.append(text.substr(i, length));
+            }
+        }
+        i += length;
+    }
+    out += '"';
+}
+
+// Members are written as "name":value, each followed by a comma that close() takes back.
+void key(std::string& out, std::string_view name) {
+    append_json_string(out, name);
+    out += ':';
+}
+
+void close(std::string& out, char bracket) {
+    if (out.back() == ',')
+        out.back() = bracket;
+    else
+        out += bracket;
+    out += ',';
+}
+
+void member(std::string& out, std::string_view name, double value) {
+    key(out, name);
+    const std::string text = shortest(value);
+    out += text.empty() ? "null" : text;
+    out += ',';
+}
+
+void member(std::string& out, std::string_view name, const std::optional<double>& value) {
+    if (value)
+        member(out, name, *value);
+    else {
+        key(out, name);
+        out += "null,";
+    }
+}
+
+void member(std::string& out, std::string_view name, std::size_t value) {
+    key(out, name);
+    out += integer(value) + ',';
+}
+
+void member(std::string& out, std::string_view name, std::string_view value) {
+    key(out, name);
+    append_json_string(out, value);
+    out += ',';
+}
+
+void member(std::string& out, std::string_view name, const std::optional<std::string>& value) {
+    if (value)
+        member(out, name, std::string_view(*value));
+    else {
+        key(out, name);
+        out += "null,";
+    }
+}
+
+void summary_members(std::string& out, const LogStatistics& s) {
+    member(out, "total_in", s.total_in);
+    member(out, "total_out", s.total_out);
+    member(out, "net_balance", s.net_balance);
+    member(out, "max_pos", s.max_pos);
+    member(out, "min_neg", s.min_neg);
+    member(out, "avg_pos", s.avg_pos);
+    member(out, "avg_neg", s.avg_neg);
+    member(out, "temp_min", s.temp_min);
+    member(out, "temp_max", s.temp_max);
+    member(out, "temp_mean", s.temp_mean);
+}
+
+// ---- delimited tables
+
+class TableWriter {
+public:
+    explicit TableWriter(char separator) : separator_(separator) {}
+
+    void row(const std::vector<std::string>& fields) {
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            if (i > 0) text_ += separator_;
+            field(fields[i]);
+        }
+        text_ += '\n';
+    }
+    void blank_line() { text_ += '\n'; }
+    std::string take() { return std::move(text_); }
+
+private:
+    void field(std::string_view value) {
+        if (value.find_first_of(std::string{separator_, '"', '\n', '\r'}) == std::string_view::npos) {
+            text_ += value;
+            return;
+        }
+        text_ += '"';
+        for (const char c : value) {
+            if (c == '"') text_ += '"';
+            text_ += c;
+        }
+        text_ += '"';
+    }
+
+    char separator_;
+    std::string text_;
+};
+
+}  // namespace
+
+std::vector<std::string> report_lines(const LogStatistics& summary, const LogAnalysis& analysis) {
+    std::vector<std::string> lines = format_statistics(summary);
+    lines.emplace_back();
+    char threshold[32];
+    const auto end = std::to_chars(threshold, threshold + sizeof threshold, analysis.threshold_a,
+                                   std::chars_format::general, 4);
+    lines.push_back("🔀 Фазы (порог тока " + std::string(threshold, end.ptr) + " А): " +
+                    (analysis.phases.empty() ? "нет" : integer(analysis.phases.size())));
+    for (std::size_t p = 0; p < analysis.phases.size(); ++p) lines.push_back(phase_line(p + 1, analysis.phases[p]));
+    lines.emplace_back();
+    lines.push_back("🔁 Циклы: " + (analysis.cycles.empty() ? std::string("нет") : integer(analysis.cycles.size())));
+    for (std::size_t c = 0; c < analysis.cycles.size(); ++c) lines.push_back(cycle_line(c + 1, analysis.cycles[c]));
+    lines.emplace_back();
+    lines.push_back("🔍 Качество записи:");
+    for (std::string& line : quality_lines(analysis.quality)) lines.push_back(std::move(line));
+    return lines;
+}
+
+std::string report_json(const LogStatistics& summary, const LogAnalysis& analysis,
+                        const std::optional<RangeStatistics>& range) {
+    std::string out = "{";
+    key(out, "summary");
+    out += '{';
+    summary_members(out, summary);
+    close(out, '}');
+
+    key(out, "phases");
+    out += '[';
+    for (const LogPhase& p : analysis.phases) {
+        out += '{';
+        member(out, "state", state_name(p.state));
+        member(out, "first_row", p.first_row);
+        member(out, "last_row", p.last_row);
+        member(out, "start", p.start);
+        member(out, "end", p.end);
+        member(out, "duration_s", p.duration_s);
+        member(out, "ah_in", p.ah_in);
+        member(out, "ah_out", p.ah_out);
+        member(out, "mean_a", p.mean_a);
+        member(out, "peak_a", p.peak_a);
+        member(out, "temp_start", p.temp_start);
+        member(out, "temp_end", p.temp_end);
+        member(out, "temp_max", p.temp_max);
+        close(out, '}');
+    }
+    close(out, ']');
+
+    key(out, "cycles");
+    out += '[';
+    for (const LogCycle& c : analysis.cycles) {
+        out += '{';
+        key(out, "charge_phases");
+        out += '[';
+        for (const std::size_t index : c.charge_phases) out += integer(index) + ',';
+        close(out, ']');
+        member(out, "discharge_phase", c.discharge_phase);
+        member(out, "efficiency_pct", c.efficiency_pct);
+        close(out, '}');
+    }
+    close(out, ']');
+
+    const LogQuality& q = analysis.quality;
+    key(out, "quality");
+    out += '{';
+    member(out, "interval_source", interval_source_name(q.interval_source));
+    member(out, "rows", q.rows);
+    member(out, "missing_current_rows", q.missing_current_rows);
+    member(out, "missing_temperature_rows", q.missing_temperature_rows);
+    member(out, "time_without_current_s", q.time_without_current_s);
+    member(out, "zero_interval_rows", q.zero_interval_rows);
+    member(out, "backward_steps", q.backward_steps);
+    member(out, "median_interval_s", q.median_interval_s);
+    member(out, "gaps", q.gaps);
+    member(out, "gap_seconds", q.gap_seconds);
+    member(out, "largest_gap_s", q.largest_gap_s);
+    key(out, "largest_gap_row");
+    out += q.largest_gap_row ? integer(*q.largest_gap_row) + ',' : std::string("null,");
+    close(out, '}');
+
+    if (range) {
+        key(out, "range");
+        out += '{';
+        summary_members(out, range->statistics);
+        member(out, "duration_s", range->duration_s);
+        close(out, '}');
+    }
+    close(out, '}');
+    out.pop_back();  // the comma after the outer object
+    return out;
+}
+
+std::string analysis_tables(const LogAnalysis& analysis, char separator) {
+    TableWriter table(separator);
+    table.row({"№", "Состояние", "Первая строка", "Последняя строка", "Начало", "Конец", "Длительность, с",
+               "Получено, А·ч", "Отдано, А·ч", "Средний ток, А", "Пиковый ток, А", "Темп. в начале, °C",
+               "Темп. в конце, °C", "Темп. макс., °C"});
+    for (std::size_t i = 0; i < analysis.phases.size(); ++i) {
+        const LogPhase& p = analysis.phases[i];
+        table.row({integer(i + 1), std::string(state_word(p.state)), integer(p.first_row), integer(p.last_row),
+                   p.start.value_or(""), p.end.value_or(""), shortest(p.duration_s), shortest(p.ah_in),
+                   shortest(p.ah_out), shortest(p.mean_a), shortest(p.peak_a), shortest(p.temp_start),
+                   shortest(p.temp_end), shortest(p.temp_max)});
+    }
+    table.blank_line();
+    table.row({"№", "Фазы заряда", "Фаза разряда", "КПД, %"});
+    for (std::size_t i = 0; i < analysis.cycles.size(); ++i) {
+        const LogCycle& c = analysis.cycles[i];
+        table.row({integer(i + 1), phase_numbers(c.charge_phases), integer(c.discharge_phase + 1),
+                   shortest(c.efficiency_pct)});
+    }
+    table.blank_line();
+    const LogQuality& q = analysis.quality;
+    table.row({"Показатель", "Значение"});
+    table.row({"Интервалы", std::string(source_words(q.interval_source))});
+    table.row({"Строк", integer(q.rows)});
+    table.row({"Строк без тока", integer(q.missing_current_rows)});
+    table.row({"Время без тока, с", shortest(q.time_without_current_s)});
+    table.row({"Строк без температуры", integer(q.missing_temperature_rows)});
+    table.row({"Строк без метки времени (интервал 0)", integer(q.zero_interval_rows)});
+    table.row({"Шагов назад во времени", integer(q.backward_steps)});
+    table.row({"Медианный интервал, с", shortest(q.median_interval_s)});
+    table.row({"Разрывов (интервал > 10 × медианы)", integer(q.gaps)});
+    table.row({"Время в разрывах, с", shortest(q.gap_seconds)});
+    table.row({"Наибольший разрыв, с", shortest(q.largest_gap_s)});
+    table.row({"Строка наибольшего разрыва", q.largest_gap_row ? integer(*q.largest_gap_row) : std::string()});
+    return table.take();
+}
+
+std::string quality_warning(const LogQuality& quality) {
+    std::string items;
+    const auto add = [&](std::string item) { items += (items.empty() ? "" : ", ") + item; };
+    if (quality.gaps > 0) add("разрывов: " + integer(quality.gaps));
+    if (quality.backward_steps > 0) add("шагов назад: " + integer(quality.backward_steps));
+    if (quality.missing_current_rows > 0) {
+        const double percent =
+            100.0 * static_cast<double>(quality.missing_current_rows) / static_cast<double>(quality.rows);
+        // Below 1 % one decimal, rounded up: a log with missing currents never reads "0 %".
+        add("без тока: " + (percent >= 1.0 ? fixed(std::round(percent), 0) : fixed(std::ceil(percent * 10.0) / 10.0, 1)) +
+            " %");
+    }
+    return items.empty() ? items : "⚠ " + items;
+}
+
+}  // namespace logview

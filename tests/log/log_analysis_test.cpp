@@ -1,0 +1,711 @@
+#include "log/log_analysis.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <ostream>
+#include <random>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "log/analysis_report.h"
+#include "log/log_statistics.h"
+#include "log/row_values.h"
+
+namespace logview {
+
+void PrintTo(const LogQuality& q, std::ostream* out) {
+    const auto opt = [](const auto& value) { return value ? std::to_string(*value) : std::string("none"); };
+    *out << interval_source_name(q.interval_source) << " rows " << q.rows << " missing current "
+         << q.missing_current_rows << " missing temperature " << q.missing_temperature_rows << " without current "
+         << q.time_without_current_s << " s, zero intervals " << q.zero_interval_rows << " backward "
+         << q.backward_steps << " median " << opt(q.median_interval_s) << " gaps " << q.gaps << " of "
+         << q.gap_seconds << " s, largest " << opt(q.largest_gap_s) << " at " << opt(q.largest_gap_row);
+}
+
+namespace {
+
+constexpr double missing = std::numeric_limits<double>::quiet_NaN();
+constexpr RowState C = RowState::charge;
+constexpr RowState D = RowState::discharge;
+constexpr RowState R = RowState::rest;
+
+// A log to build by hand. Empty stamps or temperatures mean the column is
+// absent; empty labels mean "0", "1", ...
+struct Log {
+    std::vector<double> current;
+    std::vector<double> stamps = {};
+    std::vector<double> temperature = {};
+    TextColumn labels = {};
+};
+
+LogTable table_of(Log log) {
+    LogTable table;
+    if (log.labels.size() == 0)
+        for (std::size_t i = 0; i < log.current.size(); ++i) log.labels.push_back(std::to_string(i));
+    table.add_column("elapsed_hms", std::move(log.labels));
+    table.add_column("current_A", std::move(log.current));
+    if (!log.temperature.empty()) table.add_column("temperature_C", std::move(log.temperature));
+    if (!log.stamps.empty()) table.add_column("timestamp_ms", std::move(log.stamps));
+    return table;
+}
+
+// Stretches of equal currents: {{1, 100}, {0, 10}} is 100 rows of 1 A, then 10 of 0 A.
+// Without stamps row 0 lasts 0 s and every other row 1 s.
+std::vector<double> stretches(std::initializer_list<std::pair<double, std::size_t>> parts) {
+    std::vector<double> current;
+    for (const auto& [value, rows] : parts) current.insert(current.end(), rows, value);
+    return current;
+}
+
+struct Span {
+    RowState state;
+    std::size_t first;
+    std::size_t last;
+    bool operator==(const Span&) const = default;
+    friend std::ostream& operator<<(std::ostream& out, const Span& s) {
+        return out << state_name(s.state) << " " << s.first << ".." << s.last;
+    }
+};
+
+std::vector<Span> spans(const LogAnalysis& analysis) {
+    std::vector<Span> result;
+    for (const LogPhase& p : analysis.phases) result.push_back({p.state, p.first_row, p.last_row});
+    return result;
+}
+
+TEST(Phases, ShortRunsMergeByTheRules) {
+    struct Case {
+        std::string_view name;
+        Log log;
+        std::vector<Span> phases;
+    };
+    const std::vector<Case> cases{
+        {.name = "a single short run is the one phase", .log = {.current = {1, 1, 1}}, .phases = {{C, 0, 2}}},
+        {.name = "a short first run joins its only neighbour",
+         .log = {.current = stretches({{0, 10}, {1, 100}})},
+         .phases = {{C, 0, 109}}},
+        {.name = "a short last run joins its only neighbour",
+         .log = {.current = stretches({{1, 100}, {0, 10}})},
+         .phases = {{C, 0, 109}}},
+        {.name = "a short run between two of one state makes one run of the three",
+         .log = {.current = stretches({{1, 100}, {0, 10}, {1, 100}})},
+         .phases = {{C, 0, 209}}},
+        {.name = "three-way merges repeat",  // 99, 10, 10, 10, 100 s
+         .log = {.current = stretches({{1, 100}, {0, 10}, {1, 10}, {0, 10}, {1, 100}})},
+         .phases = {{C, 0, 229}}},
+        {.name = "a short run joins its longer neighbour and takes its state",
+         .log = {.current = stretches({{1, 100}, {0, 10}, {-1, 200}})},
+         .phases = {{C, 0, 99}, {D, 100, 309}}},
+        {.name = "neighbours of equal duration: the earlier one",  // 100, 10, 100 s
+         .log = {.current = stretches({{1, 101}, {0, 10}, {-1, 100}})},
+         .phases = {{C, 0, 110}, {D, 111, 210}}},
+        // 100, 5, 5, 100 s: the rest goes first and joins the charge; taking
+        // the discharge first would have merged it with both rests instead.
+        {.name = "equally short runs: the earlier merges first",
+         .log = {.current = stretches({{1, 101}, {0, 5}, {-1, 5}, {0, 100}})},
+         .phases = {{C, 0, 110}, {R, 111, 210}}},
+        {.name = "a run of exactly 60 s stays a phase",
+         .log = {.current = stretches({{1, 61}, {0, 60}, {-1, 60}})},
+         .phases = {{C, 0, 60}, {R, 61, 120}, {D, 121, 180}}},
+        {.name = "a run of 59 s does not",
+         .log = {.current = stretches({{1, 61}, {0, 59}, {-1, 100}})},
+         .phases = {{C, 0, 60}, {D, 61, 219}}},
+        {.name = "missing currents are rest",
+         .log = {.current = stretches({{1, 100}, {missing, 10}, {1, 100}})},
+         .phases = {{C, 0, 209}}},
+        {.name = "durations come from the time stamps",  // 30, 70, 100 s
+         .log = {.current = {1, 1, 0, -1, -1}, .stamps = {0, 30'000, 100'000, 101'000, 200'000}},
+         .phases = {{R, 0, 2}, {D, 3, 4}}},
+        {.name = "runs of 0 s merge from the first until one is left",
+         .log = {.current = {1, 0, -1, -1}, .stamps = {missing, missing, missing, missing}},
+         .phases = {{D, 0, 3}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(spans(analyse_log(table_of(c.log))), c.phases);
+    }
+}
+
+// Runs change almost every row, so merging dominates. The merge takes runs in
+// its own order; the result must be the rule's, checked here against the rule
+// done plainly: a rescan of all runs for the shortest after every merge.
+TEST(Phases, MergeMatchesThePlainRule) {
+    struct Run {
+        RowState state;
+        std::size_t first;
+        double duration;
+    };
+    std::mt19937_64 random(7);
+    // Steps in ms: a few values so that ties are common, zeros among them, or any value.
+    const std::vector<std::vector<double>> step_sets{{0, 2500, 5000, 7500}, {0, 0, 1000}, {1000}, {}};
+    for (int log_number = 0; log_number < 40; ++log_number) {
+        const std::vector<double>& steps = step_sets[static_cast<std::size_t>(log_number) % step_sets.size()];
+        std::vector<double> current(1000 + random() % 2000);
+        std::vector<double> stamps(current.size());
+        double stamp = 0.0;
+        for (std::size_t i = 0; i < current.size(); ++i) {
+            current[i] = static_cast<double>(static_cast<int>(random() % 3) - 1);
+            stamp += steps.empty() ? std::uniform_real_distribution(0.0, 20'000.0)(random) : steps[random() % steps.size()];
+            stamps[i] = stamp;
+        }
+        const LogTable table = table_of({.current = current, .stamps = stamps});
+        const RowIntervals intervals(table);
+        std::vector<Run> runs;
+        for (std::size_t i = 0; i < current.size(); ++i) {
+            const RowState state = current[i] > 0 ? C : current[i] < 0 ? D : R;
+            if (runs.empty() || runs.back().state != state) runs.push_back({state, i, 0.0});
+            runs.back().duration += intervals[i];
+        }
+        while (runs.size() > 1) {
+            std::size_t s = 0;
+            for (std::size_t i = 1; i < runs.size(); ++i)
+                if (runs[i].duration < runs[s].duration) s = i;
+            if (runs[s].duration >= 60.0) break;
+            const bool has_before = s > 0;
+            const bool has_after = s + 1 < runs.size();
+            if (has_before && has_after && runs[s - 1].state == runs[s + 1].state) {
+                runs[s - 1].duration = runs[s - 1].duration + runs[s].duration + runs[s + 1].duration;
+                runs.erase(runs.begin() + static_cast<std::ptrdiff_t>(s), runs.begin() + static_cast<std::ptrdiff_t>(s) + 2);
+            } else if (!has_after || (has_before && runs[s - 1].duration >= runs[s + 1].duration)) {
+                runs[s - 1].duration += runs[s].duration;
+                runs.erase(runs.begin() + static_cast<std::ptrdiff_t>(s));
+            } else {
+                runs[s + 1].duration = runs[s].duration + runs[s + 1].duration;
+                runs[s + 1].first = runs[s].first;
+                runs.erase(runs.begin() + static_cast<std::ptrdiff_t>(s));
+            }
+        }
+        std::vector<Span> expected;
+        for (std::size_t i = 0; i < runs.size(); ++i)
+            expected.push_back({runs[i].state, runs[i].first, i + 1 < runs.size() ? runs[i + 1].first - 1 : current.size() - 1});
+        EXPECT_EQ(spans(analyse_log(table)), expected) << "log " << log_number;
+    }
+}
+
+TEST(Threshold, NinetyNinePointNinthPercentileOfTheCurrent) {
+    struct Case {
+        std::string_view name;
+        std::size_t rows;
+        std::size_t large;  // rows of `large_value`, the rest 1 A
+        double large_value = 50.0;
+        double threshold;
+    };
+    // ceil(0.999 n) is n up to 999 rows, so the largest value counts; at 1000
+    // rows it is 999 and one value above the rest no longer lifts the threshold.
+    const std::vector<Case> cases{
+        {.name = "999 rows: the largest", .rows = 999, .large = 1, .threshold = 0.5},
+        {.name = "1000 rows: the second largest", .rows = 1000, .large = 1, .threshold = 0.01},
+        {.name = "1000 rows, two large", .rows = 1000, .large = 2, .threshold = 0.5},
+        {.name = "1001 rows, two large", .rows = 1001, .large = 2, .threshold = 0.5},
+        {.name = "2001 rows, two large", .rows = 2001, .large = 2, .threshold = 0.01},
+        {.name = "overflow codes in 0.1 % of rows", .rows = 5000, .large = 5, .large_value = 9.9E37, .threshold = 0.01},
+        {.name = "overflow codes above 0.1 %", .rows = 5000, .large = 6, .large_value = -9.9E37, .threshold = 9.9E35},
+        {.name = "never below a milliampere", .rows = 10, .large = 10, .large_value = 0.05, .threshold = 0.001},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<double> current(c.rows, 1.0);
+        std::fill_n(current.begin(), c.large, c.large_value);
+        EXPECT_DOUBLE_EQ(analyse_log(table_of({.current = current})).threshold_a, c.threshold);
+    }
+    EXPECT_EQ(analyse_log(table_of({.current = {missing, missing}})).threshold_a, 0.001);
+}
+
+TEST(Threshold, OverflowCodesLeaveChargeAndDischargeApart) {
+    std::vector<double> current = stretches({{2, 2000}, {-2, 2000}});
+    current[100] = 9.9E37;
+    current[2500] = 9.9E37;
+    EXPECT_EQ(spans(analyse_log(table_of({.current = current}))), (std::vector<Span>{{C, 0, 1999}, {D, 2000, 3999}}));
+}
+
+// Logs of more than 65536 rows take the sampled selection: it must give the
+// exact rank whatever the values' order and repeats.
+TEST(Threshold, LargeLogsGiveTheExactQuantileAndMedian) {
+    constexpr std::size_t rows = 100'000;
+    struct Case {
+        std::string_view name;
+        double (*current)(std::size_t, std::mt19937_64&);
+        double (*step_ms)(std::size_t, std::mt19937_64&);
+    };
+    const std::vector<Case> cases{
+        {"random values", [](std::size_t, std::mt19937_64& r) { return std::uniform_real_distribution(-10.0, 10.0)(r); },
+         [](std::size_t, std::mt19937_64& r) { return static_cast<double>(r() % 2000); }},
+        {"rising values", [](std::size_t i, std::mt19937_64&) { return static_cast<double>(i) * 0.001; },
+         [](std::size_t i, std::mt19937_64&) { return static_cast<double>(i); }},
+        {"one repeated value", [](std::size_t, std::mt19937_64&) { return -3.0; },
+         [](std::size_t, std::mt19937_64&) { return 1000.0; }},
+        {"two values, the rarer just above 0.1 %",
+         [](std::size_t i, std::mt19937_64&) { return i % 990 == 0 ? 40.0 : 2.0; },
+         [](std::size_t i, std::mt19937_64&) { return i % 2 == 0 ? 999.0 : 1001.0; }},
+        {"missing readings and stamps",
+         [](std::size_t, std::mt19937_64& r) { return r() % 10 == 0 ? missing : static_cast<double>(r() % 100); },
+         [](std::size_t, std::mt19937_64& r) { return r() % 20 == 0 ? missing : static_cast<double>(r() % 5 * 500); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::mt19937_64 random(11);
+        std::vector<double> current(rows);
+        std::vector<double> stamps(rows);
+        double stamp = 0.0;
+        for (std::size_t i = 0; i < rows; ++i) {
+            current[i] = c.current(i, random);
+            const double step = c.step_ms(i, random);
+            stamp = std::isnan(step) ? stamp : stamp + step;
+            stamps[i] = std::isnan(step) ? missing : stamp;
+        }
+        const LogTable table = table_of({.current = current, .stamps = stamps});
+        const LogAnalysis analysis = analyse_log(table);
+
+        std::vector<double> magnitudes;
+        for (const double value : current) magnitudes.push_back(std::abs(current_or_zero(value)));
+        std::sort(magnitudes.begin(), magnitudes.end());
+        EXPECT_EQ(analysis.threshold_a, std::max(0.001, 0.01 * magnitudes[rows - rows / 1000 - 1]));
+
+        const RowIntervals intervals(table);
+        std::vector<double> positive;
+        for (std::size_t i = 1; i < rows; ++i)
+            if (intervals[i] > 0.0) positive.push_back(intervals[i]);
+        std::sort(positive.begin(), positive.end());
+        const std::size_t half = positive.size() / 2;
+        const double median = positive.size() % 2 ? positive[half] : (positive[half - 1] + positive[half]) / 2;
+        EXPECT_EQ(analysis.quality.median_interval_s, median);
+    }
+}
+
+TEST(PhaseFigures, SumsPeaksAndTemperaturesOverThePhaseRows) {
+    // States C C D C R R D D; the 1 s discharge sits between two charges, so
+    // the phases are 0..3 charge, 4..5 rest, 6..7 discharge.
+    const LogTable table = table_of({
+        .current = {2, 2, -4, 4, 0, 0, -1, -1},
+        .stamps = {0, 60'000, 61'000, 121'000, 181'000, 300'000, 400'000, 500'000},
+        .temperature = {missing, 25.0, missing, 26.5, 26.0, missing, 24.0, missing},
+    });
+    const LogAnalysis analysis = analyse_log(table);
+    ASSERT_EQ(spans(analysis), (std::vector<Span>{{C, 0, 3}, {R, 4, 5}, {D, 6, 7}}));
+    EXPECT_EQ(analysis.threshold_a, 0.04);
+
+    const LogPhase& charge = analysis.phases[0];
+    EXPECT_EQ(charge.start, "0");
+    EXPECT_EQ(charge.end, "3");
+    EXPECT_EQ(charge.duration_s, 121.0);
+    EXPECT_DOUBLE_EQ(charge.ah_in, 360.0 / 3600);
+    EXPECT_DOUBLE_EQ(charge.ah_out, 4.0 / 3600);
+    EXPECT_NEAR(charge.mean_a, 356.0 / 121, 1e-12);
+    EXPECT_EQ(charge.peak_a, -4.0) << "the first row of the largest magnitude, with its sign";
+    EXPECT_EQ(charge.temp_start, 25.0);
+    EXPECT_EQ(charge.temp_end, 26.5);
+    EXPECT_EQ(charge.temp_max, 26.5);
+
+    const LogPhase& rest = analysis.phases[1];
+    EXPECT_EQ(rest.duration_s, 179.0);
+    EXPECT_EQ(rest.mean_a, 0.0);
+    EXPECT_EQ(rest.peak_a, 0.0);
+    EXPECT_EQ(rest.temp_start, 26.0);
+    EXPECT_EQ(rest.temp_end, 26.0);
+
+    const LogPhase& discharge = analysis.phases[2];
+    EXPECT_DOUBLE_EQ(discharge.ah_out, 200.0 / 3600);
+    EXPECT_DOUBLE_EQ(discharge.mean_a, -1.0);
+    EXPECT_EQ(discharge.temp_max, 24.0);
+
+    // A phase's charge is the range statistics of its rows.
+    for (const LogPhase& p : analysis.phases) {
+        const RangeStatistics range = compute_range_statistics(table, p.first_row, p.last_row + 1);
+        EXPECT_DOUBLE_EQ(p.ah_in, range.statistics.total_in);
+        EXPECT_DOUBLE_EQ(p.ah_out, range.statistics.total_out);
+        EXPECT_DOUBLE_EQ(p.duration_s, range.duration_s);
+    }
+
+    const LogPhase lone = analyse_log(table_of({.current = {3, 3}, .stamps = {missing, missing}})).phases.at(0);
+    EXPECT_EQ(lone.duration_s, 0.0);
+    EXPECT_EQ(lone.mean_a, 0.0) << "no duration, no mean";
+    EXPECT_FALSE(lone.temp_start || lone.temp_end || lone.temp_max);
+}
+
+TEST(Cycles, EachDischargeWithTheChargesSinceTheLastOne) {
+    // Phases: 0 D, 1 C, 2 R, 3 C (top-up), 4 D, 5 R, 6 D, 7 C, 8 D, 9 C.
+    const LogAnalysis analysis = analyse_log(table_of({.current = stretches({{-1, 101},
+                                                                             {2, 100},
+                                                                             {0, 100},
+                                                                             {2, 100},
+                                                                             {-1, 200},
+                                                                             {0, 100},
+                                                                             {-1, 100},
+                                                                             {2, 100},
+                                                                             {-1, 300},
+                                                                             {2, 100}})}));
+    ASSERT_EQ(analysis.phases.size(), 10u);
+    ASSERT_EQ(analysis.cycles.size(), 2u);
+    EXPECT_EQ(analysis.cycles[0].charge_phases, (std::vector<std::size_t>{1, 3}));
+    EXPECT_EQ(analysis.cycles[0].discharge_phase, 4u);
+    EXPECT_DOUBLE_EQ(analysis.cycles[0].efficiency_pct.value_or(0), 50.0);  // 200 A·s out of 400 in
+    EXPECT_EQ(analysis.cycles[1].charge_phases, (std::vector<std::size_t>{7}));
+    EXPECT_EQ(analysis.cycles[1].discharge_phase, 8u);
+    EXPECT_DOUBLE_EQ(analysis.cycles[1].efficiency_pct.value_or(0), 150.0);
+}
+
+// Through analyse_log a charge phase always has charge; phases made by hand
+// reach the rule for a charge sum of 0.
+TEST(Cycles, EfficiencyMissingWithoutCharge) {
+    const std::vector<LogPhase> phases{{.state = C, .ah_in = 0.0}, {.state = D, .ah_out = 1.0}};
+    const std::vector<LogCycle> cycles = find_cycles(phases);
+    ASSERT_EQ(cycles.size(), 1u);
+    EXPECT_EQ(cycles[0].efficiency_pct, std::nullopt);
+}
+
+TEST(Quality, IntervalsGapsAndMissingReadings) {
+    struct Case {
+        std::string_view name;
+        Log log;
+        LogQuality quality;
+    };
+    const auto ones = [](std::size_t n) { return std::vector<double>(n, 1.0); };
+    const std::vector<Case> cases{
+        {.name = "no time stamps: a second per row",
+         .log = {.current = {1, missing, 2}},
+         .quality = {.interval_source = IntervalSource::one_second_per_row,
+                     .rows = 3,
+                     .missing_current_rows = 1,
+                     .missing_temperature_rows = 3,
+                     .time_without_current_s = 1.0,
+                     .median_interval_s = 1.0}},
+        {.name = "an interval of exactly ten medians is not a gap",  // 1, 1, 1, 10, 11 s
+         .log = {.current = ones(6), .stamps = {0, 1000, 2000, 3000, 13'000, 24'000}, .temperature = ones(6)},
+         .quality = {.interval_source = IntervalSource::timestamp_ms,
+                     .rows = 6,
+                     .median_interval_s = 1.0,
+                     .gaps = 1,
+                     .gap_seconds = 11.0,
+                     .largest_gap_s = 11.0,
+                     .largest_gap_row = 5}},
+        {.name = "an even count: the mean of the two middle intervals",  // 1, 2, 3, 4 s
+         .log = {.current = ones(5), .stamps = {0, 1000, 3000, 6000, 10'000}, .temperature = ones(5)},
+         .quality = {.interval_source = IntervalSource::timestamp_ms, .rows = 5, .median_interval_s = 2.5}},
+        {.name = "missing and backward stamps",  // intervals 0, 1, 0, 0, 0, 1.5 s
+         .log = {.current = {1, missing, missing, 1, 1, 1},
+                 .stamps = {0, 1000, missing, 3000, 2500, 4000},
+                 .temperature = {20, missing, 20, 20, 20, 20}},
+         .quality = {.interval_source = IntervalSource::timestamp_ms,
+                     .rows = 6,
+                     .missing_current_rows = 2,
+                     .missing_temperature_rows = 1,
+                     .time_without_current_s = 1.0,
+                     .zero_interval_rows = 2,
+                     .backward_steps = 1,
+                     .median_interval_s = 1.25}},
+        {.name = "equal largest gaps: the first row",  // 1, 1, 1, 20, 1, 20 s
+         .log = {.current = ones(7), .stamps = {0, 1000, 2000, 3000, 23'000, 24'000, 44'000}, .temperature = ones(7)},
+         .quality = {.interval_source = IntervalSource::timestamp_ms,
+                     .rows = 7,
+                     .median_interval_s = 1.0,
+                     .gaps = 2,
+                     .gap_seconds = 40.0,
+                     .largest_gap_s = 20.0,
+                     .largest_gap_row = 4}},
+        {.name = "no positive interval: no median, no gaps",
+         .log = {.current = ones(3), .stamps = {1000, 1000, 500}, .temperature = ones(3)},
+         .quality = {.interval_source = IntervalSource::timestamp_ms, .rows = 3, .backward_steps = 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(analyse_log(table_of(c.log)).quality, c.quality);
+    }
+}
+
+TEST(Analysis, EmptyTable) {
+    const LogAnalysis analysis = analyse_log(table_of({}));
+    EXPECT_TRUE(analysis.phases.empty());
+    EXPECT_TRUE(analysis.cycles.empty());
+    EXPECT_EQ(analysis.threshold_a, 0.001);
+    EXPECT_EQ(analysis.quality.rows, 0u);
+    EXPECT_EQ(analysis.quality.median_interval_s, std::nullopt);
+}
+
+// ---- range statistics
+
+// Random logs with missing currents, temperatures and stamps, and steps back in time.
+LogTable random_log(std::uint64_t seed, std::size_t rows) {
+    std::mt19937_64 random(seed);
+    const auto chance = [&](double p) { return std::uniform_real_distribution(0.0, 1.0)(random) < p; };
+    Log log;
+    double stamp = 0.0;
+    for (std::size_t i = 0; i < rows; ++i) {
+        log.current.push_back(chance(0.1) ? missing : chance(0.1) ? 0.0 : std::uniform_real_distribution(-10.0, 10.0)(random));
+        log.temperature.push_back(chance(0.2) ? missing : std::uniform_real_distribution(15.0, 40.0)(random));
+        stamp += std::uniform_real_distribution(chance(0.05) ? -3000.0 : 0.0, 2000.0)(random);
+        log.stamps.push_back(chance(0.05) ? missing : stamp);
+    }
+    return table_of(std::move(log));
+}
+
+TEST(RangeStatistics, WholeLogIsTheSummary) {
+    for (const LogTable& table : {random_log(1, 500), table_of({.current = stretches({{2, 10}, {-1, 10}})})}) {
+        const LogStatistics summary = compute_statistics(table);
+        const RangeStatistics range = compute_range_statistics(table, 0, table.row_count());
+        EXPECT_EQ(range.statistics.total_in, summary.total_in);
+        EXPECT_EQ(range.statistics.total_out, summary.total_out);
+        EXPECT_EQ(range.statistics.net_balance, summary.net_balance);
+        EXPECT_EQ(range.statistics.max_pos, summary.max_pos);
+        EXPECT_EQ(range.statistics.min_neg, summary.min_neg);
+        EXPECT_EQ(range.statistics.avg_pos, summary.avg_pos);
+        EXPECT_EQ(range.statistics.avg_neg, summary.avg_neg);
+        EXPECT_EQ(range.statistics.temp_min, summary.temp_min);
+        EXPECT_EQ(range.statistics.temp_max, summary.temp_max);
+        EXPECT_EQ(range.statistics.temp_mean, summary.temp_mean);
+        const RowIntervals intervals(table);
+        double duration = 0.0;
+        for (std::size_t i = 0; i < table.row_count(); ++i) duration += intervals[i];
+        EXPECT_DOUBLE_EQ(range.duration_s, duration);
+    }
+}
+
+// Each field computed on its own from the definitions, row by row.
+RangeStatistics plain_loop(const LogTable& table, std::size_t first, std::size_t end) {
+    const RowIntervals intervals(table);
+    RangeStatistics r;
+    LogStatistics& s = r.statistics;
+    double in = 0.0, out = 0.0, pos = 0.0, neg = 0.0, temp_sum = 0.0;
+    std::size_t pos_rows = 0, neg_rows = 0, temp_rows = 0;
+    for (std::size_t i = first; i < end; ++i) {
+        const double c = current_or_zero(table.current_A()[i]);
+        r.duration_s += intervals[i];
+        if (c > 0) {
+            in += c * intervals[i];
+            pos += c;
+            s.max_pos = pos_rows++ == 0 ? c : std::max(s.max_pos, c);
+        }
+        if (c < 0) {
+            out -= c * intervals[i];
+            neg += c;
+            s.min_neg = neg_rows++ == 0 ? c : std::min(s.min_neg, c);
+        }
+        if (const double t = table.temperature_C()[i]; !std::isnan(t)) {
+            s.temp_min = std::min(s.temp_min.value_or(t), t);
+            s.temp_max = std::max(s.temp_max.value_or(t), t);
+            temp_sum += t;
+            ++temp_rows;
+        }
+    }
+    s.total_in = in / 3600;
+    s.total_out = out / 3600;
+    s.net_balance = s.total_in - s.total_out;
+    s.avg_pos = pos_rows ? pos / static_cast<double>(pos_rows) : 0.0;
+    s.avg_neg = neg_rows ? neg / static_cast<double>(neg_rows) : 0.0;
+    if (temp_rows) s.temp_mean = temp_sum / static_cast<double>(temp_rows);
+    return r;
+}
+
+TEST(RangeStatistics, MatchAPlainLoopOnRandomLogs) {
+    // Sums may be taken in another order than row by row: compare to a tolerance.
+    const auto near = [](double a, double b) { return std::abs(a - b) <= 1e-9 * std::max(1.0, std::abs(b)); };
+    const auto near_optional = [&](const std::optional<double>& a, const std::optional<double>& b) {
+        return a.has_value() == b.has_value() && (!a || near(*a, *b));
+    };
+    for (const std::uint64_t seed : {2u, 3u, 4u}) {
+        const LogTable table = random_log(seed, 400);
+        std::mt19937_64 random(seed);
+        for (int k = 0; k < 50; ++k) {
+            std::size_t first = random() % 401;
+            std::size_t end = random() % 401;
+            if (first > end) std::swap(first, end);
+            if (k == 0) first = 0, end = 400;
+            if (k == 1) end = first;  // empty
+            SCOPED_TRACE("seed " + std::to_string(seed) + " rows " + std::to_string(first) + ".." + std::to_string(end));
+            const RangeStatistics got = compute_range_statistics(table, first, end);
+            const RangeStatistics want = plain_loop(table, first, end);
+            EXPECT_TRUE(near(got.duration_s, want.duration_s));
+            EXPECT_TRUE(near(got.statistics.total_in, want.statistics.total_in));
+            EXPECT_TRUE(near(got.statistics.total_out, want.statistics.total_out));
+            EXPECT_TRUE(near(got.statistics.net_balance, want.statistics.net_balance));
+            EXPECT_EQ(got.statistics.max_pos, want.statistics.max_pos);
+            EXPECT_EQ(got.statistics.min_neg, want.statistics.min_neg);
+            EXPECT_TRUE(near(got.statistics.avg_pos, want.statistics.avg_pos));
+            EXPECT_TRUE(near(got.statistics.avg_neg, want.statistics.avg_neg));
+            EXPECT_EQ(got.statistics.temp_min, want.statistics.temp_min);
+            EXPECT_EQ(got.statistics.temp_max, want.statistics.temp_max);
+            EXPECT_TRUE(near_optional(got.statistics.temp_mean, want.statistics.temp_mean));
+        }
+    }
+}
+
+// ---- report
+
+// An analysis made by hand, with the awkward values each writer must handle.
+LogAnalysis awkward_analysis() {
+    LogAnalysis a;
+    a.threshold_a = 0.05;
+    a.phases.push_back({.state = D,
+                        .first_row = 3,
+                        .last_row = 7,
+                        .start = std::string("a\"b\\c\n\t\x01ч\xff,d"),
+                        .end = std::nullopt,
+                        .duration_s = 60,
+                        .ah_in = 0,
+                        .ah_out = 0.1,
+                        .mean_a = -6,
+                        .peak_a = -7.5,
+                        .temp_start = 20.5,
+                        .temp_end = std::nullopt,
+                        .temp_max = 1e21});
+    a.phases.push_back({.state = C, .first_row = 8, .last_row = 9, .start = "1:00:00", .end = "1:00:01",
+                        .duration_s = 1.0 / 3, .ah_in = std::numeric_limits<double>::infinity()});
+    a.cycles.push_back({.charge_phases = {0, 2}, .discharge_phase = 3, .efficiency_pct = std::nullopt});
+    a.cycles.push_back({.charge_phases = {1}, .discharge_phase = 4, .efficiency_pct = 97.5});
+    a.quality = {.interval_source = IntervalSource::timestamp_ms,
+                 .rows = 10,
+                 .missing_current_rows = 1,
+                 .missing_temperature_rows = 10,
+                 .time_without_current_s = 1.5,
+                 .zero_interval_rows = 2,
+                 .backward_steps = 1,
+                 .median_interval_s = 1.0,
+                 .gaps = 1,
+                 .gap_seconds = 20.0,
+                 .largest_gap_s = 20.0,
+                 .largest_gap_row = 5};
+    return a;
+}
+
+LogStatistics awkward_summary() {
+    return {.total_in = 0.1,
+            .total_out = std::numeric_limits<double>::infinity(),
+            .net_balance = missing,
+            .max_pos = 1e21,
+            .min_neg = -0.0,
+            .avg_pos = 1.0 / 3,
+            .avg_neg = -2.0,
+            .temp_min = 19.96,
+            .temp_max = std::nullopt,
+            .temp_mean = 22.5};
+}
+
+TEST(ReportJson, FieldsNullsEscapesAndShortestNumbers) {
+    RangeStatistics range;
+    range.statistics.total_in = 0.25;
+    range.duration_s = 2.5;
+    const std::string json = report_json(awkward_summary(), awkward_analysis(), range);
+    EXPECT_EQ(json,
+              R"({"summary":{"total_in":0.1,"total_out":null,"net_balance":null,"max_pos":1e+21,"min_neg":-0,)"
+              R"("avg_pos":0.3333333333333333,"avg_neg":-2,"temp_min":19.96,"temp_max":null,"temp_mean":22.5},)"
+              R"("phases":[{"state":"discharge","first_row":3,"last_row":7,"start":"a\"b\\c\n\t\u0001ч\ufffd,d",)"
+              R"("end":null,"duration_s":60,"ah_in":0,"ah_out":0.1,"mean_a":-6,"peak_a":-7.5,"temp_start":20.5,)"
+              R"("temp_end":null,"temp_max":1e+21},)"
+              R"({"state":"charge","first_row":8,"last_row":9,"start":"1:00:00","end":"1:00:01",)"
+              R"("duration_s":0.3333333333333333,"ah_in":null,"ah_out":0,"mean_a":0,"peak_a":0,"temp_start":null,)"
+              R"("temp_end":null,"temp_max":null}],)"
+              R"("cycles":[{"charge_phases":[0,2],"discharge_phase":3,"efficiency_pct":null},)"
+              R"({"charge_phases":[1],"discharge_phase":4,"efficiency_pct":97.5}],)"
+              R"("quality":{"interval_source":"timestamp_ms","rows":10,"missing_current_rows":1,)"
+              R"("missing_temperature_rows":10,"time_without_current_s":1.5,"zero_interval_rows":2,"backward_steps":1,)"
+              R"("median_interval_s":1,"gaps":1,"gap_seconds":20,"largest_gap_s":20,"largest_gap_row":5},)"
+              R"("range":{"total_in":0.25,"total_out":0,"net_balance":0,"max_pos":0,"min_neg":0,"avg_pos":0,)"
+              R"("avg_neg":0,"temp_min":null,"temp_max":null,"temp_mean":null,"duration_s":2.5}})");
+
+    const std::string empty = report_json(LogStatistics{}, LogAnalysis{});
+    EXPECT_NE(empty.find(R"("phases":[],"cycles":[],"quality":{"interval_source":"one_second_per_row","rows":0,)"),
+              std::string::npos)
+        << empty;
+    EXPECT_EQ(empty.find("range"), std::string::npos);
+    EXPECT_EQ(empty.back(), '}');
+}
+
+TEST(ReportTables, SectionsWithHeadersAndQuotedFields) {
+    const std::string csv = analysis_tables(awkward_analysis(), ',');
+    EXPECT_EQ(csv,
+              "№,Состояние,Первая строка,Последняя строка,Начало,Конец,\"Длительность, с\",\"Получено, А·ч\","
+              "\"Отдано, А·ч\",\"Средний ток, А\",\"Пиковый ток, А\",\"Темп. в начале, °C\",\"Темп. в конце, °C\","
+              "\"Темп. макс., °C\"\n"
+              "1,разряд,3,7,\"a\"\"b\\c\n\t\x01ч\xff,d\",,60,0,0.1,-6,-7.5,20.5,,1e+21\n"
+              "2,заряд,8,9,1:00:00,1:00:01,0.3333333333333333,,0,0,0,,,\n"
+              "\n"
+              "№,Фазы заряда,Фаза разряда,\"КПД, %\"\n"
+              "1,\"1, 3\",4,\n"
+              "2,2,5,97.5\n"
+              "\n"
+              "Показатель,Значение\n"
+              "Интервалы,по timestamp_ms\n"
+              "Строк,10\n"
+              "Строк без тока,1\n"
+              "\"Время без тока, с\",1.5\n"
+              "Строк без температуры,10\n"
+              "Строк без метки времени (интервал 0),2\n"
+              "Шагов назад во времени,1\n"
+              "\"Медианный интервал, с\",1\n"
+              "Разрывов (интервал > 10 × медианы),1\n"
+              "\"Время в разрывах, с\",20\n"
+              "\"Наибольший разрыв, с\",20\n"
+              "Строка наибольшего разрыва,5\n");
+}
+
+TEST(ReportTables, TabSeparatedQuotesOnlyWhatATabOrLineBreakWouldSplit) {
+    const std::string tsv = analysis_tables(awkward_analysis(), '\t');
+    EXPECT_NE(tsv.find("\n1\tразряд\t3\t7\t\"a\"\"b\\c\n\t\x01ч\xff,d\"\t\t60\t"), std::string::npos) << tsv;
+    EXPECT_NE(tsv.find("\n1\t1, 3\t4\t\n"), std::string::npos) << tsv;
+    EXPECT_NE(tsv.find("\nВремя без тока, с\t1.5\n"), std::string::npos) << tsv;
+}
+
+TEST(ReportLines, SummaryThenPhasesCyclesAndQuality) {
+    const std::vector<std::string> lines = report_lines(LogStatistics{}, awkward_analysis());
+    const std::vector<std::string> summary = format_statistics(LogStatistics{});
+    ASSERT_GT(lines.size(), summary.size());
+    EXPECT_TRUE(std::equal(summary.begin(), summary.end(), lines.begin()));
+    const std::vector<std::string> rest(lines.begin() + static_cast<std::ptrdiff_t>(summary.size()), lines.end());
+    const std::vector<std::string> expected{
+        "",
+        "🔀 Фазы (порог тока 0.05 А): 2",
+        "  1. разряд, строки 3–7 (a\"b\\c\n\t\x01ч\xff,d – —), 60.0 с: получено 0.000 А·ч, отдано 0.100 А·ч, "
+        "средний ток -6.000 А, пик -7.500 А, темп. 20.5 → — °C, макс. 1000000000000000000000.0 °C",
+        "  2. заряд, строки 8–9 (1:00:00 – 1:00:01), 0.3 с: получено inf А·ч, отдано 0.000 А·ч, средний ток 0.000 А, "
+        "пик 0.000 А, темп. —",
+        "",
+        "🔁 Циклы: 2",
+        "  1. заряд: фазы 1, 3; разряд: фаза 4; КПД: —",
+        "  2. заряд: фаза 2; разряд: фаза 5; КПД: 97.5 %",
+        "",
+        "🔍 Качество записи:",
+        "  • Интервалы: по timestamp_ms",
+        "  • Строк: 10",
+        "  • Строк без тока: 1",
+        "  • Время без тока: 1.5 с",
+        "  • Строк без температуры: 10",
+        "  • Строк без метки времени (интервал 0): 2",
+        "  • Шагов назад во времени: 1",
+        "  • Медианный интервал: 1.000 с",
+        "  • Разрывов (интервал > 10 × медианы): 1, всего 20.0 с",
+        "  • Наибольший разрыв: 20.0 с в строке 5",
+    };
+    EXPECT_EQ(rest, expected);
+    const std::vector<std::string> bare = report_lines(LogStatistics{}, LogAnalysis{});
+    EXPECT_EQ(bare[summary.size() + 1], "🔀 Фазы (порог тока 0.001 А): нет");
+    EXPECT_EQ(bare[summary.size() + 3], "🔁 Циклы: нет");
+}
+
+TEST(QualityWarning, OnlyTheProblemsFound) {
+    struct Case {
+        std::string_view name;
+        LogQuality quality;
+        std::string_view warning;
+    };
+    const std::vector<Case> cases{
+        {.name = "a clean log", .quality = {.rows = 100}, .warning = ""},
+        {.name = "all three",
+         .quality = {.rows = 100, .missing_current_rows = 5, .backward_steps = 1, .gaps = 2},
+         .warning = "⚠ разрывов: 2, шагов назад: 1, без тока: 5 %"},
+        {.name = "a few missing currents never show as 0 %",
+         .quality = {.rows = 10'000'000, .missing_current_rows = 1},
+         .warning = "⚠ без тока: 0.1 %"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(quality_warning(c.quality), c.warning);
+    }
+}
+
+}  // namespace
+}  // namespace logview
