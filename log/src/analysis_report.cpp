@@ -350,41 +350,53 @@ std::string report_json(const LogStatistics& summary, const LogAnalysis& analysi
     return out;
 }
 
-std::string analysis_tables(const LogAnalysis& analysis, char separator) {
-    TableWriter table(separator);
-    table.row({"№", "Состояние", "Первая строка", "Последняя строка", "Начало", "Конец", "Длительность, с",
+AnalysisTables analysis_table_cells(const LogAnalysis& analysis) {
+    AnalysisTables tables;
+    TextTable* table = &tables.phases;
+    table->header = {"№", "Состояние", "Первая строка", "Последняя строка", "Начало", "Конец", "Длительность, с",
                "Получено, А·ч", "Отдано, А·ч", "Средний ток, А", "Пиковый ток, А", "Темп. в начале, °C",
-               "Темп. в конце, °C", "Темп. макс., °C"});
+               "Темп. в конце, °C", "Темп. макс., °C"};
     for (std::size_t i = 0; i < analysis.phases.size(); ++i) {
         const LogPhase& p = analysis.phases[i];
-        table.row({integer(i + 1), std::string(state_word(p.state)), integer(p.first_row), integer(p.last_row),
+        table->rows.push_back({integer(i + 1), std::string(state_word(p.state)), integer(p.first_row), integer(p.last_row),
                    p.start.value_or(""), p.end.value_or(""), shortest(p.duration_s), shortest(p.ah_in),
                    shortest(p.ah_out), shortest(p.mean_a), shortest(p.peak_a), shortest(p.temp_start),
                    shortest(p.temp_end), shortest(p.temp_max)});
     }
-    table.blank_line();
-    table.row({"№", "Фазы заряда", "Фаза разряда", "КПД, %"});
+    table = &tables.cycles;
+    table->header = {"№", "Фазы заряда", "Фаза разряда", "КПД, %"};
     for (std::size_t i = 0; i < analysis.cycles.size(); ++i) {
         const LogCycle& c = analysis.cycles[i];
-        table.row({integer(i + 1), phase_numbers(c.charge_phases), integer(c.discharge_phase + 1),
+        table->rows.push_back({integer(i + 1), phase_numbers(c.charge_phases), integer(c.discharge_phase + 1),
                    shortest(c.efficiency_pct)});
     }
-    table.blank_line();
     const LogQuality& q = analysis.quality;
-    table.row({"Показатель", "Значение"});
-    table.row({"Интервалы", std::string(source_words(q.interval_source))});
-    table.row({"Строк", integer(q.rows)});
-    table.row({"Строк без тока", integer(q.missing_current_rows)});
-    table.row({"Время без тока, с", shortest(q.time_without_current_s)});
-    table.row({"Строк без температуры", integer(q.missing_temperature_rows)});
-    table.row({"Строк без метки времени (интервал 0)", integer(q.zero_interval_rows)});
-    table.row({"Шагов назад во времени", integer(q.backward_steps)});
-    table.row({"Медианный интервал, с", shortest(q.median_interval_s)});
-    table.row({"Разрывов (интервал > 10 × медианы)", integer(q.gaps)});
-    table.row({"Время в разрывах, с", shortest(q.gap_seconds)});
-    table.row({"Наибольший разрыв, с", shortest(q.largest_gap_s)});
-    table.row({"Строка наибольшего разрыва", q.largest_gap_row ? integer(*q.largest_gap_row) : std::string()});
-    return table.take();
+    table = &tables.quality;
+    table->header = {"Показатель", "Значение"};
+    table->rows.push_back({"Интервалы", std::string(source_words(q.interval_source))});
+    table->rows.push_back({"Строк", integer(q.rows)});
+    table->rows.push_back({"Строк без тока", integer(q.missing_current_rows)});
+    table->rows.push_back({"Время без тока, с", shortest(q.time_without_current_s)});
+    table->rows.push_back({"Строк без температуры", integer(q.missing_temperature_rows)});
+    table->rows.push_back({"Строк без метки времени (интервал 0)", integer(q.zero_interval_rows)});
+    table->rows.push_back({"Шагов назад во времени", integer(q.backward_steps)});
+    table->rows.push_back({"Медианный интервал, с", shortest(q.median_interval_s)});
+    table->rows.push_back({"Разрывов (интервал > 10 × медианы)", integer(q.gaps)});
+    table->rows.push_back({"Время в разрывах, с", shortest(q.gap_seconds)});
+    table->rows.push_back({"Наибольший разрыв, с", shortest(q.largest_gap_s)});
+    table->rows.push_back({"Строка наибольшего разрыва", q.largest_gap_row ? integer(*q.largest_gap_row) : std::string()});
+    return tables;
+}
+
+std::string analysis_tables(const LogAnalysis& analysis, char separator) {
+    TableWriter writer(separator);
+    const AnalysisTables tables = analysis_table_cells(analysis);
+    for (const TextTable* table : {&tables.phases, &tables.cycles, &tables.quality}) {
+        if (table != &tables.phases) writer.blank_line();
+        writer.row(table->header);
+        for (const auto& row : table->rows) writer.row(row);
+    }
+    return writer.take();
 }
 
 std::string quality_warning(const LogQuality& quality) {

@@ -26,6 +26,22 @@ std::vector<std::string> report_lines(const LogStatistics& summary, const LogAna
 std::string report_json(const LogStatistics& summary, const LogAnalysis& analysis,
                         const std::optional<RangeStatistics>& range = std::nullopt);
 
+// A table of text cells: a header row, then rows of as many cells.
+struct TextTable {
+    std::vector<std::string> header;
+    std::vector<std::vector<std::string>> rows;
+};
+
+// The phase, cycle and quality tables, cell by cell, as analysis_tables writes
+// them and the window shows them: phases and cycles numbered from 1, numbers as
+// in report_json, missing values and infinities as empty cells.
+struct AnalysisTables {
+    TextTable phases;
+    TextTable cycles;
+    TextTable quality;
+};
+AnalysisTables analysis_table_cells(const LogAnalysis& analysis);
+
 // The phase, cycle and quality tables as delimited text, each with its header
 // row, separated by a blank line, every line ending in a line feed: '\t' for
 // the clipboard, ',' or ';' for a CSV file. A field holding the separator, a
