@@ -354,21 +354,21 @@ AnalysisTables analysis_table_cells(const LogAnalysis& analysis) {
     AnalysisTables tables;
     TextTable* table = &tables.phases;
     table->header = {"№", "Состояние", "Первая строка", "Последняя строка", "Начало", "Конец", "Длительность, с",
-               "Получено, А·ч", "Отдано, А·ч", "Средний ток, А", "Пиковый ток, А", "Темп. в начале, °C",
-               "Темп. в конце, °C", "Темп. макс., °C"};
+                     "Получено, А·ч", "Отдано, А·ч", "Средний ток, А", "Пиковый ток, А", "Темп. в начале, °C",
+                     "Темп. в конце, °C", "Темп. макс., °C"};
     for (std::size_t i = 0; i < analysis.phases.size(); ++i) {
         const LogPhase& p = analysis.phases[i];
-        table->rows.push_back({integer(i + 1), std::string(state_word(p.state)), integer(p.first_row), integer(p.last_row),
-                   p.start.value_or(""), p.end.value_or(""), shortest(p.duration_s), shortest(p.ah_in),
-                   shortest(p.ah_out), shortest(p.mean_a), shortest(p.peak_a), shortest(p.temp_start),
-                   shortest(p.temp_end), shortest(p.temp_max)});
+        table->rows.push_back({integer(i + 1), std::string(state_word(p.state)), integer(p.first_row),
+                               integer(p.last_row), p.start.value_or(""), p.end.value_or(""), shortest(p.duration_s),
+                               shortest(p.ah_in), shortest(p.ah_out), shortest(p.mean_a), shortest(p.peak_a),
+                               shortest(p.temp_start), shortest(p.temp_end), shortest(p.temp_max)});
     }
     table = &tables.cycles;
     table->header = {"№", "Фазы заряда", "Фаза разряда", "КПД, %"};
     for (std::size_t i = 0; i < analysis.cycles.size(); ++i) {
         const LogCycle& c = analysis.cycles[i];
         table->rows.push_back({integer(i + 1), phase_numbers(c.charge_phases), integer(c.discharge_phase + 1),
-                   shortest(c.efficiency_pct)});
+                               shortest(c.efficiency_pct)});
     }
     const LogQuality& q = analysis.quality;
     table = &tables.quality;
@@ -384,7 +384,8 @@ AnalysisTables analysis_table_cells(const LogAnalysis& analysis) {
     table->rows.push_back({"Разрывов (интервал > 10 × медианы)", integer(q.gaps)});
     table->rows.push_back({"Время в разрывах, с", shortest(q.gap_seconds)});
     table->rows.push_back({"Наибольший разрыв, с", shortest(q.largest_gap_s)});
-    table->rows.push_back({"Строка наибольшего разрыва", q.largest_gap_row ? integer(*q.largest_gap_row) : std::string()});
+    table->rows.push_back(
+        {"Строка наибольшего разрыва", q.largest_gap_row ? integer(*q.largest_gap_row) : std::string()});
     return tables;
 }
 
