@@ -1,6 +1,7 @@
 #include "app/qt_desktop.h"
 
 #include <QDesktopServices>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -9,15 +10,33 @@
 
 namespace logview {
 
-std::optional<std::filesystem::path> QtDesktop::ask_open_file(QWidget* parent, const QString& title,
-                                                              const std::vector<FileFilter>& filters,
-                                                              const QString& folder) {
-    QStringList filter_texts;
-    for (const FileFilter& filter : filters) filter_texts << filter.name + " (" + filter.pattern + ")";
-    const QString file = QFileDialog::getOpenFileName(parent, title, folder, filter_texts.join(";;"));
+namespace {
+
+QString filter_text(const std::vector<FileFilter>& filters) {
+    QStringList texts;
+    for (const FileFilter& filter : filters) texts << filter.name + " (" + filter.pattern + ")";
+    return texts.join(";;");
+}
+
+std::optional<std::filesystem::path> chosen(const QString& file) {
     if (file.isEmpty()) return std::nullopt;
     // The file system's own encoding of the name, not UTF-8 by assumption.
     return std::filesystem::path(QFile::encodeName(file).toStdString());
+}
+
+}  // namespace
+
+std::optional<std::filesystem::path> QtDesktop::ask_open_file(QWidget* parent, const QString& title,
+                                                              const std::vector<FileFilter>& filters,
+                                                              const QString& folder) {
+    return chosen(QFileDialog::getOpenFileName(parent, title, folder, filter_text(filters)));
+}
+
+std::optional<std::filesystem::path> QtDesktop::ask_save_file(QWidget* parent, const QString& title,
+                                                              const std::vector<FileFilter>& filters,
+                                                              const QString& folder, const QString& name) {
+    const QString start = folder.isEmpty() ? name : QDir(folder).filePath(name);
+    return chosen(QFileDialog::getSaveFileName(parent, title, start, filter_text(filters)));
 }
 
 void QtDesktop::show_error(QWidget* parent, const QString& title, const QString& text) {

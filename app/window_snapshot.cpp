@@ -23,6 +23,11 @@ public:
                                                         const QString&) override {
         return std::nullopt;
     }
+    std::optional<std::filesystem::path> ask_save_file(QWidget*, const QString&,
+                                                        const std::vector<logview::FileFilter>&, const QString&,
+                                                        const QString&) override {
+        return std::nullopt;
+    }
     void show_error(QWidget*, const QString& title, const QString& text) override { print(title, text); }
     void show_warning(QWidget*, const QString& title, const QString& text) override { print(title, text); }
     void open_url(const QUrl&) override {}

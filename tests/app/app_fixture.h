@@ -43,6 +43,12 @@ public:
         dialog_filters = filters;
         return next_file;
     }
+    std::optional<std::filesystem::path> ask_save_file(QWidget*, const QString& title,
+                                                        const std::vector<FileFilter>& filters, const QString& folder,
+                                                        const QString& name) override {
+        save_dialogs.push_back({title, filters, folder, name});
+        return next_save_file;
+    }
     void show_error(QWidget*, const QString& title, const QString& text) override {
         boxes.push_back({ShownBox::Error, title, text, bar != nullptr && bar->isVisible()});
     }
@@ -52,6 +58,14 @@ public:
     void open_url(const QUrl& url) override { opened_urls.push_back(url); }
 
     std::optional<std::filesystem::path> next_file;  // the file dialog's answer; none = cancel
+    std::optional<std::filesystem::path> next_save_file;  // the save dialog's answer; none = cancel
+    struct SaveDialog {
+        QString title;
+        std::vector<FileFilter> filters;
+        QString folder;
+        QString name;
+    };
+    std::vector<SaveDialog> save_dialogs;
     const QProgressBar* bar = nullptr;
     std::vector<QString> dialog_titles;
     std::vector<QString> dialog_folders;

@@ -28,6 +28,11 @@ public:
     virtual std::optional<std::filesystem::path> ask_open_file(QWidget* parent, const QString& title,
                                                                 const std::vector<FileFilter>& filters,
                                                                 const QString& folder) = 0;
+    // Modal file-save dialog starting in `folder`, proposing `name`; no value
+    // when the user cancels.
+    virtual std::optional<std::filesystem::path> ask_save_file(QWidget* parent, const QString& title,
+                                                                const std::vector<FileFilter>& filters,
+                                                                const QString& folder, const QString& name) = 0;
     // Modal boxes: return once the user has closed them.
     virtual void show_error(QWidget* parent, const QString& title, const QString& text) = 0;
     virtual void show_warning(QWidget* parent, const QString& title, const QString& text) = 0;

@@ -1,0 +1,117 @@
+#include "phases_window.h"
+
+#include "app/desktop.h"
+#include "log/analysis_report.h"
+
+#include <QBoxLayout>
+#include <QClipboard>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+
+namespace logview {
+namespace {
+
+QString qt_text(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+QTableWidget* make_table(QWidget* parent) {
+    auto* table = new QTableWidget(parent);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->verticalHeader()->hide();
+    table->horizontalHeader()->setStretchLastSection(true);
+    return table;
+}
+
+void fill(QTableWidget& table, const TextTable& cells) {
+    table.clear();
+    table.setColumnCount(static_cast<int>(cells.header.size()));
+    table.setRowCount(static_cast<int>(cells.rows.size()));
+    QStringList header;
+    for (const std::string& name : cells.header) header << qt_text(name);
+    table.setHorizontalHeaderLabels(header);
+    for (std::size_t row = 0; row < cells.rows.size(); ++row)
+        for (std::size_t column = 0; column < cells.rows[row].size(); ++column)
+            table.setItem(static_cast<int>(row), static_cast<int>(column),
+                          new QTableWidgetItem(qt_text(cells.rows[row][column])));
+    table.resizeColumnsToContents();
+}
+
+QLabel* caption(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    QFont font = label->font();
+    font.setBold(true);
+    label->setFont(font);
+    return label;
+}
+
+}  // namespace
+
+PhasesWindow::PhasesWindow(Desktop& desktop, QString& folder, QWidget* parent)
+    : QWidget(parent, Qt::Window), desktop_(desktop), folder_(folder) {
+    setObjectName("phases_window");
+    setWindowTitle(QStringLiteral("Фазы и циклы"));
+    resize(1000, 640);
+    auto* column = new QVBoxLayout(this);
+    phases_ = make_table(this);
+    cycles_ = make_table(this);
+    quality_ = make_table(this);
+    column->addWidget(caption(QStringLiteral("Фазы"), this));
+    column->addWidget(phases_, 3);
+    column->addWidget(caption(QStringLiteral("Циклы"), this));
+    column->addWidget(cycles_, 1);
+    column->addWidget(caption(QStringLiteral("Качество журнала"), this));
+    column->addWidget(quality_, 2);
+
+    auto* buttons = new QHBoxLayout;
+    auto* copy = new QPushButton(QStringLiteral("Копировать"), this);
+    auto* save = new QPushButton(QStringLiteral("Сохранить CSV…"), this);
+    buttons->addStretch(1);
+    buttons->addWidget(copy);
+    buttons->addWidget(save);
+    column->addLayout(buttons);
+    connect(copy, &QPushButton::clicked, this, &PhasesWindow::copy_tables);
+    connect(save, &QPushButton::clicked, this, &PhasesWindow::save_tables);
+    connect(phases_, &QTableWidget::cellDoubleClicked, this, [this](int row, int) {
+        if (row < 0 || static_cast<std::size_t>(row) >= analysis_.phases.size()) return;
+        const LogPhase& phase = analysis_.phases[static_cast<std::size_t>(row)];
+        emit phase_chosen(phase.first_row, phase.last_row);
+    });
+}
+
+void PhasesWindow::show_analysis(const LogAnalysis& analysis, const QString& log_name) {
+    analysis_ = analysis;
+    log_name_ = log_name;
+    setWindowTitle(QStringLiteral("Фазы и циклы — %1").arg(log_name));
+    const AnalysisTables tables = analysis_table_cells(analysis_);
+    fill(*phases_, tables.phases);
+    fill(*cycles_, tables.cycles);
+    fill(*quality_, tables.quality);
+}
+
+void PhasesWindow::copy_tables() const {
+    QGuiApplication::clipboard()->setText(qt_text(analysis_tables(analysis_, '\t')));
+}
+
+void PhasesWindow::save_tables() {
+    const QString name = QFileInfo(log_name_).completeBaseName() + QStringLiteral("_фазы.csv");
+    const auto path = desktop_.ask_save_file(this, QStringLiteral("Сохранить таблицы фаз"),
+                                             {{QStringLiteral("CSV files"), QStringLiteral("*.csv")}}, folder_, name);
+    if (!path) return;
+    const QString file_name = QFile::decodeName(QByteArray::fromStdString(path->string()));
+    QFile file(file_name);
+    const QByteArray bytes = QByteArray::fromStdString(analysis_tables(analysis_, ','));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() ||
+        !file.flush()) {
+        desktop_.show_error(this, QStringLiteral("❌ Ошибка"),
+                            QStringLiteral("Не удалось записать файл «%1»: %2").arg(file_name, file.errorString()));
+        return;
+    }
+    folder_ = QFileInfo(file_name).absolutePath();
+}
+
+}  // namespace logview

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "log/log_analysis.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <cstddef>
+#include <functional>
+
+class QLabel;
+class QTableWidget;
+
+namespace logview {
+
+class Desktop;
+
+// The phases, the cycles and the quality report of the log shown, in a window
+// of their own beside the main one (not modal). "Копировать" puts the three
+// tables on the clipboard as tab-separated text, "Сохранить CSV…" writes them
+// to a file; a double click on a phase asks for the chart to show it.
+class PhasesWindow final : public QWidget {
+    Q_OBJECT
+public:
+    // `folder` gives the folder the save dialog starts in and is told where a file was saved.
+    PhasesWindow(Desktop& desktop, QString& folder, QWidget* parent = nullptr);
+
+    // Shows the analysis of the log named `log_name` in place of the one before.
+    void show_analysis(const LogAnalysis& analysis, const QString& log_name);
+    const LogAnalysis& analysis() const noexcept { return analysis_; }
+
+    void copy_tables() const;
+    void save_tables();
+
+    QTableWidget* phases_table() const noexcept { return phases_; }
+    QTableWidget* cycles_table() const noexcept { return cycles_; }
+    QTableWidget* quality_table() const noexcept { return quality_; }
+
+signals:
+    // Rows first_row..last_row (inclusive) of the phase the user double-clicked.
+    void phase_chosen(std::size_t first_row, std::size_t last_row);
+
+private:
+    Desktop& desktop_;
+    QString& folder_;
+    LogAnalysis analysis_;
+    QString log_name_;
+    QTableWidget* phases_ = nullptr;
+    QTableWidget* cycles_ = nullptr;
+    QTableWidget* quality_ = nullptr;
+};
+
+}  // namespace logview

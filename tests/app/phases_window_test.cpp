@@ -1,0 +1,79 @@
+// The phases window: its tables, copying and saving them, and a double click asking for a phase.
+#include "app_fixture.h"
+
+#include "log/analysis_report.h"
+#include "phases_window.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QSignalSpy>
+#include <QTableWidget>
+
+#include <fstream>
+#include <sstream>
+
+namespace logview::testing {
+namespace {
+
+LogAnalysis two_phases() {
+    LogAnalysis analysis;
+    analysis.phases = {
+        {.state = RowState::charge, .first_row = 0, .last_row = 99, .start = "0:00:00", .end = "0:01:39",
+         .duration_s = 99, .ah_in = 0.0275, .mean_a = 1, .peak_a = 1, .temp_start = 20.5},
+        {.state = RowState::discharge, .first_row = 100, .last_row = 199, .start = "0:01:40", .end = "0:03:19",
+         .duration_s = 100, .ah_out = 0.025, .mean_a = -0.9, .peak_a = -1.25},
+    };
+    analysis.cycles = {{.charge_phases = {0}, .discharge_phase = 1, .efficiency_pct = 90.9}};
+    analysis.quality.rows = 200;
+    return analysis;
+}
+
+class PhasesWindowTest : public ::testing::Test {
+protected:
+    ScriptedDesktop desktop;
+    QString folder;
+    PhasesWindow window{desktop, folder};
+};
+
+TEST_F(PhasesWindowTest, ShowsTheTablesTheTextHolds) {
+    window.show_analysis(two_phases(), QStringLiteral("cycle.csv"));
+    EXPECT_EQ(window.phases_table()->rowCount(), 2);
+    EXPECT_EQ(window.phases_table()->item(1, 1)->text(), QStringLiteral("разряд"));
+    EXPECT_EQ(window.cycles_table()->item(0, 3)->text(), QStringLiteral("90.9"));
+    EXPECT_EQ(window.quality_table()->columnCount(), 2);
+    EXPECT_TRUE(window.windowTitle().endsWith(QStringLiteral("cycle.csv")));
+
+    window.copy_tables();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromStdString(analysis_tables(two_phases(), '\t')));
+}
+
+TEST_F(PhasesWindowTest, SavesCommaSeparatedTablesWhereTheUserSays) {
+    window.show_analysis(two_phases(), QStringLiteral("cycle.csv"));
+    const std::filesystem::path path = std::filesystem::temp_directory_path() / "phases_window_test.csv";
+    desktop.next_save_file = path;
+    window.save_tables();
+    ASSERT_EQ(desktop.save_dialogs.size(), 1u);
+    EXPECT_EQ(desktop.save_dialogs[0].name, QStringLiteral("cycle_фазы.csv"));
+    std::stringstream written;
+    written << std::ifstream(path, std::ios::binary).rdbuf();
+    EXPECT_EQ(written.str(), analysis_tables(two_phases(), ','));
+    EXPECT_EQ(folder, QString::fromStdString(path.parent_path().string())) << "the next dialog starts there";
+    std::filesystem::remove(path);
+
+    desktop.next_save_file = "/no/such/folder/phases.csv";
+    window.save_tables();
+    ASSERT_EQ(desktop.boxes.size(), 1u);
+    EXPECT_TRUE(desktop.boxes[0].text.contains(QStringLiteral("/no/such/folder/phases.csv")));
+}
+
+TEST_F(PhasesWindowTest, DoubleClickOnAPhaseAsksForItsRows) {
+    window.show_analysis(two_phases(), QStringLiteral("cycle.csv"));
+    QSignalSpy chosen(&window, &PhasesWindow::phase_chosen);
+    emit window.phases_table()->cellDoubleClicked(1, 4);
+    ASSERT_EQ(chosen.size(), 1);
+    EXPECT_EQ(chosen[0][0].value<std::size_t>(), 100u);
+    EXPECT_EQ(chosen[0][1].value<std::size_t>(), 199u);
+}
+
+}  // namespace
+}  // namespace logview::testing
