@@ -86,11 +86,14 @@ void App::load_in_failure_scope(const std::filesystem::path& path) {
     if (canvas_widget_) canvas_widget_->release_table();
     unsmoothed_ = {};
     last_df_ = std::move(table);
+    log_name_ = QFile::decodeName(QByteArray::fromStdString(path.string()));
+    analysis_.reset();
     run_hook(ViewStep::summary);
     label_stats_->setText(statistics_summary(*last_df_));
     const chart::ChartSeries& series = unsmoothed();
     run_hook(ViewStep::build_chart);
     install_chart(chart::build_chart(*last_df_, series, selected_colors()));
+    analyse_shown_log();
 }
 
 void App::install_chart(std::unique_ptr<chart::LogChart> figure) {
@@ -104,13 +107,13 @@ void App::install_chart(std::unique_ptr<chart::LogChart> figure) {
 
     auto* layout = static_cast<QBoxLayout*>(canvas_container_->layout());
     figure->setParent(canvas_container_);
-    layout->addWidget(figure.get(), 1);
+    layout->insertWidget(0, figure.get(), 1);
     figure->show();
     run_hook(ViewStep::make_toolbar);
     std::unique_ptr<QToolBar> tools = figure->make_toolbar();
     if (!tools) throw LoadFailure("ChartError", "у графика нет панели навигации");
     tools->setParent(canvas_container_);
-    layout->addWidget(tools.get(), 0);
+    layout->insertWidget(1, tools.get(), 0);
     tools->show();
 
     canvas_widget_ = figure.release();

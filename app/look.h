@@ -2,6 +2,7 @@
 // The window's look in one place: colours, fonts, sizes (pixels) and gaps.
 
 #include <QFont>
+#include <QMargins>
 #include <QStringList>
 
 namespace logview::look {
@@ -46,6 +47,8 @@ inline constexpr Gaps smoothing_box_gaps{10, 10, 10, 5};
 inline constexpr Gaps smoothing_caption_gaps{5, 5, 3, 3};
 inline constexpr Gaps smoothing_choice_gaps{10, 10};
 inline constexpr Gaps canvas_container_gaps{5, 5, 5, 5};
+// The visible range's line under the chart's toolbar: left, top, right, bottom.
+inline const QMargins range_line_margins{8, 2, 8, 4};
 
 inline QFont arial(int points, bool bold = false) {
     QFont font(QStringLiteral("Arial"), points, bold ? QFont::Bold : QFont::Normal);

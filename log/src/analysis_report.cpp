@@ -1,5 +1,6 @@
 #include "log/analysis_report.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstddef>
@@ -398,6 +399,40 @@ std::string analysis_tables(const LogAnalysis& analysis, char separator) {
         for (const auto& row : table->rows) writer.row(row);
     }
     return writer.take();
+}
+
+namespace {
+
+// Whole seconds as H:MM:SS, hours without a limit.
+std::string hours_minutes_seconds(double seconds) {
+    if (!std::isfinite(seconds) || seconds < 0) return "—";
+    if (seconds >= 1e15) return integer(static_cast<std::size_t>(seconds / 3600)) + ":…";
+    const auto whole = static_cast<std::size_t>(seconds);
+    const std::size_t minutes = whole / 60 % 60, rest = whole % 60;
+    return integer(whole / 3600) + ":" + (minutes < 10 ? "0" : "") + integer(minutes) + ":" + (rest < 10 ? "0" : "") +
+           integer(rest);
+}
+
+}  // namespace
+
+std::string visible_range_line(const std::vector<RangeStatistics>& ranges) {
+    double duration = 0, charge_in = 0, charge_out = 0, largest = 0, smallest = 0;
+    std::optional<double> temp_min, temp_max;
+    for (const RangeStatistics& range : ranges) {
+        const LogStatistics& s = range.statistics;
+        duration += range.duration_s;
+        charge_in += s.total_in;
+        charge_out += s.total_out;
+        largest = std::max(largest, s.max_pos);
+        smallest = std::min(smallest, s.min_neg);
+        if (s.temp_min) temp_min = temp_min ? std::min(*temp_min, *s.temp_min) : *s.temp_min;
+        if (s.temp_max) temp_max = temp_max ? std::max(*temp_max, *s.temp_max) : *s.temp_max;
+    }
+    const std::string temperature =
+        temp_min && temp_max ? fixed(*temp_min, 1) + "…" + fixed(*temp_max, 1) + " °C" : std::string("—");
+    return "Видимый участок: " + hours_minutes_seconds(duration) + " · получено " + fixed(charge_in, 3) +
+           " А·ч · отдано " + fixed(charge_out, 3) + " А·ч · чисто " + fixed(charge_in - charge_out, 3) +
+           " А·ч · макс (+) " + fixed(largest, 2) + " А · мин (−) " + fixed(smallest, 2) + " А · темп. " + temperature;
 }
 
 std::string quality_warning(const LogQuality& quality) {

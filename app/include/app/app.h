@@ -3,6 +3,7 @@
 #include "app/palette.h"
 #include "app/view_hooks.h"
 #include "chart/log_chart.h"
+#include "log/log_analysis.h"
 #include "log/log_table.h"
 #include "log/smoothing.h"
 
@@ -26,6 +27,7 @@ class QWidget;
 namespace logview {
 
 class Desktop;
+class PhasesWindow;
 
 // The viewer's window: every widget, the palette and the state of the running
 // program (the last log loaded, the chart shown, the smoothing choice), with
@@ -87,6 +89,15 @@ public:
     QWidget* toolbar() const noexcept { return toolbar_; }
     const std::optional<LogTable>& _last_df() const noexcept { return last_df_; }
     // The rows of the window, top to bottom.
+    // Below the chart's toolbar: figures of the rows in view, and a warning when the log's time or current has holes.
+    QLabel* range_line() const noexcept { return range_line_; }
+    // The phase and quality analysis of _last_df, made at each load that shows its chart.
+    const std::optional<LogAnalysis>& analysis() const noexcept { return analysis_; }
+    // The phases window, once opened.
+    PhasesWindow* phases_window() const noexcept { return phases_window_; }
+    // Opens (or brings up) the phases window of the log shown.
+    void show_phases();
+
     QFrame* header_frame() const noexcept { return header_frame_; }
     QFrame* top_frame() const noexcept { return top_frame_; }
     QSplitter* main_frame() const noexcept { return main_frame_; }
@@ -102,6 +113,9 @@ private:
     chart::ChartColors selected_colors() const;
     void _redraw_with_ma(const LogTable& table, const chart::ChartSeries& plot_current);
     void run_hook(ViewStep step) const;
+    // After a chart is installed: the analysis, the range line, the phases window.
+    void analyse_shown_log();
+    void update_range_line();
     // The time positions and unsmoothed current of _last_df, made once per load and reused by every restyle.
     const chart::ChartSeries& unsmoothed();
 
@@ -132,7 +146,12 @@ private:
     Desktop& desktop_;
     ViewHooks hooks_;
     chart::ChartSeries unsmoothed_;  // beside _last_df; empty until the chart phase makes it
-    QString last_folder_;            // of the last log opened: where the next dialog starts
+    QLabel* range_line_ = nullptr;
+    std::optional<LogAnalysis> analysis_;
+    QString quality_warning_;
+    PhasesWindow* phases_window_ = nullptr;  // a child window of root, made when first asked for
+    QString last_folder_;            // of the last log opened or file saved: where the next dialog starts
+    QString log_name_;               // the path of _last_df's file, for titles
     bool loading_ = false;
 };
 

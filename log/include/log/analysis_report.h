@@ -49,6 +49,12 @@ AnalysisTables analysis_table_cells(const LogAnalysis& analysis);
 // in report_json; missing values and infinities are empty fields.
 std::string analysis_tables(const LogAnalysis& analysis, char separator);
 
+// One line on the rows in view, which may be several ranges when time labels
+// go back: "Видимый участок: 1:23:45 · получено 0.123 А·ч · отдано 0.045 А·ч ·
+// чисто 0.078 А·ч · макс (+) 2.50 А · мин (−) -1.20 А · темп. 20.1…35.2 °C".
+// The duration is the sum of the rows' intervals, written H:MM:SS.
+std::string visible_range_line(const std::vector<RangeStatistics>& ranges);
+
 // "⚠ разрывов: 2, шагов назад: 1, без тока: 5 %" with only the nonzero items,
 // or "" when the log has no gaps, backward steps or missing currents.
 std::string quality_warning(const LogQuality& quality);

@@ -1,0 +1,61 @@
+// The analysis beside the designed window: the line on the rows in view under
+// the chart's toolbar, and the phases window.
+#include "app/app.h"
+
+#include "chart/log_chart.h"
+#include "log/analysis_report.h"
+#include "phases_window.h"
+
+#include <QAction>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QToolBar>
+
+namespace logview {
+namespace {
+
+QString qt_text(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+}  // namespace
+
+void App::analyse_shown_log() {
+    analysis_ = analyse_log(*last_df_);
+    const std::string warning = quality_warning(analysis_->quality);
+    quality_warning_ = qt_text(warning);
+
+    auto* tools = static_cast<QToolBar*>(toolbar_);
+    QAction* phases = tools->addAction(QStringLiteral("Фазы"));
+    phases->setObjectName("phases_action");
+    phases->setToolTip(QStringLiteral("Фазы заряда и разряда, циклы и качество журнала"));
+    QObject::connect(phases, &QAction::triggered, tools, [this] { show_phases(); });
+
+    QObject::connect(canvas_widget_, &chart::LogChart::visible_range_changed, range_line_,
+                     [this] { update_range_line(); });
+    range_line_->show();
+    update_range_line();
+    if (phases_window_) phases_window_->show_analysis(*analysis_, QFileInfo(log_name_).fileName());
+}
+
+void App::update_range_line() {
+    if (!canvas_widget_) return;
+    std::vector<RangeStatistics> ranges;
+    for (const RowRange& rows : canvas_widget_->visible_rows())
+        ranges.push_back(canvas_widget_->range_statistics(rows.first, rows.end));
+    QString text = qt_text(visible_range_line(ranges));
+    if (!quality_warning_.isEmpty()) text += QStringLiteral("   ") + quality_warning_;
+    range_line_->setText(text);
+}
+
+void App::show_phases() {
+    if (!analysis_) return;
+    if (!phases_window_) {
+        phases_window_ = new PhasesWindow(desktop_, last_folder_, root_);
+        phases_window_->show_analysis(*analysis_, QFileInfo(log_name_).fileName());
+    }
+    phases_window_->show();
+    phases_window_->raise();
+    phases_window_->activateWindow();
+}
+
+}  // namespace logview

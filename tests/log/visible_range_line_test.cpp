@@ -1,0 +1,43 @@
+// The line on the rows in view: one range, or several when time labels go back.
+#include "log/analysis_report.h"
+
+#include <gtest/gtest.h>
+
+namespace logview {
+namespace {
+
+RangeStatistics range(double seconds, double in, double out, double largest, double smallest,
+                      std::optional<double> cold = std::nullopt, std::optional<double> hot = std::nullopt) {
+    RangeStatistics r;
+    r.duration_s = seconds;
+    r.statistics.total_in = in;
+    r.statistics.total_out = out;
+    r.statistics.net_balance = in - out;
+    r.statistics.max_pos = largest;
+    r.statistics.min_neg = smallest;
+    r.statistics.temp_min = cold;
+    r.statistics.temp_max = hot;
+    return r;
+}
+
+TEST(VisibleRangeLine, OneRange) {
+    EXPECT_EQ(visible_range_line({range(5025.9, 1.2345, 0.5, 2.5, -1.204, 20.06, 35.2)}),
+              "Видимый участок: 1:23:45 · получено 1.234 А·ч · отдано 0.500 А·ч · чисто 0.734 А·ч · "
+              "макс (+) 2.50 А · мин (−) -1.20 А · темп. 20.1…35.2 °C");
+}
+
+TEST(VisibleRangeLine, SeveralRangesAddUpAndTheirExtremesCombine) {
+    EXPECT_EQ(visible_range_line({range(60, 0.1, 0, 1, 0, 25.0, 30.0), range(3600, 0, 0.3, 0, -4, 18.5, 22.0),
+                                  range(1, 0, 0, 0, 0)}),
+              "Видимый участок: 1:01:01 · получено 0.100 А·ч · отдано 0.300 А·ч · чисто -0.200 А·ч · "
+              "макс (+) 1.00 А · мин (−) -4.00 А · темп. 18.5…30.0 °C");
+}
+
+TEST(VisibleRangeLine, NothingInView) {
+    EXPECT_EQ(visible_range_line({}),
+              "Видимый участок: 0:00:00 · получено 0.000 А·ч · отдано 0.000 А·ч · чисто 0.000 А·ч · "
+              "макс (+) 0.00 А · мин (−) 0.00 А · темп. —");
+}
+
+}  // namespace
+}  // namespace logview
