@@ -224,14 +224,15 @@ void App::build_main_area() {
     plot_frame_ = make_frame(main_frame_, look::window_bg);
     auto* plot_cell = bare(new QVBoxLayout(plot_frame_));
     canvas_container_ = make_frame(plot_frame_, look::pane_bg, QFrame::Panel | QFrame::Raised);
-    auto* chart_column = bare(new QVBoxLayout(canvas_container_));
-    range_line_ = new QLabel(canvas_container_);
+    bare(new QVBoxLayout(canvas_container_));
+    add_with_gaps(*plot_cell, canvas_container_, look::canvas_container_gaps, 1);
+    // Under the chart and its toolbar, outside their framed box, which keeps just the two.
+    range_line_ = new QLabel(plot_frame_);
     range_line_->setObjectName("range_line");
     range_line_->setTextFormat(Qt::PlainText);
     range_line_->setContentsMargins(look::range_line_margins);
     range_line_->hide();  // with the first chart
-    chart_column->addWidget(range_line_);
-    add_with_gaps(*plot_cell, canvas_container_, look::canvas_container_gaps, 1);
+    plot_cell->addWidget(range_line_);
 
     main_frame_->addWidget(stats_frame_);
     main_frame_->addWidget(plot_frame_);

@@ -107,13 +107,13 @@ void App::install_chart(std::unique_ptr<chart::LogChart> figure) {
 
     auto* layout = static_cast<QBoxLayout*>(canvas_container_->layout());
     figure->setParent(canvas_container_);
-    layout->insertWidget(0, figure.get(), 1);
+    layout->addWidget(figure.get(), 1);
     figure->show();
     run_hook(ViewStep::make_toolbar);
     std::unique_ptr<QToolBar> tools = figure->make_toolbar();
     if (!tools) throw LoadFailure("ChartError", "у графика нет панели навигации");
     tools->setParent(canvas_container_);
-    layout->insertWidget(1, tools.get(), 0);
+    layout->addWidget(tools.get(), 0);
     tools->show();
 
     canvas_widget_ = figure.release();
