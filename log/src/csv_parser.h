@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <span>
 #include <string>
@@ -58,7 +60,23 @@ public:
     std::size_t parse(std::string_view bytes, CsvEnd end, Handler& handler);
 
 private:
-    static bool special(char c) noexcept { return c == ',' || c == '\n' || c == '\r'; }
+    static constexpr std::array<bool, 256> special_table = [] {
+        std::array<bool, 256> table{};
+        table[static_cast<unsigned char>(',')] = table[static_cast<unsigned char>('\n')] =
+            table[static_cast<unsigned char>('\r')] = true;
+        return table;
+    }();
+    static bool special(char c) noexcept { return special_table[static_cast<unsigned char>(c)]; }
+
+    // Stores field `index` of the record; the vector only grows, so that the
+    // usual record costs a store per field.
+    void keep_field(std::size_t index, CsvField field) {
+        if (index < fields_.size()) [[likely]]
+            fields_[index] = field;
+        else
+            add_field(field);
+    }
+    [[gnu::noinline]] void add_field(CsvField field) { fields_.push_back(field); }
 
     // Line ends inside a quoted field: LF, CRLF and a lone CR count once each.
     void count_lines(const char* p, const char* end) noexcept {
@@ -95,7 +113,6 @@ std::size_t CsvParser::parse(std::string_view bytes, CsvEnd end_kind, Handler& h
 
         const std::uint64_t start_line = line_;
         const std::size_t keep_fields = keep_fields_;
-        fields_.clear();
         doubled_.clear();
         std::size_t count = 0;
         bool complete = false;
@@ -142,7 +159,7 @@ std::size_t CsvParser::parse(std::string_view bytes, CsvEnd end_kind, Handler& h
                 while (p < end && !special(*p)) ++p;
                 value = std::string_view(field, static_cast<std::size_t>(p - field));
             }
-            if (count < keep_fields) fields_.push_back({value, std::string_view(field, static_cast<std::size_t>(p - field))});
+            if (count < keep_fields) keep_field(count, {value, std::string_view(field, static_cast<std::size_t>(p - field))});
             ++count;
             if (p == end) {
                 complete = final_end;
@@ -152,7 +169,7 @@ std::size_t CsvParser::parse(std::string_view bytes, CsvEnd end_kind, Handler& h
                 ++p;
                 if (p == end) {  // an empty last field
                     if (!final_end) break;
-                    if (count < keep_fields) fields_.push_back({std::string_view(p, 0), std::string_view(p, 0)});
+                    if (count < keep_fields) keep_field(count, {std::string_view(p, 0), std::string_view(p, 0)});
                     ++count;
                     complete = true;
                     break;
@@ -173,7 +190,8 @@ std::size_t CsvParser::parse(std::string_view bytes, CsvEnd end_kind, Handler& h
         record_line_ = start_line;
         if (!doubled_.empty()) unescape_doubled_quotes();
         consumed = p;
-        if (!handler.on_record(std::span<const CsvField>(fields_), count)) return static_cast<std::size_t>(consumed - begin);
+        const std::span<const CsvField> kept(fields_.data(), std::min(count, keep_fields));
+        if (!handler.on_record(kept, count)) return static_cast<std::size_t>(consumed - begin);
     }
 }
 

@@ -38,19 +38,6 @@ void TextColumn::resize(std::size_t rows) {
     if (rows < old_rows && rows % block_rows != 0) blocks_.back().resize(ends_[rows - 1] & ~missing_bit);
 }
 
-void TextColumn::set(std::size_t row, std::string_view value) {
-    std::string& block = blocks_[row / block_rows];
-    if (row % block_rows == 0) block.clear();
-    block.append(value);
-    ends_[row] = block.size();
-}
-
-void TextColumn::set_missing(std::size_t row) {
-    std::string& block = blocks_[row / block_rows];
-    if (row % block_rows == 0) block.clear();
-    ends_[row] = block.size() | missing_bit;
-}
-
 bool LogTable::is_numeric_name(std::string_view name) noexcept {
     return name == columns::current_A || name == columns::temperature_C || name == columns::timestamp_ms;
 }

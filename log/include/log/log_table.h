@@ -43,8 +43,18 @@ public:
     // `rows` cells (new ones missing), then each block's rows are set in order
     // from its first row, which starts the block afresh.
     void resize(std::size_t rows);
-    void set(std::size_t row, std::string_view value);
-    void set_missing(std::size_t row);
+    // Inline: the reader sets a cell for every row of a log.
+    void set(std::size_t row, std::string_view value) {
+        std::string& block = blocks_[row / block_rows];
+        if (row % block_rows == 0) block.clear();
+        block.append(value);
+        ends_[row] = block.size();
+    }
+    void set_missing(std::size_t row) {
+        std::string& block = blocks_[row / block_rows];
+        if (row % block_rows == 0) block.clear();
+        ends_[row] = block.size() | missing_bit;
+    }
 
 private:
     static constexpr std::uint64_t missing_bit = std::uint64_t{1} << 63;
