@@ -342,11 +342,16 @@ private:
         std::size_t start = 0;  // of the unread part of text
         std::uint64_t offset = from.offset;
         while (true) {
-            const std::size_t want =
-                static_cast<std::size_t>(std::min<std::uint64_t>(piece, limit > offset ? limit - offset : 0));
+            // What the text holds now, and a little more to see whether it is still growing.
+            const std::uint64_t size = source_.size_now();
+            const std::uint64_t ahead = (size > offset ? size - offset : 0) + 4096;
             text.erase(0, start);
             start = 0;
+            // A record longer than a piece is parsed again from its start with
+            // each piece: at least as much again each time keeps that linear.
             const std::size_t kept = text.size();
+            const std::size_t want = static_cast<std::size_t>(
+                std::min({std::uint64_t{std::max(piece, kept)}, ahead, limit > offset ? limit - offset : 0}));
             text.resize(kept + want);
             const std::size_t got = want > 0 ? source_.read(offset, text.data() + kept, want) : 0;
             text.resize(kept + got);
