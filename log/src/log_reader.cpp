@@ -19,6 +19,7 @@
 #include "log_source.h"
 #include "missing_markers.h"
 #include "record_count.h"
+#include "row_storage.h"
 
 namespace logview {
 namespace {
@@ -56,7 +57,10 @@ public:
 
     // Makes `rows` rows, new cells missing.
     void resize(std::size_t rows) {
-        for (std::vector<double>& values : numbers_) values.resize(rows, missing);
+        for (std::vector<double>& values : numbers_) {
+            if (rows > values.capacity()) reserve_rows(values, std::max(rows, 2 * values.capacity()));
+            values.resize(rows, missing);
+        }
         elapsed_.resize(rows);
         if (extra_count_ > 0) extras_.resize(rows);
         rows_ = rows;

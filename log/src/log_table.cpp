@@ -6,6 +6,7 @@
 
 #include "csv_parser.h"
 #include "missing_markers.h"
+#include "row_storage.h"
 
 namespace logview {
 
@@ -25,17 +26,18 @@ void TextColumn::push_missing() {
 
 std::size_t TextColumn::byte_size() const noexcept {
     std::size_t bytes = 0;
-    for (const std::string& block : blocks_) bytes += block.size();
+    for (const Block& block : blocks_) bytes += block.chars.size();
     return bytes;
 }
 
 void TextColumn::resize(std::size_t rows) {
     const std::size_t old_rows = ends_.size();
+    if (rows > ends_.capacity()) reserve_rows(ends_, std::max(rows, 2 * ends_.capacity()));
     ends_.resize(rows);
     blocks_.resize((rows + block_rows - 1) / block_rows);
     for (std::size_t row = old_rows; row < rows; ++row)
         ends_[row] = (row % block_rows == 0 ? 0 : ends_[row - 1] & ~missing_bit) | missing_bit;
-    if (rows < old_rows && rows % block_rows != 0) blocks_.back().resize(ends_[rows - 1] & ~missing_bit);
+    if (rows < old_rows && rows % block_rows != 0) blocks_.back().chars.resize(ends_[rows - 1] & ~missing_bit);
 }
 
 bool LogTable::is_numeric_name(std::string_view name) noexcept {

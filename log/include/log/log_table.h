@@ -36,7 +36,7 @@ public:
     std::string_view operator[](std::size_t row) const noexcept {
         const std::uint64_t begin = row % block_rows == 0 ? 0 : ends_[row - 1] & ~missing_bit;
         const std::uint64_t end = ends_[row] & ~missing_bit;
-        return std::string_view(blocks_[row / block_rows]).substr(begin, end - begin);
+        return std::string_view(blocks_[row / block_rows].chars).substr(begin, end - begin);
     }
 
     // For a writer filling whole blocks, one thread per block: resize() makes
@@ -45,13 +45,13 @@ public:
     void resize(std::size_t rows);
     // Inline: the reader sets a cell for every row of a log.
     void set(std::size_t row, std::string_view value) {
-        std::string& block = blocks_[row / block_rows];
+        std::string& block = blocks_[row / block_rows].chars;
         if (row % block_rows == 0) block.clear();
         block.append(value);
         ends_[row] = block.size();
     }
     void set_missing(std::size_t row) {
-        std::string& block = blocks_[row / block_rows];
+        std::string& block = blocks_[row / block_rows].chars;
         if (row % block_rows == 0) block.clear();
         ends_[row] = block.size() | missing_bit;
     }
@@ -59,8 +59,14 @@ public:
 private:
     static constexpr std::uint64_t missing_bit = std::uint64_t{1} << 63;
 
+    // A cache line each: two threads appending to neighbouring blocks would
+    // otherwise write the same line with every cell.
+    struct alignas(64) Block {
+        std::string chars;
+    };
+
     std::vector<std::uint64_t> ends_;  // end of each cell in its block, missing flag on top
-    std::vector<std::string> blocks_;  // the characters of rows [k * block_rows, (k + 1) * block_rows)
+    std::vector<Block> blocks_;        // the characters of rows [k * block_rows, (k + 1) * block_rows)
 };
 
 // The rows of one log, numbered 0..row_count()-1, with its columns by name in
