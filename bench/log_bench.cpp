@@ -1,5 +1,6 @@
-// Times the data core's phases on a log file, or prints what the window would
-// show for it. Figures are medians over the repetitions; see usage() below.
+// Times the data core's phases on a log file. Figures are medians over the
+// repetitions; see usage() below. (What the window would show for a log:
+// tavrel-report --summary.)
 #include <algorithm>
 #include <charconv>
 #include <chrono>
@@ -92,33 +93,11 @@ struct Result {
 
 int usage() {
     std::fputs("usage: log_bench [--reps N] [--until PHASE] [--json] FILE\n"
-               "       log_bench --summary FILE\n"
                "Times each phase N times (default 5) and prints rows, bytes, median and best ms, MB/s of the file\n"
                "and the peak resident memory during the phase; --json prints the medians as one JSON line.\n"
-               "--until PHASE stops after that phase, running the ones before it only once.\n"
-               "--summary prints what the window shows for FILE: the statistics (exit 0), the missing-columns or\n"
-               "empty-log message (exit 2), or the load failure on stderr (exit 1).\n",
+               "--until PHASE stops after that phase, running the ones before it only once.\n",
                stderr);
     return 64;
-}
-
-int summary(const std::filesystem::path& path) {
-    try {
-        const LogTable table = read_log(path, {});
-        if (const std::vector<std::string> missing = missing_columns(table); !missing.empty()) {
-            std::printf("%s\n", missing_columns_message(missing).c_str());
-            return 2;
-        }
-        if (table.row_count() == 0) {
-            std::printf("%.*s\n", static_cast<int>(empty_log_message.size()), empty_log_message.data());
-            return 2;
-        }
-        std::printf("%s\n", join_lines(format_statistics(compute_statistics(table))).c_str());
-        return 0;
-    } catch (const LoadFailure& failure) {
-        std::fprintf(stderr, "%s\n", load_failure_text(failure).c_str());
-        return 1;
-    }
 }
 
 int benchmark(const std::filesystem::path& path, int repetitions, bool json, std::string_view only) {
@@ -178,7 +157,6 @@ int benchmark(const std::filesystem::path& path, int repetitions, bool json, std
 int main(int argc, char** argv) {
     using namespace logview::bench;
     bool json = false;
-    bool want_summary = false;
     int repetitions = 5;
     const char* file = nullptr;
     std::string_view only;
@@ -186,8 +164,6 @@ int main(int argc, char** argv) {
         const std::string_view arg = argv[i];
         if (arg == "--json") {
             json = true;
-        } else if (arg == "--summary") {
-            want_summary = true;
         } else if (arg == "--until" && i + 1 < argc) {
             only = argv[++i];
         } else if (arg == "--reps" && i + 1 < argc) {
@@ -202,14 +178,6 @@ int main(int argc, char** argv) {
         }
     }
     if (!file) return usage();
-    if (want_summary) {
-        try {
-            return summary(file);
-        } catch (const std::exception& failure) {  // not a load failure: a fault, not a message for the user
-            std::fprintf(stderr, "log_bench: %s\n", failure.what());
-            return 3;
-        }
-    }
     try {
         return benchmark(file, repetitions, json, only);
     } catch (const logview::LoadFailure& failure) {

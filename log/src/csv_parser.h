@@ -1,14 +1,14 @@
 #pragma once
 
-#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <algorithm>
+#include <array>
 #include <cstring>
+#include <span>
 #include <string>
 #include <string_view>
-
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
+#include <vector>
 
 namespace logview {
 
@@ -18,342 +18,197 @@ struct CsvError {
     std::string what;
 };
 
-// A streaming RFC 4180 parser: comma separator, fields optionally in double
-// quotes (commas, line breaks and doubled quotes inside), records ending at LF,
-// CRLF or a lone CR, blank lines skipped. Text arrives in pieces of any size
-// through feed(), then finish(); the handler receives
-//   on_field(std::string_view text, std::string* owned)
-//   on_record_end()
-// with every text view valid only during the call. `owned` is null exactly
-// when the text lies inside the piece passed to feed() (or is empty); else it
-// is the parser's own copy (a quoted field, or one split between pieces),
-// which the handler may move from. Errors throw CsvError. A handler may also offer
-//   on_record(const char* first, const char* const* cuts, std::size_t commas, const char* stop)
-// for a whole record inside the piece, with the commas at cuts[0..commas) and
-// its line end at `stop`; it then takes the place of the calls above for that
-// record, and every piece must have 64 readable bytes after its end.
-//
-// Hand-written rather than a library: the usual record (no quotes, inside the
-// current piece) is split with 16-byte compares and handed over without a
-// copy; bench/log_bench measures what that buys on a 10-million-row log.
-template <class Handler>
+// One field of a record: its value (quotes removed, a doubled quote made one)
+// and its bytes as written, quotes included.
+struct CsvField {
+    std::string_view value;
+    std::string_view raw;
+};
+
+// How the bytes given to CsvParser::parse end.
+enum class CsvEnd {
+    more,      // more text follows: a record cut off at the end is left unread
+    boundary,  // a record boundary: a last CR is a whole line end
+    eof,       // the end of the text: a last record without a line end counts
+};
+
+// RFC 4180 as the README describes it: comma separator, fields optionally in
+// double quotes (commas, line breaks and doubled quotes inside), a quote
+// inside an unquoted field kept as a character, records ending at LF, CRLF or
+// a lone CR, blank lines skipped. The only record splitter of the reader:
+// rows, the header line and a row's extra fields split on request all go
+// through parse(). A parser resumes where it stopped given the offset of a
+// record start and that record's line number.
 class CsvParser {
 public:
-    explicit CsvParser(Handler& handler) : handler_(handler) {}
+    explicit CsvParser(std::uint64_t first_line = 1) : line_(first_line) {}
 
-    // Line where the current record started (1-based), for the handler's messages.
+    // Line of the next unread byte; where the last record handed over began.
+    std::uint64_t line() const noexcept { return line_; }
     std::uint64_t record_line() const noexcept { return record_line_; }
 
-    void feed(const char* p, const char* const end) {
-        if (pending_cr_ && p < end) {
-            pending_cr_ = false;
-            if (*p == '\n') ++p;
-        }
-        while (p < end) {
-            switch (state_) {
-            case State::record_start:
-                if (*p == '\n' || *p == '\r') {  // blank line
-                    p = line_end(p, end);
-                    break;
-                }
-                if constexpr (requires(const char* const* cuts) { handler_.on_record(p, cuts, 0, p); }) {
-                    if (const char* next = whole_records(p, end); next != p) {
-                        p = next;
-                        break;
-                    }
-                }
-                record_line_ = line_;
-                if (const char* next = whole_record(p, end)) {
-                    p = next;
-                    break;
-                }
-                state_ = State::field_start;
-                [[fallthrough]];
-            case State::field_start: {
-                if (*p == '"') {
-                    ++p;
-                    scratch_.clear();
-                    quote_line_ = line_;
-                    last_was_cr_ = false;
-                    state_ = State::quoted;
-                    break;
-                }
-                const char* q = scan(p, end);
-                if (q == end || *q == '"') {  // field goes on past this buffer, or holds a literal quote
-                    scratch_.assign(p, q);
-                    p = q;
-                    state_ = State::unquoted;
-                    break;
-                }
-                handler_.on_field(std::string_view(p, static_cast<std::size_t>(q - p)), nullptr);
-                p = delimiter(q, end);
-                break;
-            }
-            case State::unquoted: {
-                const char* q = p;
-                while (q < end && (!special(*q) || *q == '"')) ++q;
-                scratch_.append(p, q);
-                p = q;
-                if (q == end) break;
-                handler_.on_field(scratch_, &scratch_);
-                p = delimiter(q, end);
-                break;
-            }
-            case State::quoted: {
-                const void* found = std::memchr(p, '"', static_cast<std::size_t>(end - p));
-                const char* q = found ? static_cast<const char*>(found) : end;
-                count_quoted_lines(p, q);
-                scratch_.append(p, q);
-                p = q;
-                if (q == end) break;
-                ++p;
-                state_ = State::quote_in_quoted;
-                break;
-            }
-            case State::quote_in_quoted:
-                if (*p == '"') {  // a doubled quote stands for one
-                    scratch_.push_back('"');
-                    ++p;
-                    state_ = State::quoted;
-                } else if (*p == ',' || *p == '\n' || *p == '\r') {
-                    handler_.on_field(scratch_, &scratch_);
-                    p = delimiter(p, end);
-                } else {
-                    throw CsvError{line_, "text after the closing quote of a field (a quote inside a quoted "
-                                          "field must be doubled)"};
-                }
-                break;
-            }
-        }
-    }
+    // Records hand over at most this many fields (all by default); the
+    // handler may change it between records.
+    void set_keep_fields(std::size_t count) noexcept { keep_fields_ = count; }
 
-    // The end of the text: completes a last record without a line end.
-    void finish() {
-        switch (state_) {
-        case State::record_start:
-            return;
-        case State::field_start:
-            handler_.on_field(std::string_view(), nullptr);
-            break;
-        case State::unquoted:
-        case State::quote_in_quoted:
-            handler_.on_field(scratch_, &scratch_);
-            break;
-        case State::quoted:
-            throw CsvError{quote_line_, "a quoted field opened here is never closed"};
-        }
-        handler_.on_record_end();
-        state_ = State::record_start;
-    }
+    // Calls handler.on_record(fields, field_count) for each complete record of
+    // `bytes` in order: the first keep_fields fields, and how many the record has. on_record returns false to stop after that
+    // record. Returns the bytes read: through the last record handed over and
+    // the blank lines after it. Throws CsvError for text after a closing quote
+    // and, at CsvEnd::eof or boundary, for a quote never closed.
+    template <class Handler>
+    std::size_t parse(std::string_view bytes, CsvEnd end, Handler& handler);
 
 private:
-    enum class State : std::uint8_t { record_start, field_start, unquoted, quoted, quote_in_quoted };
-
     static constexpr std::array<bool, 256> special_table = [] {
         std::array<bool, 256> table{};
-        table[static_cast<unsigned char>(',')] = true;
-        table[static_cast<unsigned char>('"')] = true;
-        table[static_cast<unsigned char>('\n')] = true;
-        table[static_cast<unsigned char>('\r')] = true;
+        table[static_cast<unsigned char>(',')] = table[static_cast<unsigned char>('\n')] =
+            table[static_cast<unsigned char>('\r')] = true;
         return table;
     }();
     static bool special(char c) noexcept { return special_table[static_cast<unsigned char>(c)]; }
 
-    // The next comma, quote, LF or CR at or after p, or end.
-    static const char* scan(const char* p, const char* end) noexcept {
-#ifdef __SSE2__
-        const __m128i comma = _mm_set1_epi8(',');
-        const __m128i quote = _mm_set1_epi8('"');
-        const __m128i lf = _mm_set1_epi8('\n');
-        const __m128i cr = _mm_set1_epi8('\r');
-        while (end - p >= 16) {
-            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-            const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, comma), _mm_cmpeq_epi8(bytes, quote)),
-                                              _mm_or_si128(_mm_cmpeq_epi8(bytes, lf), _mm_cmpeq_epi8(bytes, cr)));
-            if (const int mask = _mm_movemask_epi8(hits)) return p + __builtin_ctz(static_cast<unsigned>(mask));
-            p += 16;
-        }
-#endif
-        while (end - p >= 4) {
-            if (special(p[0])) return p;
-            if (special(p[1])) return p + 1;
-            if (special(p[2])) return p + 2;
-            if (special(p[3])) return p + 3;
-            p += 4;
-        }
-        while (p < end && !special(*p)) ++p;
-        return p;
+    // Stores field `index` of the record; the vector only grows, so that the
+    // usual record costs a store per field.
+    void keep_field(std::size_t index, CsvField field) {
+        if (index < fields_.size()) [[likely]]
+            fields_[index] = field;
+        else
+            add_field(field);
+    }
+    [[gnu::noinline]] void add_field(CsvField field) { fields_.push_back(field); }
+
+    // Line ends inside a quoted field: LF, CRLF and a lone CR count once each.
+    void count_lines(const char* p, const char* end) noexcept {
+        for (; p < end; ++p)
+            if (*p == '\r' || (*p == '\n' && p[-1] != '\r')) ++line_;  // p[-1] is the opening quote at first
     }
 
-    // The usual record: no quotes, at most max_cuts commas, its line end
-    // inside this buffer. It is split with one 16-byte comparison per block
-    // and handed over field by field; returns what follows its line end, or
-    // nullptr (having done nothing) for any other record, which then goes
-    // through the state machine.
-    const char* whole_record(const char* p, const char* end) {
-#ifdef __SSE2__
-        constexpr std::size_t max_cuts = 64;
-        std::array<const char*, max_cuts> cuts;
-        std::size_t count = 0;
-        const __m128i comma = _mm_set1_epi8(',');
-        const __m128i quote = _mm_set1_epi8('"');
-        const __m128i lf = _mm_set1_epi8('\n');
-        const __m128i cr = _mm_set1_epi8('\r');
-        const char* stop = nullptr;
-        for (const char* block = p; end - block >= 16; block += 16) {
-            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block));
-            auto commas = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, comma)));
-            const auto stops = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
-                _mm_cmpeq_epi8(bytes, quote), _mm_or_si128(_mm_cmpeq_epi8(bytes, lf), _mm_cmpeq_epi8(bytes, cr)))));
-            if (stops != 0) {
-                const int at = __builtin_ctz(stops);
-                commas &= (1u << at) - 1;
-                stop = block + at;
-            }
-            for (; commas != 0; commas &= commas - 1) {
-                if (count == max_cuts) return nullptr;
-                cuts[count++] = block + __builtin_ctz(commas);
-            }
-            if (stop) break;
-        }
-        if (!stop || *stop == '"') return nullptr;
-        const char* field = p;
-        for (std::size_t i = 0; i < count; ++i) {
-            handler_.on_field(std::string_view(field, static_cast<std::size_t>(cuts[i] - field)), nullptr);
-            field = cuts[i] + 1;
-        }
-        handler_.on_field(std::string_view(field, static_cast<std::size_t>(stop - field)), nullptr);
-        handler_.on_record_end();
-        return line_end(stop, end);
-#else
-        (void)p;
-        (void)end;
-        return nullptr;
-#endif
-    }
+    void unescape_doubled_quotes();
 
-    // Bits of the commas, LFs, CRs and quotes among the 64 bytes at p.
-    struct BlockMasks {
-        std::uint64_t commas = 0, lfs = 0, crs = 0, quotes = 0;
-    };
-    static BlockMasks block_masks(const char* p) noexcept {
-        BlockMasks masks;
-#ifdef __SSE2__
-        const __m128i comma = _mm_set1_epi8(',');
-        const __m128i lf = _mm_set1_epi8('\n');
-        const __m128i cr = _mm_set1_epi8('\r');
-        const __m128i quote = _mm_set1_epi8('"');
-        const auto bits = [](__m128i bytes, __m128i wanted, int shift) {
-            return std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, wanted)))}
-                   << shift;
-        };
-        for (int shift = 0; shift < 64; shift += 16) {
-            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + shift));
-            masks.commas |= bits(bytes, comma, shift);
-            masks.lfs |= bits(bytes, lf, shift);
-            masks.crs |= bits(bytes, cr, shift);
-            masks.quotes |= bits(bytes, quote, shift);
-        }
-#else
-        for (int i = 0; i < 64; ++i) {
-            masks.commas |= std::uint64_t{p[i] == ','} << i;
-            masks.lfs |= std::uint64_t{p[i] == '\n'} << i;
-            masks.crs |= std::uint64_t{p[i] == '\r'} << i;
-            masks.quotes |= std::uint64_t{p[i] == '"'} << i;
-        }
-#endif
-        return masks;
-    }
-
-    // A run of usual records (no quotes, line ends LF or CRLF, no blank line,
-    // at most max_cuts commas, the line end inside this piece), split with a
-    // bitmask index of 64-byte blocks and handed over a record at a time
-    // through on_record(first, cuts, commas, stop). Needs 64 readable bytes
-    // after `end`. Returns where the first record it leaves to the state machine starts.
-    const char* whole_records(const char* p, const char* end) {
-        constexpr std::size_t max_cuts = 64;
-        std::array<const char*, max_cuts> cuts;
-        std::size_t count = 0;
-        const char* record = p;
-        for (const char* block = p; block < end; block += 64) {
-            const auto left = static_cast<std::size_t>(end - block);
-            const std::uint64_t in_piece = left >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << left) - 1;
-            const BlockMasks masks = block_masks(block);
-            const std::uint64_t commas = masks.commas & in_piece;
-            const std::uint64_t lfs = masks.lfs & in_piece;
-            const std::uint64_t crs = masks.crs & in_piece;
-            const std::uint64_t crlfs = crs & (lfs >> 1);  // a CR in the last byte counts as lone
-            // A quote or a lone CR ends the run before it; the LF of a CRLF is no mark of its own.
-            const std::uint64_t stops = (masks.quotes & in_piece) | (crs & ~crlfs);
-            const std::uint64_t before_stop = stops == 0 ? ~std::uint64_t{0} : (stops & (0 - stops)) - 1;
-            const std::uint64_t ends = (crlfs | (lfs & ~(crlfs << 1))) & before_stop;
-            std::uint64_t marks = (commas & before_stop) | ends;
-            while (marks != 0) {
-                const std::uint64_t bit = marks & (0 - marks);
-                marks ^= bit;
-                const char* q = block + __builtin_ctzll(bit);
-                if ((ends & bit) == 0) {
-                    if (count == max_cuts) return record;
-                    cuts[count++] = q;
-                    continue;
-                }
-                if (q == record) return record;  // a blank line
-                record_line_ = line_;
-                handler_.on_record(record, cuts.data(), count, q);
-                ++line_;
-                record = q + (*q == '\r' ? 2 : 1);
-                count = 0;
-            }
-            if (stops != 0) break;
-        }
-        return record;
-    }
-
-    // p points at a field's terminator (',' or a line end); returns what follows it.
-    const char* delimiter(const char* p, const char* end) {
-        if (*p == ',') {
-            state_ = State::field_start;
-            return p + 1;
-        }
-        handler_.on_record_end();
-        state_ = State::record_start;
-        return line_end(p, end);
-    }
-
-    // p points at '\n' or '\r'; counts one line end (CRLF is one) and steps past it.
-    const char* line_end(const char* p, const char* end) {
-        ++line_;
-        if (*p++ == '\r') {
-            if (p == end)
-                pending_cr_ = true;
-            else if (*p == '\n')
-                ++p;
-        }
-        return p;
-    }
-
-    void count_quoted_lines(const char* p, const char* end) noexcept {
-        for (; p < end; ++p) {
-            if (*p == '\n') {
-                if (!last_was_cr_) ++line_;
-                last_was_cr_ = false;
-            } else if (*p == '\r') {
-                ++line_;
-                last_was_cr_ = true;
-            } else {
-                last_was_cr_ = false;
-            }
-        }
-    }
-
-    Handler& handler_;
-    State state_ = State::record_start;
-    std::string scratch_;             // the current field when it is quoted or crosses a buffer end
-    std::uint64_t line_ = 1;          // line of the next unread byte
+    std::uint64_t line_;
     std::uint64_t record_line_ = 1;
-    std::uint64_t quote_line_ = 1;    // where the open quoted field started
-    bool pending_cr_ = false;         // a CR ended the last buffer: skip an LF that starts the next
-    bool last_was_cr_ = false;        // inside quotes: the previous byte was a CR
+    std::size_t keep_fields_ = static_cast<std::size_t>(-1);
+    std::vector<CsvField> fields_;
+    std::vector<std::size_t> doubled_;  // fields whose value holds doubled quotes still
+    std::string scratch_;
 };
+
+template <class Handler>
+std::size_t CsvParser::parse(std::string_view bytes, CsvEnd end_kind, Handler& handler) {
+    const char* const begin = bytes.data();
+    const char* const end = begin + bytes.size();
+    const bool final_end = end_kind != CsvEnd::more;
+    const char* p = begin;
+    const char* consumed = begin;
+    while (true) {
+        // Blank lines between records.
+        while (p < end && (*p == '\n' || *p == '\r')) {
+            if (*p == '\r' && p + 1 == end && !final_end) return static_cast<std::size_t>(consumed - begin);
+            ++line_;
+            p += (*p == '\r' && p + 1 < end && p[1] == '\n') ? 2 : 1;
+        }
+        consumed = p;
+        if (p == end) return static_cast<std::size_t>(consumed - begin);
+
+        const std::uint64_t start_line = line_;
+        const std::size_t keep_fields = keep_fields_;
+        doubled_.clear();
+        std::size_t count = 0;
+        bool complete = false;
+        while (true) {  // one field a turn
+            const char* const field = p;
+            std::string_view value;
+            if (*p == '"') {
+                const char* q = p + 1;
+                bool doubled = false;
+                bool cut = false;
+                while (true) {
+                    const void* found = std::memchr(q, '"', static_cast<std::size_t>(end - q));
+                    if (!found) {
+                        if (!final_end) {
+                            cut = true;
+                            break;
+                        }
+                        throw CsvError{line_, "поле в кавычках, открытое в этой строке, не закрыто"};
+                    }
+                    q = static_cast<const char*>(found) + 1;
+                    if (q == end && !final_end) {  // a second quote may follow in the text to come
+                        cut = true;
+                        break;
+                    }
+                    if (q < end && *q == '"') {
+                        doubled = true;
+                        ++q;
+                        continue;
+                    }
+                    break;
+                }
+                if (cut) {
+                    line_ = start_line;
+                    return static_cast<std::size_t>(consumed - begin);
+                }
+                count_lines(p + 1, q - 1);
+                if (q < end && !special(*q))
+                    throw CsvError{line_, "текст после закрывающей кавычки поля (кавычку внутри поля в кавычках "
+                                          "нужно удвоить)"};
+                value = std::string_view(p + 1, static_cast<std::size_t>(q - 1 - (p + 1)));
+                if (doubled && count < keep_fields) doubled_.push_back(count);
+                p = q;
+            } else {
+                while (p < end && !special(*p)) ++p;
+                value = std::string_view(field, static_cast<std::size_t>(p - field));
+            }
+            if (count < keep_fields) keep_field(count, {value, std::string_view(field, static_cast<std::size_t>(p - field))});
+            ++count;
+            if (p == end) {
+                complete = final_end;
+                break;
+            }
+            if (*p == ',') {
+                ++p;
+                if (p == end) {  // an empty last field
+                    if (!final_end) break;
+                    if (count < keep_fields) keep_field(count, {std::string_view(p, 0), std::string_view(p, 0)});
+                    ++count;
+                    complete = true;
+                    break;
+                }
+                continue;
+            }
+            // A line end.
+            if (*p == '\r' && p + 1 == end && !final_end) break;
+            ++line_;
+            p += (*p == '\r' && p + 1 < end && p[1] == '\n') ? 2 : 1;
+            complete = true;
+            break;
+        }
+        if (!complete) {
+            line_ = start_line;
+            return static_cast<std::size_t>(consumed - begin);
+        }
+        record_line_ = start_line;
+        if (!doubled_.empty()) unescape_doubled_quotes();
+        consumed = p;
+        const std::span<const CsvField> kept(fields_.data(), std::min(count, keep_fields));
+        if (!handler.on_record(kept, count)) return static_cast<std::size_t>(consumed - begin);
+    }
+}
+
+inline void CsvParser::unescape_doubled_quotes() {
+    std::size_t total = 0;
+    for (const std::size_t i : doubled_) total += fields_[i].value.size();
+    scratch_.clear();
+    scratch_.reserve(total);  // no reallocation below: the views stay valid
+    for (const std::size_t i : doubled_) {
+        const std::size_t start = scratch_.size();
+        const std::string_view value = fields_[i].value;
+        for (std::size_t k = 0; k < value.size(); ++k) {
+            scratch_.push_back(value[k]);
+            if (value[k] == '"') ++k;  // the second of a pair
+        }
+        fields_[i].value = std::string_view(scratch_).substr(start);
+    }
+}
 
 }  // namespace logview

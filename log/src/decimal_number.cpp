@@ -1,7 +1,6 @@
 #include "decimal_number.h"
 
 #include <charconv>
-#include <cstdint>
 #include <limits>
 #include <system_error>
 
@@ -13,89 +12,61 @@ constexpr double not_a_number = std::numeric_limits<double>::quiet_NaN();
 constexpr bool is_digit(char c) noexcept { return static_cast<unsigned char>(c - '0') < 10; }
 constexpr bool is_blank(char c) noexcept { return c == ' ' || c == '\t'; }
 
+const char* skip_digits(const char* p, const char* end) noexcept {
+    while (p < end && is_digit(*p)) ++p;
+    return p;
+}
+
+// The power of ten of the first significant digit (0 for "1.5", -3 for "0.002e0"),
+// saturated far beyond a double's range. Only asked for a number that has one.
+long leading_power(const char* whole, const char* point, const char* fraction_end, long exponent) noexcept {
+    for (const char* p = whole; p < point; ++p)
+        if (*p != '0') return static_cast<long>(point - p) - 1 + exponent;
+    const char* p = point < fraction_end && *point == '.' ? point + 1 : point;
+    for (const char* first = p; p < fraction_end; ++p)
+        if (*p != '0') return -static_cast<long>(p - first) - 1 + exponent;
+    return 0;
+}
+
 }  // namespace
 
-// Blanks, a plus sign, exponents, long mantissas: checked here, converted by
-// std::from_chars unless Clinger's rule applies after all.
-double parse_decimal_general(std::string_view text) noexcept {
+double parse_decimal(std::string_view text) noexcept {
     const char* p = text.data();
     const char* end = p + text.size();
     while (p < end && is_blank(*p)) ++p;
     while (end > p && is_blank(end[-1])) --end;
-
     bool negative = false;
     if (p < end && (*p == '+' || *p == '-')) {
         negative = *p == '-';
         ++p;
     }
+    // The grammar first: std::from_chars alone would also take "inf", "nan" and hexadecimal digits.
     const char* const number = p;
-
-    // Check the grammar and gather the digits in one go.
-    std::uint64_t mantissa = 0;
-    int digits = 0;  // significant digits gathered into mantissa (leading zeros skipped)
-    int scale = 0;   // decimal exponent to apply to mantissa
-    bool any_digit = false;
-    for (; p < end && is_digit(*p); ++p) {
-        any_digit = true;
-        if (mantissa == 0 && *p == '0') continue;
-        if (digits < 19) {
-            mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p - '0');
-            ++digits;
-        } else {
-            ++scale;
-            digits = 20;  // too many digits for the fast path
-        }
-    }
-    if (p < end && *p == '.') {
-        for (++p; p < end && is_digit(*p); ++p) {
-            any_digit = true;
-            if (mantissa == 0 && *p == '0') {
-                --scale;
-                continue;
-            }
-            if (digits < 19) {
-                mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p - '0');
-                ++digits;
-                --scale;
-            } else {
-                digits = 20;
-            }
-        }
-    }
-    if (!any_digit) return not_a_number;
-    bool exponent_in_range = true;
+    const char* const point = skip_digits(p, end);
+    p = point;
+    if (p < end && *p == '.') p = skip_digits(p + 1, end);
+    const char* const mantissa_end = p;
+    if (mantissa_end - number == (point < mantissa_end ? 1 : 0)) return not_a_number;  // no digit at all
+    long exponent = 0;
     if (p < end && (*p == 'e' || *p == 'E')) {
         ++p;
-        bool exponent_negative = false;
-        if (p < end && (*p == '+' || *p == '-')) {
-            exponent_negative = *p == '-';
-            ++p;
-        }
+        const bool exponent_negative = p < end && *p == '-';
+        if (p < end && (*p == '+' || *p == '-')) ++p;
         if (p == end || !is_digit(*p)) return not_a_number;
-        int exponent = 0;
-        for (; p < end && is_digit(*p); ++p) {
-            if (exponent < 100000)
-                exponent = exponent * 10 + (*p - '0');
-            else
-                exponent_in_range = false;
-        }
-        scale += exponent_negative ? -exponent : exponent;
+        for (; p < end && is_digit(*p); ++p) exponent = exponent < 100'000'000 ? exponent * 10 + (*p - '0') : exponent;
+        if (exponent_negative) exponent = -exponent;
     }
     if (p != end) return not_a_number;
 
     double value = 0.0;
-    if (mantissa == 0) {
+    const auto [rest, error] = std::from_chars(number, end, value, std::chars_format::general);
+    if (error == std::errc::result_out_of_range) {
+        // Reported alike for too large and too small: the first digit's place tells them apart.
+        if (leading_power(number, point, mantissa_end, exponent) >= 0) return not_a_number;
         value = 0.0;
-    } else if (digits <= 19 && exponent_in_range && mantissa <= (std::uint64_t{1} << 53) && scale >= -22 &&
-               scale <= 22) {
-        // Clinger's fast path: both operands are exact, so one IEEE operation rounds correctly.
-        value = static_cast<double>(mantissa);
-        value = scale < 0 ? value / decimal_detail::exact_powers[-scale] : value * decimal_detail::exact_powers[scale];
-    } else {
-        const auto [rest, error] = std::from_chars(number, end, value, std::chars_format::general);
-        if (error != std::errc() || rest != end) return not_a_number;
+    } else if (error != std::errc() || rest != end) {
+        return not_a_number;
     }
-    if (value > std::numeric_limits<double>::max()) return not_a_number;
     return negative ? -value : value;
 }
 

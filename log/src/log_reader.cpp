@@ -1,390 +1,404 @@
 #include "log/log_reader.h"
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
-#include <cstring>
+#include <exception>
 #include <limits>
-#include <memory>
+#include <mutex>
 #include <new>
+#include <optional>
 #include <string>
-#include <string_view>
+#include <thread>
 #include <vector>
-
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 
 #include "csv_parser.h"
 #include "decimal_number.h"
-#include "file_input.h"
-#include "log/huge_pages.h"
 #include "log/load_failure.h"
+#include "log_source.h"
 #include "missing_markers.h"
-#include "utf8_validator.h"
+#include "record_count.h"
+#include "row_storage.h"
 
 namespace logview {
 namespace {
 
-// Big enough that read() calls cost nothing, small enough to stay in cache.
-constexpr std::size_t buffer_size = std::size_t{1} << 20;
+constexpr double missing = std::numeric_limits<double>::quiet_NaN();
 
-// Readable bytes after a buffer's end, so that a field ending there can still
-// be loaded sixteen bytes at a time (parse_decimal_padded).
-constexpr std::size_t buffer_slack = 64;
-
-std::unique_ptr<char[]> make_buffer() {
-    std::unique_ptr<char[]> buffer(new char[buffer_size + buffer_slack]);
-    std::memset(buffer.get() + buffer_size, 0, buffer_slack);
-    return buffer;
-}
-
-constexpr std::uint64_t bytes_of(std::uint8_t byte) noexcept { return 0x0101010101010101ULL * byte; }
-
-// 0x80 in every byte of `word` that is zero, 0 elsewhere (exact, no carries between bytes).
-constexpr std::uint64_t zero_bytes(std::uint64_t word) noexcept {
-    constexpr std::uint64_t low7 = bytes_of(0x7F);
-    return ~(((word & low7) + low7) | word | low7);
-}
-
-// Counts line ends (LF, CRLF, lone CR) and checks UTF-8 over the whole file.
-// Buffers of plain ASCII without CR, the usual case, are counted eight bytes
-// at a time; anything else goes byte by byte.
-class LineCounter {
+// The columns rows are written into, sized from the count before the parse so
+// that every chunk writes its own rows in place.
+class Columns {
 public:
-    explicit LineCounter(const FileInput& file) : file_(file) {}
+    bool has_header() const noexcept { return header_seen_; }
+    std::size_t field_count() const noexcept { return slots_.size(); }
+    std::size_t rows() const noexcept { return rows_; }
 
-    void feed(const char* data, std::size_t size) {
-        if (size == 0) return;
-        if (utf8_.complete() && fast_count(data, size)) {
-            offset_ += size;
-            return;
-        }
-        for (std::size_t i = 0; i < size; ++i) {
-            const auto byte = static_cast<std::uint8_t>(data[i]);
-            if (!utf8_.accept(byte)) fail_encoding(offset_ + i, byte);
-            if (byte == '\n') {
-                if (!prev_cr_) ++ends_;
-                prev_cr_ = false;
-            } else if (byte == '\r') {
-                ++ends_;
-                prev_cr_ = true;
+    // The header line: names, and where each field of a row goes.
+    void set_header(std::span<const CsvField> fields, std::size_t count, std::uint64_t line) {
+        if (count > max_columns)
+            throw CsvError{line, "в строке заголовка больше " + std::to_string(max_columns) + " столбцов"};
+        header_seen_ = true;
+        for (const CsvField& field : fields) {
+            const std::string_view name = field.value;
+            if (LogTable::is_known_name(name) && std::find(names_.begin(), names_.end(), name) != names_.end())
+                throw CsvError{line, "столбец '" + std::string(name) + "' назван в строке заголовка дважды"};
+            names_.emplace_back(name);
+            if (LogTable::is_numeric_name(name)) {
+                slots_.push_back({Slot::number, numbers_.size()});
+                numbers_.emplace_back();
+            } else if (name == columns::elapsed_hms) {
+                slots_.push_back({Slot::text, 0});
             } else {
-                prev_cr_ = false;
+                slots_.push_back({Slot::extra, extra_count_++});
             }
         }
-        last_ = data[size - 1];
-        offset_ += size;
     }
 
-    // Number of text lines: line ends, plus a last line that has none.
-    std::uint64_t finish() {
-        if (!utf8_.complete())
-            throw LoadFailure("EncodingError", file_.quoted_path() + ", line " + std::to_string(ends_ + 1) +
-                                                   ": the file ends inside a UTF-8 character; save the log as UTF-8");
-        const bool open_last_line = offset_ > 0 && last_ != '\n' && last_ != '\r';
-        return ends_ + (open_last_line ? 1 : 0);
+    // Makes `rows` rows, new cells missing.
+    void resize(std::size_t rows) {
+        for (std::vector<double>& values : numbers_) {
+            if (rows > values.capacity()) reserve_rows(values, std::max(rows, 2 * values.capacity()));
+            values.resize(rows, missing);
+        }
+        elapsed_.resize(rows);
+        if (extra_count_ > 0) extras_.resize(rows);
+        rows_ = rows;
     }
 
-private:
-    bool fast_count(const char* data, std::size_t size) {
-        std::uint64_t high = 0;
-        std::uint64_t has_cr = 0;
-        std::uint64_t line_feeds = 0;
-        std::size_t i = 0;
-#ifdef __SSE2__
-        // 16 bytes a step: LF hits are summed per byte lane (each lane at most
-        // 255 steps), then added up across lanes with a sum of absolute differences.
-        const __m128i lf = _mm_set1_epi8('\n');
-        const __m128i cr = _mm_set1_epi8('\r');
-        __m128i any_high = _mm_setzero_si128();
-        __m128i any_cr = _mm_setzero_si128();
-        while (i + 16 <= size) {
-            __m128i lanes = _mm_setzero_si128();
-            const std::size_t stop = std::min(size - size % 16, i + 255 * 16);
-            for (; i < stop; i += 16) {
-                const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
-                any_high = _mm_or_si128(any_high, bytes);
-                any_cr = _mm_or_si128(any_cr, _mm_cmpeq_epi8(bytes, cr));
-                lanes = _mm_sub_epi8(lanes, _mm_cmpeq_epi8(bytes, lf));
+    LogTable into_table() && {
+        std::vector<LogTable::Column> columns;
+        std::size_t number = 0;
+        for (const Slot& slot : slots_) {
+            if (slot.kind == Slot::number)
+                columns.emplace_back(std::move(numbers_[number++]));
+            else if (slot.kind == Slot::text)
+                columns.emplace_back(std::move(elapsed_));
+            else
+                columns.emplace_back(LogTable::ExtraField{slot.index});
+        }
+        return LogTable(std::move(names_), std::move(columns), std::move(extras_));
+    }
+
+    // Writes rows; one writer per thread, each on rows of its own blocks.
+    class Writer {
+    public:
+        explicit Writer(Columns& columns) : columns_(columns) {}
+
+        void write(std::size_t row, std::span<const CsvField> fields, std::size_t count, std::uint64_t line) {
+            const std::vector<Slot>& slots = columns_.slots_;
+            if (count > slots.size())
+                throw CsvError{line, "полей в строке: " + std::to_string(count) +
+                                         ", а столбцов в строке заголовка: " + std::to_string(slots.size())};
+            fragment_.clear();
+            bool any_extra = false;
+            for (std::size_t i = 0; i < count; ++i) {
+                const Slot slot = slots[i];
+                const CsvField& field = fields[i];
+                if (slot.kind == Slot::number) {
+                    columns_.numbers_[slot.index][row] = parse_decimal(field.value);
+                } else if (slot.kind == Slot::text) {
+                    if (is_missing_marker(field.value))
+                        columns_.elapsed_.set_missing(row);
+                    else
+                        columns_.elapsed_.set(row, field.value);
+                } else {
+                    if (any_extra) fragment_ += ',';
+                    fragment_ += field.raw;
+                    any_extra = true;
+                }
             }
-            const __m128i sums = _mm_sad_epu8(lanes, _mm_setzero_si128());
-            line_feeds += static_cast<std::uint64_t>(_mm_cvtsi128_si64(sums)) +
-                          static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
-        }
-        if (_mm_movemask_epi8(any_high) != 0 || _mm_movemask_epi8(any_cr) != 0) return false;
-#endif
-        for (; i + 8 <= size; i += 8) {
-            std::uint64_t word;
-            std::memcpy(&word, data + i, sizeof word);
-            high |= word;
-            has_cr |= zero_bytes(word ^ bytes_of('\r'));
-            // Each matching byte leaves a 1 in its low bit; the multiply sums the eight bytes into the top one.
-            line_feeds += ((zero_bytes(word ^ bytes_of('\n')) >> 7) * bytes_of(1)) >> 56;
-        }
-        for (; i < size; ++i) {
-            const auto byte = static_cast<std::uint8_t>(data[i]);
-            high |= byte;
-            has_cr |= byte == '\r';
-            line_feeds += byte == '\n';
-        }
-        if ((high & bytes_of(0x80)) != 0 || has_cr != 0) return false;
-        if (prev_cr_ && data[0] == '\n') --line_feeds;  // the LF of a CRLF split between buffers
-        ends_ += line_feeds;
-        prev_cr_ = false;
-        last_ = data[size - 1];
-        return true;
-    }
-
-    [[noreturn]] void fail_encoding(std::uint64_t offset, std::uint8_t byte) const {
-        static constexpr char hex[] = "0123456789ABCDEF";
-        const std::string shown{'0', 'x', hex[byte >> 4], hex[byte & 15]};
-        throw LoadFailure("EncodingError", file_.quoted_path() + ", line " + std::to_string(ends_ + 1) +
-                                               ": not valid UTF-8 text (byte " + shown + " at offset " +
-                                               std::to_string(offset) + "); save the log as UTF-8");
-    }
-
-    const FileInput& file_;
-    Utf8Validator utf8_;
-    std::uint64_t ends_ = 0;
-    std::uint64_t offset_ = 0;
-    bool prev_cr_ = false;
-    char last_ = '\n';
-};
-
-std::uint64_t count_lines(FileInput& file, char* buffer) {
-    LineCounter counter(file);
-    while (const std::size_t got = file.read(buffer, buffer_size)) counter.feed(buffer, got);
-    return counter.finish();
-}
-
-std::size_t data_lines(std::uint64_t lines) noexcept {
-    return lines == 0 ? 0 : static_cast<std::size_t>(lines - 1);
-}
-
-// Builds the table from parsed records: the first record names the columns,
-// every later one is a row. Numbers are converted as the fields arrive, so no
-// field is ever stored as text first.
-class TableBuilder {
-public:
-    TableBuilder(const FileInput& file, std::size_t total_lines, const ProgressSink& sink)
-        : file_(file), total_lines_(total_lines), sink_(sink) {}
-
-    void set_parser(const CsvParser<TableBuilder>* parser) noexcept { parser_ = parser; }
-
-    // Inlined into the parser's loops: one call per field costs more than the field.
-    [[gnu::always_inline]] void on_field(std::string_view text, std::string* owned) {
-        if (!header_done_) {
-            add_name(text, owned);
-            return;
-        }
-        if (field_ < columns_.size()) {
-            Column& column = columns_[field_];
-            if (column.numeric)  // a field without `owned` lies in the read buffer, slack included
-                column.values.push_back(owned ? parse_decimal(text) : parse_decimal_padded(text));
-            else if (is_missing_marker(text))
-                column.text.push_missing();
-            else
-                column.text.push_back(text);
-        }
-        ++field_;
-    }
-
-    // A whole record inside the read buffer, from the parser's block index.
-    [[gnu::always_inline]] void on_record(const char* first, const char* const* cuts, std::size_t commas,
-                                          const char* stop) {
-        if (!header_done_ || commas + 1 != columns_.size()) {
-            for (std::size_t i = 0; i < commas; ++i) {
-                on_field(std::string_view(first, static_cast<std::size_t>(cuts[i] - first)), nullptr);
-                first = cuts[i] + 1;
+            // A short row: the fields it lacks are missing; extra ones cost nothing.
+            for (std::size_t i = count; i < slots.size(); ++i) {
+                if (slots[i].kind == Slot::number)
+                    columns_.numbers_[slots[i].index][row] = missing;
+                else if (slots[i].kind == Slot::text)
+                    columns_.elapsed_.set_missing(row);
             }
-            on_field(std::string_view(first, static_cast<std::size_t>(stop - first)), nullptr);
-            on_record_end();
-            return;
-        }
-        Column* column = columns_.data();
-        for (std::size_t i = 0; i <= commas; ++i, ++column) {
-            const char* const last = i < commas ? cuts[i] : stop;
-            const std::string_view text(first, static_cast<std::size_t>(last - first));
-            if (column->numeric)
-                column->values.push_back(parse_decimal_padded(text));
-            else if (is_missing_marker(text))
-                column->text.push_missing();
+            if (columns_.extra_count_ == 0) return;
+            if (any_extra)
+                columns_.extras_.set(row, fragment_);
             else
-                column->text.push_back(text);
-            first = last + 1;
+                columns_.extras_.set_missing(row);
         }
-        ++rows_;
-        if (--chunk_left_ == 0) end_chunk();
-    }
 
-    // A log has a handful of columns. A column costs a few hundred bytes before
-    // any row is read, so a header line of a million names (a file that is not
-    // a log) took fifty times its size; past this many it is rejected.
-    static constexpr std::size_t max_columns = 16384;
-
-    void add_name(std::string_view text, std::string* owned) {
-        if (names_.size() == max_columns)
-            throw CsvError{parser_->record_line(),
-                           "the header line names more than " + std::to_string(max_columns) + " columns"};
-        names_.push_back(owned ? std::move(*owned) : std::string(text));
-    }
-
-    void on_record_end() {
-        if (!header_done_) {
-            start_columns();
-            return;
-        }
-        if (field_ > columns_.size())
-            throw CsvError{parser_->record_line(), std::to_string(field_) + " fields, but the header line has " +
-                                                       std::to_string(columns_.size())};
-        if (field_ < columns_.size()) pad_row();
-        field_ = 0;
-        ++rows_;
-        if (--chunk_left_ == 0) end_chunk();
-    }
-
-    bool has_header() const noexcept { return header_done_; }
-
-    LogTable finish() {
-        if (rows_ % chunk_size != 0 || rows_ == 0) end_chunk();
-        std::vector<LogTable::ColumnValues> values;
-        values.reserve(columns_.size());
-        for (Column& column : columns_) {
-            if (column.numeric)
-                values.emplace_back(std::move(column.values));
-            else
-                values.emplace_back(std::move(column.text));
-        }
-        LogTable table;
-        table.add_columns(std::move(names_), std::move(values));
-        return table;
-    }
-
-private:
-    struct Column {
-        bool numeric = false;
-        std::vector<double> values;
-        TextColumn text;
+    private:
+        Columns& columns_;
+        std::string fragment_;  // this row's extra fields as written, joined by commas
     };
 
-    void start_columns() {
-        header_done_ = true;
-        std::vector<std::string_view> sorted(names_.begin(), names_.end());
-        std::sort(sorted.begin(), sorted.end());
-        const auto twin = std::adjacent_find(sorted.begin(), sorted.end());
-        if (twin != sorted.end())
-            throw CsvError{parser_->record_line(),
-                           "the header line names the column '" + std::string(*twin) + "' twice"};
-        // Reserve from the line count, but never more than the file could fill:
-        // a row takes at least one byte per column.
-        const std::size_t columns = names_.size();
-        rows_hint_ = std::min<std::size_t>(total_lines_, static_cast<std::size_t>(file_.size() / columns) + 1);
-        columns_.resize(columns);
-        for (std::size_t i = 0; i < columns; ++i) {
-            columns_[i].numeric = LogTable::is_numeric_name(names_[i]);
-            if (columns_[i].numeric) {
-                columns_[i].values.reserve(rows_hint_);
-                advise_huge_pages(columns_[i].values.data(), rows_hint_ * sizeof(double));
-            } else
-                columns_[i].text.reserve(rows_hint_, 0);
-        }
-        // Short rows under a wide header are filled in cell by cell, up to 8
-        // bytes each: past one padded cell per byte of the file (a log whose
-        // logger dropped a column fills well under that) it is rejected rather
-        // than let a small file take many times its size.
-        padding_limit_ = file_.size() + (std::uint64_t{1} << 20);
-    }
+private:
+    struct Slot {
+        enum Kind : std::uint8_t { number, text, extra } kind;
+        std::size_t index;  // into numbers_, or the field's place among the extra fields
+    };
 
-    void pad_row() {
-        padded_cells_ += columns_.size() - field_;
-        if (padded_cells_ > padding_limit_)
-            throw CsvError{parser_->record_line(),
-                           std::to_string(field_) + " fields for the header's " + std::to_string(columns_.size()) +
-                               " columns; too many short rows to fill in with missing values"};
-        for (; field_ < columns_.size(); ++field_) {
-            Column& column = columns_[field_];
-            if (column.numeric)
-                column.values.push_back(std::numeric_limits<double>::quiet_NaN());
-            else
-                column.text.push_missing();
-        }
-    }
-
-    void end_chunk() {
-        chunk_left_ = chunk_size;
-        if (rows_ == chunk_size) reserve_text();
-        if (sink_ && total_lines_ > 0)
-            sink_(std::min(100.0, static_cast<double>(rows_) / static_cast<double>(total_lines_) * 100.0));
-    }
-
-    // After the first chunk, text columns reserve what the rest will likely
-    // need: twice the first chunk's share, as labels such as elapsed times grow
-    // longer down the file. Reserved but untouched memory costs nothing.
-    void reserve_text() {
-        for (Column& column : columns_) {
-            if (column.numeric) continue;
-            const double estimate = static_cast<double>(column.text.byte_size()) / static_cast<double>(rows_) *
-                                    static_cast<double>(rows_hint_) * 2.0;
-            column.text.reserve(rows_hint_, std::min<std::size_t>(static_cast<std::size_t>(estimate),
-                                                                  static_cast<std::size_t>(file_.size())));
-        }
-    }
-
-    const FileInput& file_;
-    const std::size_t total_lines_;
-    const ProgressSink& sink_;
-    const CsvParser<TableBuilder>* parser_ = nullptr;
     std::vector<std::string> names_;
-    std::vector<Column> columns_;
-    bool header_done_ = false;
-    std::size_t field_ = 0;
+    std::vector<Slot> slots_;
+    std::vector<std::vector<double>> numbers_;
+    TextColumn elapsed_;  // unused when the log has no elapsed_hms
+    TextColumn extras_;
+    std::size_t extra_count_ = 0;
     std::size_t rows_ = 0;
-    std::size_t chunk_left_ = chunk_size;  // rows until the next progress report
-    std::size_t rows_hint_ = 0;
-    std::uint64_t padded_cells_ = 0;
-    std::uint64_t padding_limit_ = 0;
+    bool header_seen_ = false;
 };
 
-bool starts_with_bom(const char* data, std::size_t size) noexcept {
-    return size >= 3 && std::memcmp(data, "\xEF\xBB\xBF", 3) == 0;
+// Hands the parser's records to a writer as rows first_row, first_row + 1, ...
+// up to end_row; a record past it is left unread and noted.
+struct RowHandler {
+    CsvParser& parser;
+    Columns::Writer& writer;
+    std::size_t row;
+    std::size_t end_row;
+    bool overflow = false;
+
+    bool on_record(std::span<const CsvField> fields, std::size_t count) {
+        if (row == end_row) {
+            overflow = true;
+            return false;
+        }
+        writer.write(row, fields, count, parser.record_line());
+        ++row;
+        return true;
+    }
+};
+
+std::string at_line(const LogSource& source, std::uint64_t line) {
+    return source.quoted_name() + ", строка " + std::to_string(line) + ": ";
 }
+
+LoadFailure parse_failure(const LogSource& source, const CsvError& error) {
+    return LoadFailure("ParseError", at_line(source, error.line) + error.what);
+}
+
+LoadFailure memory_failure(const LogSource& source, std::uint64_t line) {
+    // The window catches load failures only; a log too big for memory is one of them.
+    return LoadFailure("MemoryError", at_line(source, line) + "не хватает памяти, чтобы прочитать журнал");
+}
+
+// What a worker made of one chunk.
+struct ChunkResult {
+    bool done = false;
+    bool short_read = false;  // the file ended inside the chunk: it shrank after the count
+    bool mismatch = false;    // the chunk's text is not what was counted: it changed after the count
+    std::exception_ptr failure;
+};
+
+class Reader {
+public:
+    Reader(const LogSource& source, const ProgressSink& sink) : source_(source), sink_(sink) {}
+
+    LogTable read() {
+        const RecordCount count = count_records(source_, chunk_size);
+        total_lines_ = count.lines > 0 ? count.lines - 1 : 0;
+        std::uint64_t line = 1;
+        try {
+            std::size_t tail = 0;
+            ReadPosition resume{count.data_begin, 1, 0};
+            if (!count.chunks.empty()) {
+                read_header(count);
+                columns_.resize(count.rows);
+                tail = parse_chunks(count);
+                resume = count.chunks[tail];
+            }
+            line = resume.line;
+            parse_to_end(resume, count.failure ? count.stop : std::numeric_limits<std::uint64_t>::max());
+        } catch (const CsvError& error) {
+            throw parse_failure(source_, error);
+        } catch (const std::bad_alloc&) {
+            throw memory_failure(source_, line);
+        }
+        if (count.failure) throw *count.failure;
+        if (!columns_.has_header())
+            throw LoadFailure("ParseError", source_.quoted_name() + ": нет строки заголовка — файл пуст");
+        if (rows_ % chunk_size != 0 || rows_ == 0) report(rows_);
+        return std::move(columns_).into_table();
+    }
+
+private:
+    void read_header(const RecordCount& count) {
+        const std::uint64_t end = count.chunks.front().offset;
+        std::string header(static_cast<std::size_t>(end - count.data_begin), '\0');
+        header.resize(source_.read(count.data_begin, header.data(), header.size()));
+        CsvParser parser;
+        parser.set_keep_fields(max_columns + 1);
+        struct {
+            Columns& columns;
+            CsvParser& parser;
+            bool on_record(std::span<const CsvField> fields, std::size_t field_count) {
+                columns.set_header(fields, field_count, parser.record_line());
+                return false;
+            }
+        } handler{columns_, parser};
+        parser.parse(header, CsvEnd::boundary, handler);
+        if (!columns_.has_header()) throw CsvError{1, "строка заголовка изменилась во время чтения"};
+    }
+
+    // Parses every chunk but the last on all cores, reporting them in file
+    // order; returns the chunk that parse_to_end goes on from.
+    std::size_t parse_chunks(const RecordCount& count) {
+        const std::size_t parallel = count.chunks.size() - 1;
+        std::vector<ChunkResult> results(parallel);
+        std::mutex mutex;
+        std::condition_variable finished;
+        std::atomic<std::size_t> next{0};
+        std::atomic<bool> stop{false};
+
+        const auto work = [&] {
+            Columns::Writer writer(columns_);
+            ReadBuffer buffer;
+            for (std::size_t k; !stop && (k = next++) < parallel;) {
+                ChunkResult result = parse_chunk(count.chunks[k], count.chunks[k + 1], writer, buffer);
+                const std::lock_guard lock(mutex);
+                results[k] = std::move(result);
+                results[k].done = true;
+                finished.notify_all();
+            }
+        };
+        std::vector<std::jthread> workers;
+        const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+        // Joined before anything leaves this function, a failure included.
+        struct Stopper {
+            std::atomic<bool>& stop;
+            std::vector<std::jthread>& workers;
+            ~Stopper() {
+                stop = true;
+                workers.clear();
+            }
+        } stopper{stop, workers};
+        for (std::size_t i = 0; i < std::min(cores, parallel); ++i) workers.emplace_back(work);
+
+        std::size_t tail = parallel;
+        for (std::size_t k = 0; k < parallel; ++k) {
+            std::unique_lock lock(mutex);
+            finished.wait(lock, [&] { return results[k].done; });
+            const ChunkResult result = results[k];
+            lock.unlock();
+            if (result.short_read) {
+                tail = k;
+                break;
+            }
+            if (result.failure) std::rethrow_exception(result.failure);
+            if (result.mismatch)
+                throw LoadFailure("ReadError", source_.quoted_name() + " изменился во время чтения; откройте его снова");
+            rows_ = count.chunks[k + 1].row;
+            report(rows_);
+        }
+        stop = true;
+        workers.clear();
+        // A file cut short after its rows were read is taken as it is now.
+        const std::uint64_t size = source_.size_now();
+        while (tail > 0 && count.chunks[tail].offset > size) --tail;
+        return tail;
+    }
+
+    ChunkResult parse_chunk(const ReadPosition& chunk, const ReadPosition& next, Columns::Writer& writer,
+                            ReadBuffer& buffer) {
+        ChunkResult result;
+        CsvParser parser(chunk.line);
+        parser.set_keep_fields(columns_.field_count());
+        RowHandler handler{parser, writer, chunk.row, next.row};
+        try {
+            const auto size = static_cast<std::size_t>(next.offset - chunk.offset);
+            const std::string_view bytes = source_.view(chunk.offset, size, buffer);
+            result.short_read = bytes.size() < size;
+            parser.parse(bytes, result.short_read ? CsvEnd::eof : CsvEnd::boundary, handler);
+            result.mismatch = handler.overflow || handler.row != next.row || parser.line() != next.line;
+        } catch (const CsvError& error) {
+            result.failure = std::make_exception_ptr(parse_failure(source_, error));
+        } catch (const LoadFailure& failure) {
+            result.failure = std::make_exception_ptr(failure);
+        } catch (const std::bad_alloc&) {
+            result.failure = std::make_exception_ptr(memory_failure(source_, parser.record_line()));
+        }
+        return result;
+    }
+
+    // Reads on from `from` to the end of the text as it is now (a file may
+    // have grown) or to `limit`, on this thread, piece by piece: a record
+    // that a piece cuts off waits for the next. The header too when `from` is
+    // the start of the text.
+    void parse_to_end(const ReadPosition& from, std::uint64_t limit) {
+        constexpr std::size_t piece = std::size_t{1} << 20;
+        CsvParser parser(from.line);
+        Columns::Writer writer(columns_);
+        rows_ = from.row;
+        struct Handler {
+            Reader& reader;
+            CsvParser& parser;
+            Columns::Writer& writer;
+            bool on_record(std::span<const CsvField> fields, std::size_t count) {
+                Columns& columns = reader.columns_;
+                if (!columns.has_header()) {
+                    columns.set_header(fields, count, parser.record_line());
+                    parser.set_keep_fields(columns.field_count());
+                    return true;
+                }
+                if (reader.rows_ == columns.rows()) columns.resize(reader.rows_ + chunk_size);
+                writer.write(reader.rows_++, fields, count, parser.record_line());
+                if (reader.rows_ % chunk_size == 0) reader.report(reader.rows_);
+                return true;
+            }
+        } handler{*this, parser, writer};
+        parser.set_keep_fields(columns_.has_header() ? columns_.field_count() : max_columns + 1);
+
+        std::string text;
+        std::size_t start = 0;  // of the unread part of text
+        std::uint64_t offset = from.offset;
+        while (true) {
+            // What the text holds now, and a little more to see whether it is still growing.
+            const std::uint64_t size = source_.size_now();
+            const std::uint64_t ahead = (size > offset ? size - offset : 0) + 4096;
+            text.erase(0, start);
+            start = 0;
+            // A record longer than a piece is parsed again from its start with
+            // each piece: at least as much again each time keeps that linear.
+            const std::size_t kept = text.size();
+            const std::size_t want = static_cast<std::size_t>(
+                std::min({std::uint64_t{std::max(piece, kept)}, ahead, limit > offset ? limit - offset : 0}));
+            text.resize(kept + want);
+            const std::size_t got = want > 0 ? source_.read(offset, text.data() + kept, want) : 0;
+            text.resize(kept + got);
+            offset += got;
+            // Before a failure found by the count, a record cut off there is not read.
+            const CsvEnd end = got > 0 ? CsvEnd::more : offset >= limit ? CsvEnd::more : CsvEnd::eof;
+            start += parser.parse(std::string_view(text).substr(start), end, handler);
+            if (got == 0) break;
+        }
+        columns_.resize(rows_);
+    }
+
+    void report(std::size_t rows) {
+        if (!sink_ || total_lines_ == 0 || (reported_ && rows < *reported_)) return;
+        reported_ = rows;
+        sink_(std::min(100.0, static_cast<double>(rows) / static_cast<double>(total_lines_) * 100.0));
+    }
+
+    const LogSource& source_;
+    const ProgressSink& sink_;
+    std::uint64_t total_lines_ = 0;
+    Columns columns_;
+    std::size_t rows_ = 0;  // rows read so far, in file order
+    std::optional<std::size_t> reported_;
+};
 
 }  // namespace
 
 std::size_t count_data_lines(const std::filesystem::path& path) {
-    FileInput file(path);
-    const auto buffer = make_buffer();
-    return data_lines(count_lines(file, buffer.get()));
+    const LogSource source(path);
+    const RecordCount count = count_records(source, chunk_size);
+    if (count.failure) throw *count.failure;
+    return count.lines > 0 ? static_cast<std::size_t>(count.lines - 1) : 0;
 }
 
 LogTable read_log(const std::filesystem::path& path, const ProgressSink& sink) {
-    FileInput file(path);
-    const auto buffer = make_buffer();
-    const std::size_t total_lines = data_lines(count_lines(file, buffer.get()));
-    file.rewind();
+    const LogSource source(path);
+    return Reader(source, sink).read();
+}
 
-    TableBuilder builder(file, total_lines, sink);
-    CsvParser<TableBuilder> parser(builder);
-    builder.set_parser(&parser);
-    try {
-        bool first = true;
-        while (const std::size_t got = file.read(buffer.get(), buffer_size)) {
-            const char* begin = buffer.get();
-            if (first && starts_with_bom(begin, got)) begin += 3;
-            first = false;
-            parser.feed(begin, buffer.get() + got);
-        }
-        parser.finish();
-    } catch (const CsvError& error) {
-        throw LoadFailure("ParseError", file.quoted_path() + ", line " + std::to_string(error.line) + ": " + error.what);
-    } catch (const std::bad_alloc&) {
-        // The window catches load failures only; a log too big for memory is one of them.
-        throw LoadFailure("MemoryError", file.quoted_path() + ", line " + std::to_string(parser.record_line()) +
-                                             ": not enough memory to hold the log");
-    }
-    if (!builder.has_header())
-        throw LoadFailure("ParseError", file.quoted_path() + " has no header line: the file is empty");
-    return builder.finish();
+LogTable read_log(const LogText& text, const ProgressSink& sink) {
+    const LogSource source(text.bytes, std::string(text.name));
+    return Reader(source, sink).read();
 }
 
 }  // namespace logview

@@ -14,7 +14,11 @@ namespace {
 // Fixed-point text, rounded to nearest, independent of the process locale. A
 // negative value keeps its sign even when it rounds to zero ("-0.000" says the
 // balance was slightly negative); only a zero itself, -0.0 included, is unsigned.
+// A value that is not finite (charges past a double's range) reads "inf",
+// "-inf" or "nan", never "-nan".
 std::string fixed(double value, int decimals) {
+    if (std::isnan(value)) return "nan";
+    if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
     if (value == 0.0) value = 0.0;
     char text[400];
     const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);

@@ -1,46 +1,86 @@
 #include "log/log_table.h"
 
-#include "log/huge_pages.h"
-
 #include <algorithm>
-#include <iterator>
 #include <limits>
 #include <stdexcept>
 
+#include "csv_parser.h"
+#include "missing_markers.h"
+#include "row_storage.h"
+
 namespace logview {
 
-void TextColumn::reserve(std::size_t rows, std::size_t bytes) {
-    ends_.reserve(rows);
-    chars_.reserve(bytes);
-    advise_huge_pages(ends_.data() + ends_.size(), (ends_.capacity() - ends_.size()) * sizeof(std::uint32_t));
-    advise_huge_pages(chars_.data() + chars_.size(), chars_.capacity() - chars_.size());
+void TextColumn::push_back(std::string_view value) {
+    const std::size_t row = ends_.size();
+    ends_.push_back(0);
+    if (blocks_.size() <= row / block_rows) blocks_.emplace_back();
+    set(row, value);
 }
 
-void TextColumn::add_step(std::uint64_t end) {
-    high_ = end & ~low_bits;
-    steps_.push_back({ends_.size(), high_});
+void TextColumn::push_missing() {
+    const std::size_t row = ends_.size();
+    ends_.push_back(0);
+    if (blocks_.size() <= row / block_rows) blocks_.emplace_back();
+    set_missing(row);
 }
 
-std::uint64_t TextColumn::high_bits(std::size_t row) const noexcept {
-    const auto after = std::upper_bound(steps_.begin(), steps_.end(), row,
-                                        [](std::size_t r, const Step& step) { return r < step.row; });
-    return after == steps_.begin() ? 0 : std::prev(after)->high;
+std::size_t TextColumn::byte_size() const noexcept {
+    std::size_t bytes = 0;
+    for (const Block& block : blocks_) bytes += block.chars.size();
+    return bytes;
 }
 
-void TextColumn::append(const TextColumn& other) {
-    const std::uint64_t base = chars_.size();
-    chars_.append(other.chars_);
-    ends_.reserve(ends_.size() + other.ends_.size());
-    for (std::size_t row = 0; row < other.size(); ++row)
-        push_end(base + other.end_of(row), other.is_missing(row) ? missing_bit : 0);
+void TextColumn::resize(std::size_t rows) {
+    const std::size_t old_rows = ends_.size();
+    if (rows > ends_.capacity()) reserve_rows(ends_, std::max(rows, 2 * ends_.capacity()));
+    ends_.resize(rows);
+    blocks_.resize((rows + block_rows - 1) / block_rows);
+    for (std::size_t row = old_rows; row < rows; ++row)
+        ends_[row] = (row % block_rows == 0 ? 0 : ends_[row - 1] & ~missing_bit) | missing_bit;
+    if (rows < old_rows && rows % block_rows != 0) blocks_.back().chars.resize(ends_[rows - 1] & ~missing_bit);
 }
 
 bool LogTable::is_numeric_name(std::string_view name) noexcept {
     return name == columns::current_A || name == columns::temperature_C || name == columns::timestamp_ms;
 }
 
+bool LogTable::is_known_name(std::string_view name) noexcept {
+    return is_numeric_name(name) || name == columns::elapsed_hms;
+}
+
+LogTable::LogTable(std::vector<std::string> names, std::vector<Column> columns, TextColumn extras) {
+    if (names.size() != columns.size())
+        throw std::invalid_argument(std::to_string(names.size()) + " column names for " +
+                                    std::to_string(columns.size()) + " columns");
+    std::optional<std::size_t> rows;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const std::string& name = names[i];
+        std::size_t length = extras.size();
+        if (const auto* values = std::get_if<std::vector<double>>(&columns[i])) {
+            length = values->size();
+        } else if (is_numeric_name(name)) {
+            throw std::invalid_argument("column '" + name + "' must hold numbers");
+        } else if (const auto* text = std::get_if<TextColumn>(&columns[i])) {
+            length = text->size();
+        } else if (is_known_name(name)) {
+            throw std::invalid_argument("column '" + name + "' cannot be kept as read");
+        }
+        if (rows && *rows != length)
+            throw std::invalid_argument("column '" + name + "' has " + std::to_string(length) + " rows, the table " +
+                                        std::to_string(*rows));
+        rows = length;
+        if (is_known_name(name) && std::count(names.begin(), names.begin() + static_cast<std::ptrdiff_t>(i), name) > 0)
+            throw std::invalid_argument("duplicate column '" + name + "'");
+    }
+    row_count_ = rows.value_or(0);
+    names_ = std::move(names);
+    columns_ = std::move(columns);
+    extras_ = std::move(extras);
+    refresh_all_missing();
+}
+
 void LogTable::check_new_column(const std::string& name, std::size_t rows) const {
-    if (has_column(name)) throw std::invalid_argument("duplicate column '" + name + "'");
+    if (is_known_name(name) && has_column(name)) throw std::invalid_argument("duplicate column '" + name + "'");
     if (!columns_.empty() && rows != row_count_)
         throw std::invalid_argument("column '" + name + "' has " + std::to_string(rows) + " rows, the table " +
                                     std::to_string(row_count_));
@@ -63,71 +103,67 @@ void LogTable::add_column(std::string name, std::vector<double> values) {
     refresh_all_missing();
 }
 
-void LogTable::add_columns(std::vector<std::string> names, std::vector<ColumnValues> values) {
-    if (names.size() != values.size())
-        throw std::invalid_argument(std::to_string(names.size()) + " column names for " +
-                                    std::to_string(values.size()) + " columns");
-    // Names checked all at once: one by one would be quadratic in a header of a million columns.
-    std::vector<std::string_view> sorted(names_.begin(), names_.end());
-    sorted.insert(sorted.end(), names.begin(), names.end());
-    std::sort(sorted.begin(), sorted.end());
-    if (const auto twin = std::adjacent_find(sorted.begin(), sorted.end()); twin != sorted.end())
-        throw std::invalid_argument("duplicate column '" + std::string(*twin) + "'");
-    std::size_t row_count = row_count_;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        const std::size_t rows = std::visit([](const auto& cells) { return cells.size(); }, values[i]);
-        if (is_numeric_name(names[i]) && std::holds_alternative<TextColumn>(values[i]))
-            throw std::invalid_argument("column '" + names[i] + "' must hold numbers, not text");
-        if ((!columns_.empty() || i > 0) && rows != row_count)
-            throw std::invalid_argument("column '" + names[i] + "' has " + std::to_string(rows) +
-                                        " rows, the table " + std::to_string(row_count));
-        row_count = rows;
-    }
-    row_count_ = row_count;
-    names_.reserve(names_.size() + names.size());
-    columns_.reserve(columns_.size() + values.size());
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        names_.push_back(std::move(names[i]));
-        columns_.push_back(std::move(values[i]));
-    }
-    refresh_all_missing();
-}
-
 void LogTable::refresh_all_missing() {
-    const auto is_numeric_column = [this](std::string_view name) { return has_column(name) && !text(name); };
-    const bool complete = is_numeric_column(columns::current_A) && is_numeric_column(columns::temperature_C);
-    // Filled once per row count, not once per added column: a 10-million-row
-    // table would otherwise rewrite 80 MB of NaN for every column before both are in.
-    if (complete)
+    const auto is_numeric = [this](std::string_view name) {
+        const Column* column = find(name);
+        return column && std::holds_alternative<std::vector<double>>(*column);
+    };
+    if (is_numeric(columns::current_A) && is_numeric(columns::temperature_C))
         std::vector<double>().swap(all_missing_);
-    else if (all_missing_.size() != row_count_) {
-        std::vector<double>().swap(all_missing_);
-        all_missing_.reserve(row_count_);
-        advise_huge_pages(all_missing_.data(), row_count_ * sizeof(double));
+    else if (all_missing_.size() != row_count_)
         all_missing_.assign(row_count_, std::numeric_limits<double>::quiet_NaN());
-    }
 }
 
-bool LogTable::has_column(std::string_view name) const noexcept {
-    return std::find(names_.begin(), names_.end(), name) != names_.end();
+const LogTable::Column* LogTable::find(std::string_view name) const noexcept {
+    const auto it = std::find(names_.begin(), names_.end(), name);
+    return it == names_.end() ? nullptr : &columns_[static_cast<std::size_t>(it - names_.begin())];
 }
+
+bool LogTable::has_column(std::string_view name) const noexcept { return find(name) != nullptr; }
 
 std::span<const double> LogTable::numeric(std::string_view name) const noexcept {
-    const auto it = std::find(names_.begin(), names_.end(), name);
-    if (it == names_.end()) return {};
-    const auto* values = std::get_if<std::vector<double>>(&columns_[static_cast<std::size_t>(it - names_.begin())]);
+    const Column* column = find(name);
+    const auto* values = column ? std::get_if<std::vector<double>>(column) : nullptr;
     return values ? std::span<const double>(*values) : std::span<const double>();
 }
 
 const TextColumn* LogTable::text(std::string_view name) const noexcept {
-    const auto it = std::find(names_.begin(), names_.end(), name);
-    if (it == names_.end()) return nullptr;
-    return std::get_if<TextColumn>(&columns_[static_cast<std::size_t>(it - names_.begin())]);
+    const Column* column = find(name);
+    return column ? std::get_if<TextColumn>(column) : nullptr;
+}
+
+namespace {
+
+// Takes field `index` of the one record it is given.
+struct FieldPicker {
+    std::size_t index;
+    std::optional<std::string> value;
+    bool on_record(std::span<const CsvField> fields, std::size_t) {
+        if (index < fields.size() && !is_missing_marker(fields[index].value)) value = std::string(fields[index].value);
+        return false;
+    }
+};
+
+}  // namespace
+
+std::optional<std::string> LogTable::text_cell(std::size_t column, std::size_t row) const {
+    if (const auto* text = std::get_if<TextColumn>(&columns_.at(column))) {
+        if (text->is_missing(row)) return std::nullopt;
+        return std::string((*text)[row]);
+    }
+    const auto* extra = std::get_if<ExtraField>(&columns_[column]);
+    if (!extra || extras_.is_missing(row) || extras_[row].empty()) return std::nullopt;
+    FieldPicker picker{extra->index, std::nullopt};
+    CsvParser parser;
+    parser.set_keep_fields(extra->index + 1);
+    parser.parse(extras_[row], CsvEnd::eof, picker);
+    return picker.value;
 }
 
 std::span<const double> LogTable::numeric_or_missing(std::string_view name) const noexcept {
-    const auto values = numeric(name);
-    return has_column(name) && !text(name) ? values : std::span<const double>(all_missing_);
+    const Column* column = find(name);
+    const auto* values = column ? std::get_if<std::vector<double>>(column) : nullptr;
+    return values ? std::span<const double>(*values) : std::span<const double>(all_missing_);
 }
 
 std::span<const double> LogTable::current_A() const noexcept { return numeric_or_missing(columns::current_A); }

@@ -1,13 +1,13 @@
-// libFuzzer target: any bytes as a log file through the reader, and whatever it
-// returns through the statistics, the summary text and the smoothing. The same
-// bytes also go through the pieces whose faults a file of at most a few
-// kilobytes cannot reach on its own:
-//  - the streaming CSV parser, fed in small pieces whose sizes the input picks,
-//    must see exactly the records it sees when fed everything at once (the
-//    reader's buffers are a mebibyte, so a fuzzed file never crosses one);
+// libFuzzer target: any bytes as a log through the reader (from memory), and
+// whatever it returns through the statistics, the summary text and the
+// smoothing. The same bytes also go through the pieces whose faults a file of
+// at most a few kilobytes cannot reach on its own:
+//  - the counting pass, asked for a chunk every three rows (the reader's are
+//    5000 rows long): each chunk start must be where the parser, reading from
+//    the top, finds the same record on the same line;
+//  - the CSV parser fed in small pieces, resuming where it stopped, must see
+//    exactly the records it sees when given everything at once;
 //  - the number grammar, on every field, against a plain reference parse.
-#include <unistd.h>
-
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -15,9 +15,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <limits>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -26,20 +25,13 @@
 #include "csv_parser.h"
 #include "decimal_number.h"
 #include "missing_markers.h"
+#include "record_count.h"
 #include "log/load_checks.h"
 #include "log/log_reader.h"
 #include "log/log_statistics.h"
 #include "log/smoothing.h"
 
 namespace {
-
-const std::filesystem::path& scratch_file() {
-    static const std::filesystem::path path = [] {
-        const char* dir = std::getenv("TMPDIR");
-        return std::filesystem::path(dir ? dir : "/tmp") / ("fuzz-read-log-" + std::to_string(::getpid()) + ".csv");
-    }();
-    return path;
-}
 
 void check(bool condition, const char* what) {
     if (!condition) {
@@ -103,7 +95,7 @@ std::vector<std::vector<std::string>> records_of(std::string_view text);
 bool same_number(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0 || (std::isnan(a) && std::isnan(b)); }
 
 // Every cell of the table is its field read on its own: numbers by the number
-// grammar (the reader converts whole buffers by a faster road), text as written.
+// grammar, text as written (columns nothing uses split only now, on request).
 void check_cells(const logview::LogTable& table, const std::uint8_t* data, std::size_t size) {
     std::string_view text(reinterpret_cast<const char*>(data), size);
     if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
@@ -114,7 +106,6 @@ void check_cells(const logview::LogTable& table, const std::uint8_t* data, std::
     check(records.size() - 1 == table.row_count(), "a row per record");
     for (std::size_t c = 0; c < names.size(); ++c) {
         const auto numbers = table.numeric(names[c]);
-        const logview::TextColumn* cells = table.text(names[c]);
         for (std::size_t row = 0; row + 1 < records.size(); ++row) {
             const std::vector<std::string>& fields = records[row + 1];
             const bool present = c < fields.size();
@@ -123,18 +114,16 @@ void check_cells(const logview::LogTable& table, const std::uint8_t* data, std::
                 const double want = present ? logview::parse_decimal(field) : std::numeric_limits<double>::quiet_NaN();
                 check(same_number(numbers[row], want), "a number cell is its field's value");
             } else {
-                check(cells->is_missing(row) == (!present || logview::is_missing_marker(field)), "missing text cells");
-                if (!cells->is_missing(row)) check((*cells)[row] == field, "a text cell is its field");
+                const std::optional<std::string> cell = table.text_cell(c, row);
+                check(cell.has_value() == (present && !logview::is_missing_marker(field)), "missing text cells");
+                if (cell) check(*cell == field, "a text cell is its field");
             }
         }
     }
 }
 
-void read_as_file(const std::uint8_t* data, std::size_t size) {
-    {
-        std::ofstream out(scratch_file(), std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    }
+void read_from_memory(const std::uint8_t* data, std::size_t size) {
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     double last_percent = 0.0;
     const logview::ProgressSink sink = [&](double percent) {
         check(std::isfinite(percent) && percent >= 0.0 && percent <= 100.0, "progress within [0, 100]");
@@ -142,16 +131,14 @@ void read_as_file(const std::uint8_t* data, std::size_t size) {
         last_percent = percent;
     };
     try {
-        const logview::LogTable table = logview::read_log(scratch_file(), sink);
+        const logview::LogTable table = logview::read_log(logview::LogText{bytes, "fuzz.csv"}, sink);
         check(table.current_A().size() == table.row_count(), "current has a value per row");
         check(table.temperature_C().size() == table.row_count(), "temperature has a value per row");
         for (const std::string& name : table.column_names()) {
             if (const auto* text = table.text(name)) check(text->size() == table.row_count(), "text column length");
-            else check(table.numeric(name).size() == table.row_count(), "numeric column length");
+            if (logview::LogTable::is_numeric_name(name))
+                check(table.numeric(name).size() == table.row_count(), "numeric column length");
         }
-        // A second pass over the file; a quarter of the inputs is enough for it.
-        if (size % 4 == 0)
-            check(table.row_count() <= logview::count_data_lines(scratch_file()), "no more rows than data lines");
         check_cells(table, data, size);
         logview::missing_columns(table);
         if (table.row_count() > 0) {
@@ -160,6 +147,7 @@ void read_as_file(const std::uint8_t* data, std::size_t size) {
         }
     } catch (const logview::LoadFailure& failure) {
         check(!failure.kind().empty() && !failure.message().empty(), "a failure says what and why");
+        check(failure.message().starts_with("'fuzz.csv'"), "a failure names the file first");
     }
 }
 
@@ -167,9 +155,14 @@ void read_as_file(const std::uint8_t* data, std::size_t size) {
 
 struct Recorder {
     std::vector<std::string> events;  // each field as "F<text>", each record end as "R<line>"
-    const logview::CsvParser<Recorder>* parser = nullptr;
-    void on_field(std::string_view text, std::string*) { events.push_back("F" + std::string(text)); }
-    void on_record_end() { events.push_back("R" + std::to_string(parser->record_line())); }
+    const logview::CsvParser* parser = nullptr;
+    std::size_t records_left = std::numeric_limits<std::size_t>::max();
+    bool on_record(std::span<const logview::CsvField> fields, std::size_t count) {
+        check(fields.size() == count, "every field handed over");
+        for (const logview::CsvField& field : fields) events.push_back("F" + std::string(field.value));
+        events.push_back("R" + std::to_string(parser->record_line()));
+        return --records_left > 0;
+    }
 };
 
 struct ParseResult {
@@ -177,20 +170,25 @@ struct ParseResult {
     std::string error;  // "<line>:<what>" when the parser rejected the text
 };
 
+// The text given to the parser `piece()` bytes at a time; what a piece cuts
+// off is given again with the next one, as the reader does when it resumes.
 template <class Pieces>
-ParseResult parse(const char* text, std::size_t size, Pieces next_piece) {
+ParseResult parse(std::string_view text, Pieces next_piece, std::uint64_t first_line = 1,
+                  std::size_t max_records = std::numeric_limits<std::size_t>::max()) {
     Recorder recorder;
-    logview::CsvParser<Recorder> parser(recorder);
+    recorder.records_left = max_records;
+    logview::CsvParser parser(first_line);
     recorder.parser = &parser;
     ParseResult result;
     try {
-        std::size_t at = 0;
-        while (at < size) {
-            const std::size_t piece = std::min(size - at, next_piece());
-            parser.feed(text + at, text + at + piece);
-            at += piece;
+        std::size_t start = 0;  // of the unread text
+        std::size_t given = 0;  // the text given so far ends here
+        while (given < text.size() && recorder.records_left > 0) {
+            // As the reader does: at least the cut-off part again, so that a long record costs linear time.
+            given = std::min(text.size(), given + std::max(next_piece(), given - start));
+            start += parser.parse(text.substr(start, given - start), logview::CsvEnd::more, recorder);
         }
-        parser.finish();
+        if (recorder.records_left > 0) parser.parse(text.substr(start), logview::CsvEnd::eof, recorder);
     } catch (const logview::CsvError& error) {
         result.error = std::to_string(error.line) + ":" + error.what;
     }
@@ -199,7 +197,7 @@ ParseResult parse(const char* text, std::size_t size, Pieces next_piece) {
 }
 
 std::vector<std::vector<std::string>> records_of(std::string_view text) {
-    const ParseResult result = parse(text.data(), text.size(), [&] { return text.size(); });
+    const ParseResult result = parse(text, [&] { return text.size(); });
     std::vector<std::vector<std::string>> records;
     if (!result.error.empty()) return records;
     std::vector<std::string> record;
@@ -218,14 +216,56 @@ void parse_in_pieces(const std::uint8_t* data, std::size_t size) {
     if (size < 2) return;
     // The first two bytes choose piece sizes of 1 to 8 bytes; the rest is the text.
     const unsigned pattern = static_cast<unsigned>(data[0]) << 8 | data[1];
-    const char* text = reinterpret_cast<const char*>(data + 2);
-    const std::size_t length = size - 2;
-    const ParseResult whole = parse(text, length, [&] { return length; });
+    const std::string_view text(reinterpret_cast<const char*>(data + 2), size - 2);
+    const ParseResult whole = parse(text, [&] { return text.size(); });
     unsigned step = 0;
-    const ParseResult pieces = parse(text, length, [&] { return std::size_t{1} + (pattern >> (step++ % 14) & 7); });
+    const ParseResult pieces = parse(text, [&] { return std::size_t{1} + (pattern >> (step++ % 14) & 7); });
     check(whole.error == pieces.error, "the same error whatever the pieces");
     // After an error the records seen before it may differ by where the pieces ended.
     if (whole.error.empty()) check(whole.events == pieces.events, "the same records whatever the pieces");
+}
+
+// ---- the counting pass ----------------------------------------------------------
+
+// Each chunk start found by the counting pass is a record start: parsed from
+// there on its own, the text gives the very records (and lines) that the
+// parser reading from the top gives from that row on.
+void check_chunk_starts(const std::uint8_t* data, std::size_t size) {
+    constexpr std::size_t rows_per_chunk = 3;
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    const logview::LogSource source(text, "fuzz.csv");
+    const logview::RecordCount count = logview::count_records(source, rows_per_chunk);
+    if (count.failure) return;
+    const std::string_view body = text.substr(static_cast<std::size_t>(count.data_begin));
+    const ParseResult whole = parse(body, [&] { return body.size(); });
+    // Where each record's events start in `whole`.
+    std::vector<std::size_t> record_events{0};
+    for (std::size_t i = 0; i < whole.events.size(); ++i)
+        if (whole.events[i][0] == 'R') record_events.push_back(i + 1);
+    const std::size_t records = record_events.size() - 1;
+    if (whole.error.empty()) check(count.rows + (records > 0 ? 1 : 0) == records, "the count finds every record");
+    check(count.lines >= records, "a line per record at least");
+    for (std::size_t k = 0; k < count.chunks.size(); ++k) {
+        const logview::ReadPosition& chunk = count.chunks[k];
+        check(chunk.row == k * rows_per_chunk, "chunks of equal rows");
+        if (chunk.row + 1 >= records) continue;  // the chunk starts at or after the last record
+        const std::string_view rest = text.substr(static_cast<std::size_t>(chunk.offset));
+        // The chunk's own rows and the first of the next: linear in the text, not quadratic.
+        const ParseResult from_here = parse(rest, [&] { return rest.size(); }, chunk.line, rows_per_chunk + 1);
+        if (!from_here.error.empty()) {
+            check(!whole.error.empty() && from_here.error == whole.error, "a chunk start fails as the whole text does");
+            continue;
+        }
+        const auto first = whole.events.begin() + static_cast<std::ptrdiff_t>(record_events[chunk.row + 1]);
+        check(std::equal(from_here.events.begin(), from_here.events.end(), first,
+                         first + std::min<std::ptrdiff_t>(whole.events.end() - first,
+                                                          static_cast<std::ptrdiff_t>(from_here.events.size()))),
+              "a chunk start is a record start on its line");
+        const auto records_after = static_cast<std::size_t>(records - (chunk.row + 1));
+        if (whole.error.empty() && records_after <= rows_per_chunk + 1)
+            check(static_cast<std::size_t>(whole.events.end() - first) == from_here.events.size(),
+                  "the records after a chunk start are the rest");
+    }
 }
 
 // ---- the number grammar -------------------------------------------------------
@@ -266,6 +306,20 @@ double reference_decimal(std::string_view text, bool& out_of_range) {
     return negative ? -value : value;
 }
 
+// For a number out of a double's range: whether it is too small rather than
+// too large, by a long double's wider range, or else by its exponent's sign.
+bool reference_is_tiny(std::string_view text) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) text.remove_prefix(1);
+    long double wide = 0;
+    const auto [rest, error] = std::from_chars(text.data(), text.data() + text.size(), wide);
+    if (error == std::errc()) return wide < 1;
+    const std::size_t e = text.find_first_of("eE");
+    return e != std::string_view::npos && e + 1 < text.size() && text[e + 1] == '-';
+}
+
 void compare_numbers(const std::uint8_t* data, std::size_t size) {
     const std::string_view all(reinterpret_cast<const char*>(data), size);
     std::size_t begin = 0;
@@ -276,8 +330,8 @@ void compare_numbers(const std::uint8_t* data, std::size_t size) {
         const double got = logview::parse_decimal(field);
         bool out_of_range = false;
         const double want = reference_decimal(field, out_of_range);
-        if (out_of_range)
-            check(std::isnan(got) || std::fabs(got) <= std::numeric_limits<double>::min(), "no value beyond a double's range");
+        if (out_of_range)  // too large: missing; too small: zero with its sign
+            check(std::isnan(got) ? !reference_is_tiny(field) : got == 0.0, "out of range: missing or zero");
         else if (std::isnan(want))
             check(std::isnan(got), "not a decimal number reads as missing");
         else
@@ -289,8 +343,9 @@ void compare_numbers(const std::uint8_t* data, std::size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    read_as_file(data, size);
+    read_from_memory(data, size);
     parse_in_pieces(data, size);
+    check_chunk_starts(data, size);
     compare_numbers(data, size);
     return 0;
 }

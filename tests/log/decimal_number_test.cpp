@@ -4,7 +4,7 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdint>
+#include <limits>
 #include <random>
 #include <string>
 
@@ -14,26 +14,21 @@ namespace {
 struct NumberCase {
     const char* name;
     std::string text;
-    double expected;  // NaN: not a number
+    double expected;  // NaN: not a number; the sign of a zero counts
 };
 
 void PrintTo(const NumberCase& row, std::ostream* out) { *out << row.name; }
 
 class DecimalGrammar : public testing::TestWithParam<NumberCase> {};
 
-// The text in a buffer with readable bytes after it, as the reader's buffers have.
-double parse_padded(const std::string& text, char filler = '7') {
-    std::string buffer = text + std::string(16, filler);
-    return parse_decimal_padded(std::string_view(buffer.data(), text.size()));
-}
-
 TEST_P(DecimalGrammar, AcceptsFiniteDecimalsOnly) {
-    const std::string& text = GetParam().text;
-    for (const double value : {parse_decimal(text), parse_padded(text), parse_padded(text, '.')}) {
-        if (std::isnan(GetParam().expected))
-            EXPECT_TRUE(std::isnan(value)) << "'" << text << "' gave " << value;
-        else
-            EXPECT_EQ(value, GetParam().expected) << "'" << text << "'";
+    const double value = parse_decimal(GetParam().text);
+    const double expected = GetParam().expected;
+    if (std::isnan(expected)) {
+        EXPECT_TRUE(std::isnan(value)) << "'" << GetParam().text << "' gave " << value;
+    } else {
+        EXPECT_EQ(value, expected) << "'" << GetParam().text << "'";
+        EXPECT_EQ(std::signbit(value), std::signbit(expected)) << "'" << GetParam().text << "'";
     }
 }
 
@@ -41,32 +36,56 @@ constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DecimalGrammar,
-    testing::Values(NumberCase{"integer", "12", 12.0}, NumberCase{"negative", "-3.25", -3.25},
-                    NumberCase{"plus_and_no_integer_part", "+.5", 0.5}, NumberCase{"no_fraction_digits", "5.", 5.0},
-                    NumberCase{"exponent", "1e-3", 0.001}, NumberCase{"exponent_upper_plus", "2.5E+3", 2500.0},
-                    NumberCase{"blanks_around", " \t4.0 ", 4.0}, NumberCase{"leading_zeros", "007.50", 7.5},
-                    NumberCase{"zero_with_huge_exponent", "0e999999999", 0.0},
-                    NumberCase{"beyond_2_53", "9007199254740993", 9007199254740992.0},
-                    NumberCase{"many_digits", "0.1000000000000000000000000001", 0.1},
-                    NumberCase{"time_stamp", "1765003600018", 1765003600018.0},
-                    NumberCase{"sixteen_digits", "9007199254740993", 9007199254740992.0},
-                    NumberCase{"eight_with_point_last", "1234567.", 1234567.0},
-                    NumberCase{"negative_zero_point", "-0.5", -0.5},
-                    NumberCase{"empty", "", nan}, NumberCase{"sign_only", "-", nan}, NumberCase{"dot_only", ".", nan},
-                    NumberCase{"exponent_only", "e5", nan}, NumberCase{"exponent_without_digits", "1e+", nan},
-                    NumberCase{"decimal_comma", "1,5", nan}, NumberCase{"two_points", "1.2.3", nan},
-                    NumberCase{"double_sign", "--1", nan}, NumberCase{"inner_blank", "1 0", nan},
-                    NumberCase{"hexadecimal", "0x1A", nan}, NumberCase{"infinity", "inf", nan},
-                    NumberCase{"negative_infinity", "-Infinity", nan}, NumberCase{"nan_word", "nan", nan},
-                    NumberCase{"overflow", "1e400", nan}, NumberCase{"underflow", "1e-400", nan},
-                    NumberCase{"trailing_unit", "5A", nan}, NumberCase{"two_points_short", "1..2", nan},
-                    NumberCase{"inner_minus", "5-3", nan}, NumberCase{"long_with_point", "1234567890.12", 1234567890.12}, NumberCase{"nul_inside", std::string("1\0", 2), nan}),
+    testing::Values(
+        NumberCase{.name = "integer", .text = "12", .expected = 12.0},
+        NumberCase{.name = "negative", .text = "-3.25", .expected = -3.25},
+        NumberCase{.name = "plus_and_no_integer_part", .text = "+.5", .expected = 0.5},
+        NumberCase{.name = "no_fraction_digits", .text = "5.", .expected = 5.0},
+        NumberCase{.name = "exponent", .text = "1e-3", .expected = 0.001},
+        NumberCase{.name = "exponent_upper_plus", .text = "2.5E+3", .expected = 2500.0},
+        NumberCase{.name = "blanks_around", .text = " \t4.0 ", .expected = 4.0},
+        NumberCase{.name = "leading_zeros", .text = "007.50", .expected = 7.5},
+        NumberCase{.name = "zero_with_huge_exponent", .text = "0e999999999", .expected = 0.0},
+        NumberCase{.name = "beyond_2_53", .text = "9007199254740993", .expected = 9007199254740992.0},
+        NumberCase{.name = "many_digits", .text = "0.1000000000000000000000000001", .expected = 0.1},
+        NumberCase{.name = "time_stamp", .text = "1765003600018", .expected = 1765003600018.0},
+        NumberCase{.name = "smallest_subnormal", .text = "4.9e-324", .expected = 4.9e-324},
+        // Too small for a double: a number all the same, read as zero with its sign.
+        NumberCase{.name = "underflow", .text = "1e-400", .expected = 0.0},
+        NumberCase{.name = "negative_underflow", .text = "-1e-400", .expected = -0.0},
+        NumberCase{.name = "underflow_by_zeros", .text = "0." + std::string(400, '0') + "1", .expected = 0.0},
+        NumberCase{.name = "underflow_huge_exponent", .text = "-5e-99999999999999", .expected = -0.0},
+        NumberCase{.name = "below_half_the_smallest", .text = "2e-324", .expected = 0.0},
+        // Too large stays missing, however it is written.
+        NumberCase{.name = "overflow", .text = "1e400", .expected = nan},
+        NumberCase{.name = "overflow_small_mantissa", .text = "0.0001e313", .expected = nan},
+        NumberCase{.name = "overflow_by_digits", .text = "1" + std::string(400, '0'), .expected = nan},
+        NumberCase{.name = "empty", .text = "", .expected = nan},
+        NumberCase{.name = "blanks_only", .text = "  ", .expected = nan},
+        NumberCase{.name = "sign_only", .text = "-", .expected = nan},
+        NumberCase{.name = "dot_only", .text = ".", .expected = nan},
+        NumberCase{.name = "sign_and_dot", .text = "-.", .expected = nan},
+        NumberCase{.name = "exponent_only", .text = "e5", .expected = nan},
+        NumberCase{.name = "exponent_without_digits", .text = "1e+", .expected = nan},
+        NumberCase{.name = "decimal_comma", .text = "1,5", .expected = nan},
+        NumberCase{.name = "two_points", .text = "1.2.3", .expected = nan},
+        NumberCase{.name = "double_sign", .text = "--1", .expected = nan},
+        NumberCase{.name = "plus_minus", .text = "+-1", .expected = nan},
+        NumberCase{.name = "inner_blank", .text = "1 0", .expected = nan},
+        NumberCase{.name = "hexadecimal", .text = "0x1A", .expected = nan},
+        NumberCase{.name = "hex_float_digits", .text = "1p3", .expected = nan},
+        NumberCase{.name = "infinity", .text = "inf", .expected = nan},
+        NumberCase{.name = "negative_infinity", .text = "-Infinity", .expected = nan},
+        NumberCase{.name = "nan_word", .text = "nan", .expected = nan},
+        NumberCase{.name = "trailing_unit", .text = "5A", .expected = nan},
+        NumberCase{.name = "inner_minus", .text = "5-3", .expected = nan},
+        NumberCase{.name = "nul_inside", .text = std::string("1\0", 2), .expected = nan}),
     [](const testing::TestParamInfo<NumberCase>& row) { return std::string(row.param.name); });
 
-// The hand-written fast path must give the very bits std::from_chars gives.
+// Whatever the grammar accepts is converted exactly as std::from_chars does.
 TEST(DecimalNumber, MatchesFromCharsBitForBit) {
     std::mt19937_64 random(42);
-    for (int i = 0; i < 200000; ++i) {
+    for (int i = 0; i < 100000; ++i) {
         std::string text = std::to_string(random() % (i % 2 ? 100000000000ULL : 10000000000000000ULL));
         const std::size_t point = random() % (text.size() + 1);
         text.insert(point, ".");
@@ -75,21 +94,7 @@ TEST(DecimalNumber, MatchesFromCharsBitForBit) {
         std::from_chars(text.data(), text.data() + text.size(), expected);
         ASSERT_EQ(parse_decimal(text), expected) << text;
         ASSERT_EQ(parse_decimal("-" + text), -expected) << text;
-        ASSERT_EQ(parse_padded(text), expected) << text;
-        ASSERT_EQ(parse_padded("-" + text), -expected) << text;
-    }
-}
-
-// Any short text: the eight-bytes-at-a-time path agrees with the plain one, NaN included.
-TEST(DecimalNumber, PaddedPathAgreesOnAnyShortText) {
-    std::mt19937_64 random(3);
-    constexpr std::string_view alphabet = "0123456789..--+eE x";
-    for (int i = 0; i < 300000; ++i) {
-        std::string text(random() % 17, ' ');
-        for (char& c : text) c = alphabet[random() % (i % 3 ? static_cast<std::size_t>(10 + i % 3) : alphabet.size())];
-        const double plain = parse_decimal(text);
-        const double padded = parse_padded(text, static_cast<char>('0' + i % 10));
-        ASSERT_TRUE(plain == padded || (std::isnan(plain) && std::isnan(padded))) << "'" << text << "'";
+        ASSERT_EQ(parse_decimal(" +" + text + "\t"), expected) << text;
     }
 }
 

@@ -26,20 +26,27 @@ TEST(LoadChecks, MessagesAsTheWindowShowsThem) {
     EXPECT_EQ(missing_columns_message({"elapsed_hms", "current_A"}), "Не хватает столбцов: ['elapsed_hms', 'current_A']");
     EXPECT_EQ(missing_columns_message({"current_A"}), "Не хватает столбцов: ['current_A']");
     EXPECT_EQ(empty_log_message, "Файл пуст.");
-    EXPECT_EQ(load_failure_text(LoadFailure("ParseError", "'a.csv', line 3: 3 fields")),
-              "Не удалось загрузить файл:\nParseError: 'a.csv', line 3: 3 fields");
+    EXPECT_EQ(load_failure_text(LoadFailure("ParseError", "'a.csv', строка 3: полей в строке: 3")),
+              "Не удалось загрузить файл:\nParseError: 'a.csv', строка 3: полей в строке: 3");
 }
 
-TEST(LogTable, AddColumnsChecksLikeAddColumn) {
-    LogTable table;
-    table.add_columns({"elapsed_hms", "current_A"}, {TextColumn{}, std::vector<double>{}});
-    EXPECT_EQ(table.column_names(), (std::vector<std::string>{"elapsed_hms", "current_A"}));
-    EXPECT_THROW(table.add_columns({"x", "current_A"}, {std::vector<double>{}, std::vector<double>{}}),
-                 std::invalid_argument);
-    EXPECT_THROW(LogTable().add_columns({"a", "b"}, {std::vector<double>{1.0}, std::vector<double>{}}),
-                 std::invalid_argument);
-    EXPECT_EQ(table.column_names().size(), 2u) << "a rejected batch adds nothing";
+TEST(LogTable, WholeColumnsAreChecked) {
+    using Columns = std::vector<LogTable::Column>;
+    const LogTable table({"elapsed_hms", "note", "current_A"},
+                         Columns{TextColumn{}, LogTable::ExtraField{0}, std::vector<double>{}}, TextColumn{});
+    EXPECT_EQ(table.column_names(), (std::vector<std::string>{"elapsed_hms", "note", "current_A"}));
     EXPECT_TRUE(table.temperature_C().empty());
+    EXPECT_THROW(LogTable({"x", "current_A"}, Columns{std::vector<double>{}, TextColumn{}}, TextColumn{}),
+                 std::invalid_argument)
+        << "current_A holds numbers";
+    EXPECT_THROW(LogTable({"current_A", "current_A"}, Columns{std::vector<double>{}, std::vector<double>{}}, TextColumn{}),
+                 std::invalid_argument)
+        << "a known name twice";
+    EXPECT_NO_THROW(LogTable({"", ""}, Columns{LogTable::ExtraField{0}, LogTable::ExtraField{1}}, TextColumn{}))
+        << "other names may repeat";
+    EXPECT_THROW(LogTable({"a", "b"}, Columns{std::vector<double>{1.0}, std::vector<double>{}}, TextColumn{}),
+                 std::invalid_argument)
+        << "lengths differ";
 }
 
 }  // namespace

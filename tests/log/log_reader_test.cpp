@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <charconv>
+#include <thread>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -22,8 +25,8 @@ std::string render(const LogTable& table) {
         for (std::size_t c = 0; c < table.column_names().size(); ++c) {
             const std::string& name = table.column_names()[c];
             if (c > 0) text += '|';
-            if (const TextColumn* cells = table.text(name)) {
-                text += cells->is_missing(row) ? std::string("~") : std::string((*cells)[row]);
+            if (!LogTable::is_numeric_name(name)) {
+                text += table.text_cell(c, row).value_or("~");
             } else {
                 const double value = table.numeric(name)[row];
                 char buffer[64];
@@ -47,10 +50,7 @@ std::string wide_header(int columns) {
     return header + "\n";
 }
 
-LogTable read_bytes(std::string_view bytes) {
-    TempLog file(bytes);
-    return read_log(file.path(), {});
-}
+LogTable read_bytes(std::string_view bytes) { return read_log(LogText{bytes}, {}); }
 
 struct DialectCase {
     const char* name;
@@ -91,14 +91,23 @@ INSTANTIATE_TEST_SUITE_P(
                     "timestamp_ms|x;1700000000123|a;~|b"},
         DialectCase{"extra_columns_anywhere", "note,current_A,x,elapsed_hms,y\nn,1,2,0:00:01,3\n",
                     "note|current_A|x|elapsed_hms|y;n|1|2|0:00:01|3"},
-        DialectCase{"names_matched_exactly", "Current_A, current_A\n1,2\n", "Current_A| current_A;1|2"}),
+        DialectCase{"names_matched_exactly", "Current_A, current_A\n1,2\n", "Current_A| current_A;1|2"},
+        // Spreadsheets export trailing empty names; only the four known names must be unique.
+        DialectCase{"empty_and_repeated_names_kept", "elapsed_hms,current_A,,,x,x\n0:01,1,a,,b,c\n0:02\n",
+                    "elapsed_hms|current_A|||x|x;0:01|1|a|~|b|c;0:02|~|~|~|~|~"},
+        DialectCase{"extra_fields_split_on_request",
+                    "note,current_A,other,elapsed_hms,last\n\"a,\"\"b\"\"\",1,\"c\r\nd\",0:01,\"\"\nx,2\n",
+                    "note|current_A|other|elapsed_hms|last;a,\"b\"|1|c\r\nd|0:01|~;x|2|~|~|~"},
+        DialectCase{"numbers_too_small_are_signed_zeros", "current_A,temperature_C\n1e-400,-1e-400\n",
+                    "current_A|temperature_C;0|-0"}),
     [](const testing::TestParamInfo<DialectCase>& row) { return std::string(row.param.name); });
 
 TEST(ReadLog, KeepsNulBytesAndNonAsciiText) {
-    const LogTable table = read_bytes(std::string("note,current_A\nx") + '\0' + "y,1\nТемп,2\n");
+    const LogTable table = read_bytes(std::string("elapsed_hms,current_A,note\nx\0y,1,Т\0\nТемп,2\n", 48));
     ASSERT_EQ(table.row_count(), 2u);
-    EXPECT_EQ((*table.text("note"))[0], std::string_view("x\0y", 3));
-    EXPECT_EQ((*table.text("note"))[1], "Темп");
+    EXPECT_EQ((*table.text("elapsed_hms"))[0], std::string_view("x\0y", 3));
+    EXPECT_EQ((*table.text("elapsed_hms"))[1], "Темп");
+    EXPECT_EQ(table.text_cell(2, 0), std::string("Т\0", 3));
 }
 
 TEST(ReadLog, WithoutTemperatureReadsAsAllMissing) {
@@ -109,8 +118,8 @@ TEST(ReadLog, WithoutTemperatureReadsAsAllMissing) {
 }
 
 // Rows long and short, CRLF ends and quoted fields with doubled quotes and line
-// breaks, so that buffer ends fall inside every kind of token.
-TEST(ReadLog, BufferEndsInsideAnyTokenChangeNothing) {
+// breaks, so that chunk and read-piece ends fall next to every kind of token.
+TEST(ReadLog, ChunkEndsNextToAnyTokenChangeNothing) {
     std::string bytes = "elapsed_hms,current_A,note\r\n";
     std::vector<std::string> notes;
     for (int i = 0; i < 60000; ++i) {
@@ -121,13 +130,37 @@ TEST(ReadLog, BufferEndsInsideAnyTokenChangeNothing) {
         for (char c : note) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
         bytes += std::to_string(i) + ":00:00," + std::to_string(i % 50) + ".25,\"" + quoted + "\"\r\n";
     }
-    const LogTable table = read_bytes(bytes);
-    ASSERT_EQ(table.row_count(), notes.size());
-    for (std::size_t i = 0; i < notes.size(); ++i) {
-        ASSERT_EQ((*table.text("note"))[i], notes[i]) << "row " << i;
-        ASSERT_EQ((*table.text("elapsed_hms"))[i], std::to_string(i) + ":00:00") << "row " << i;
-        ASSERT_EQ(table.current_A()[i], static_cast<double>(i % 50) + 0.25) << "row " << i;
+    TempLog file(bytes);
+    for (const LogTable& table : {read_bytes(bytes), read_log(file.path(), {})}) {
+        ASSERT_EQ(table.row_count(), notes.size());
+        for (std::size_t i = 0; i < notes.size(); ++i) {
+            ASSERT_EQ(table.text_cell(2, i).value_or("~"), notes[i].empty() ? "~" : notes[i]) << "row " << i;
+            ASSERT_EQ((*table.text("elapsed_hms"))[i], std::to_string(i) + ":00:00") << "row " << i;
+            ASSERT_EQ(table.current_A()[i], static_cast<double>(i % 50) + 0.25) << "row " << i;
+        }
     }
+}
+
+// A quote inside an unquoted field is a character: it opens nothing, so the
+// counting pass must not take the rows after it as quoted text. Here such
+// rows come before and across chunk ends, with quoted line breaks as well.
+TEST(ReadLog, QuotesInsideUnquotedFieldsDoNotShiftChunks) {
+    std::string bytes = "elapsed_hms,current_A,note\n";
+    std::string expected = "elapsed_hms|current_A|note";
+    for (int i = 0; i < 23000; ++i) {
+        const std::string label = std::to_string(i);
+        if (i % 997 == 0) {
+            bytes += label + ",1,5\" inch\n";
+            expected += ";" + label + "|1|5\" inch";
+        } else if (i % 1999 == 0) {
+            bytes += label + ",2,\"one\ntwo\"\n";
+            expected += ";" + label + "|2|one\ntwo";
+        } else {
+            bytes += label + ",3,x\n";
+            expected += ";" + label + "|3|x";
+        }
+    }
+    EXPECT_EQ(render(read_bytes(bytes)), expected);
 }
 
 // Plain rows split a block of 64 bytes at a time are interrupted by every kind
@@ -137,7 +170,7 @@ TEST(ReadLog, MixedRecordsAtEveryBlockOffset) {
     std::string bytes = "elapsed_hms,current_A,note\n";
     std::string expected = "elapsed_hms|current_A|note";
     const char* const ends[] = {"\n", "\r\n", "\r", "\n", "\n"};
-    for (int i = 0; i < 3000; ++i) {
+    for (int i = 0; i < 12000; ++i) {
         const std::string label = std::to_string(i) + std::string(static_cast<std::size_t>(i % 7), ':');
         const std::string current = std::to_string(i % 13) + "." + std::to_string(i % 4);
         std::string note(static_cast<std::size_t>(i % 11), 'n');
@@ -163,17 +196,21 @@ TEST(ReadLog, MixedRecordsAtEveryBlockOffset) {
         read_bytes(bytes + "x,1,2,3\n");
         ADD_FAILURE() << "a row with a field too many was read";
     } catch (const LoadFailure& failure) {
-        EXPECT_NE(failure.message().find(", line " + std::to_string(line) + ":"), std::string::npos)
+        EXPECT_NE(failure.message().find(", строка " + std::to_string(line) + ":"), std::string::npos)
             << failure.message();
     }
 }
 
+// Chunks are parsed on all cores; the reports come from the calling thread, in file order.
 TEST(ReadLog, ReportsProgressAfterEveryChunk) {
     std::string bytes = "elapsed_hms,current_A\n";
     for (int i = 0; i < 10001; ++i) bytes += "0:00:00,1\n";
-    TempLog file(bytes);
     std::vector<double> reports;
-    const LogTable table = read_log(file.path(), [&](double percent) { reports.push_back(percent); });
+    const std::thread::id caller = std::this_thread::get_id();
+    const LogTable table = read_log(LogText{bytes}, [&](double percent) {
+        EXPECT_EQ(std::this_thread::get_id(), caller);
+        reports.push_back(percent);
+    });
     EXPECT_EQ(table.row_count(), 10001u);
     ASSERT_EQ(reports.size(), 3u);
     EXPECT_DOUBLE_EQ(reports[0], 5000.0 / 10001.0 * 100.0);
@@ -183,9 +220,8 @@ TEST(ReadLog, ReportsProgressAfterEveryChunk) {
 
 TEST(ReadLog, ProgressCountsLinesNotRows) {
     const auto reports_for = [](std::string_view bytes) {
-        TempLog file(bytes);
         std::vector<double> reports;
-        read_log(file.path(), [&](double percent) { reports.push_back(percent); });
+        read_log(LogText{bytes}, [&](double percent) { reports.push_back(percent); });
         return reports;
     };
     EXPECT_TRUE(reports_for("a,b\n").empty()) << "header only: no chunk to report";
@@ -230,39 +266,63 @@ void PrintTo(const FailureCase& row, std::ostream* out) { *out << row.name; }
 class Failure : public testing::TestWithParam<FailureCase> {};
 
 TEST_P(Failure, NamesKindLineAndCause) {
-    TempLog file(GetParam().bytes);
     try {
-        read_log(file.path(), {});
+        read_log(LogText{GetParam().bytes, "журнал.csv"}, {});
         FAIL() << "no LoadFailure";
     } catch (const LoadFailure& failure) {
         EXPECT_EQ(failure.kind(), GetParam().kind);
-        EXPECT_NE(failure.message().find(file.path().string()), std::string::npos) << failure.message();
+        EXPECT_EQ(failure.message().find("'журнал.csv'"), 0u) << failure.message();
         for (const std::string& part : GetParam().message_parts)
             EXPECT_NE(failure.message().find(part), std::string::npos) << failure.message();
     }
 }
 
+// Rows of a good log, to put a fault far from the start (in a later chunk).
+std::string rows(int count) { return repeat("0:00:01,1.5\n", count); }
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, Failure,
     testing::Values(
-        FailureCase{"empty_file", "", "ParseError", {"no header line"}},
-        FailureCase{"only_bom_and_blank_lines", "\xEF\xBB\xBF\r\n\n", "ParseError", {"no header line"}},
-        FailureCase{"more_fields_than_header", "a,b\nx,y\nx,y,z\n", "ParseError", {"line 3", "3 fields", "has 2"}},
-        FailureCase{"line_number_after_quoted_line_break", "a,b\n\"1\r\n2\",x\nx,y,z\n", "ParseError", {"line 4"}},
-        FailureCase{"unterminated_quote", "a,b\nx,y\n\"open,\nmore\n", "ParseError", {"line 3", "never closed"}},
-        FailureCase{"text_after_closing_quote", "a\n\"x\"y\n", "ParseError", {"line 2", "closing quote"}},
-        FailureCase{"duplicate_column", "a,b,a\n", "ParseError", {"line 1", "'a' twice"}},
-        FailureCase{"invalid_byte", "a,b\nx,y\nx,\xFF\n", "EncodingError", {"line 3", "0xFF", "UTF-8"}},
-        FailureCase{"overlong_form", "a\n\xC0\xAF\n", "EncodingError", {"line 2"}},
-        FailureCase{"surrogate", "a\n\xED\xA0\x80\n", "EncodingError", {"line 2"}},
-        FailureCase{"cut_character_at_end", "a\nx\r\xD0", "EncodingError", {"line 3", "ends inside"}},
+        FailureCase{"empty_file", "", "ParseError", {"нет строки заголовка", "файл пуст"}},
+        FailureCase{"only_bom_and_blank_lines", "\xEF\xBB\xBF\r\n\n", "ParseError", {"нет строки заголовка"}},
+        FailureCase{"more_fields_than_header", "a,b\nx,y\nx,y,z\n", "ParseError",
+                    {"строка 3", "полей в строке: 3", "в строке заголовка: 2"}},
+        FailureCase{"line_number_after_quoted_line_break", "a,b\n\"1\r\n2\",x\nx,y,z\n", "ParseError", {"строка 4"}},
+        FailureCase{"unterminated_quote", "a,b\nx,y\n\"open,\nmore\n", "ParseError", {"строка 3", "не закрыто"}},
+        FailureCase{"text_after_closing_quote", "a\n\"x\"y\n", "ParseError", {"строка 2", "закрывающей кавычки"}},
+        FailureCase{"known_column_twice", "current_A,b,current_A\n", "ParseError", {"строка 1", "'current_A'", "дважды"}},
+        FailureCase{"invalid_byte", "a,b\nx,y\nx,\xFF\n", "EncodingError", {"строка 3", "0xFF", "UTF-8"}},
+        FailureCase{"invalid_byte_in_header", "a,\xFF\nx,y\n", "EncodingError", {"строка 1", "0xFF"}},
+        FailureCase{"overlong_form", "a\n\xC0\xAF\n", "EncodingError", {"строка 2"}},
+        FailureCase{"surrogate", "a\n\xED\xA0\x80\n", "EncodingError", {"строка 2"}},
+        FailureCase{"cut_character_at_end", "a\nx\r\xD0", "EncodingError", {"строка 3", "посреди символа"}},
         FailureCase{"latin1_after_many_lines", std::string("a\n") + std::string(3 << 20, '\n') + "caf\xE9\n",
-                    "EncodingError", {"line " + std::to_string((3 << 20) + 2)}},
-        FailureCase{"short_rows_under_a_huge_header", wide_header(1 << 14) + repeat("x\n", 200),
-                    "ParseError", {"too many short rows"}},
+                    "EncodingError", {"строка " + std::to_string((3 << 20) + 2)}},
+        // Chunks are parsed at once on all cores; the failure reported is the first in the file.
+        FailureCase{"first_of_two_failures_in_later_chunks",
+                    "elapsed_hms,current_A\n" + rows(12000) + "x,1,2\n" + rows(20000) + "\"a\"b\n", "ParseError",
+                    {"строка 12002", "полей в строке: 3"}},
+        FailureCase{"parse_failure_before_encoding_failure",
+                    "elapsed_hms,current_A\n" + rows(7000) + "x,1,2\n" + rows(9000) + "\xFF\n", "ParseError",
+                    {"строка 7002"}},
+        FailureCase{"encoding_failure_before_parse_failure",
+                    "elapsed_hms,current_A\n" + rows(7000) + "\xFF\n" + rows(9000) + "x,1,2\n", "EncodingError",
+                    {"строка 7002"}},
+        FailureCase{"unterminated_quote_in_a_later_chunk", "elapsed_hms,current_A\n" + rows(16000) + "\"x\n" + rows(10),
+                    "ParseError", {"строка 16002", "не закрыто"}},
         FailureCase{"more_columns_than_a_log_has", wide_header((1 << 14) + 1) + "x\n", "ParseError",
-                    {"line 1", "more than 16384 columns"}}),
+                    {"строка 1", "больше 16384 столбцов"}}),
     [](const testing::TestParamInfo<FailureCase>& row) { return std::string(row.param.name); });
+
+// Short rows under a wide header cost nothing per missing cell: such a log loads.
+TEST(ReadLog, ShortRowsUnderAWideHeaderLoad) {
+    const LogTable table = read_bytes("elapsed_hms,current_A" + wide_header((1 << 14) - 1).substr(2) + repeat("x\n", 20000));
+    ASSERT_EQ(table.row_count(), 20000u);
+    EXPECT_EQ(table.column_names().size(), std::size_t{1} << 14);
+    EXPECT_EQ((*table.text("elapsed_hms"))[19999], "x");
+    EXPECT_TRUE(std::isnan(table.current_A()[19999]));
+    EXPECT_FALSE(table.text_cell(5000, 7));
+}
 
 // The file is counted, then parsed: one that changes between the two is read
 // as it is by then, never beyond its end, and progress stays within 0..100.
@@ -292,10 +352,16 @@ TEST(ReadLog, FileChangingDuringTheReadIsReadAsItIsThen) {
     }
 }
 
+// A device or a FIFO never ends (or never starts): the reader refuses anything
+// but a regular file, and opening a FIFO without a writer does not block.
 TEST(ReadLog, UnopenablePathsNameThePath) {
     const std::filesystem::path absent = std::filesystem::temp_directory_path() / "log_test_no_such_file.csv";
     const std::filesystem::path folder = std::filesystem::temp_directory_path();
-    for (const auto& path : {absent, folder}) {
+    const std::filesystem::path fifo =
+        std::filesystem::temp_directory_path() / ("log_test_fifo_" + std::to_string(::getpid()));
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::filesystem::path& path : {absent, folder, fifo, std::filesystem::path("/dev/zero"),
+                                              std::filesystem::path("/dev/null")}) {
         try {
             read_log(path, {});
             FAIL() << "no LoadFailure for " << path;
@@ -305,6 +371,8 @@ TEST(ReadLog, UnopenablePathsNameThePath) {
         }
     }
     EXPECT_THROW(count_data_lines(absent), LoadFailure);
+    EXPECT_THROW(count_data_lines("/dev/zero"), LoadFailure);
+    std::filesystem::remove(fifo);
 }
 
 }  // namespace

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "log/log_reader.h"
-#include "temp_log.h"
 
 namespace logview {
 namespace {
@@ -100,6 +99,20 @@ TEST(FormatStatistics, SignOfValuesThatRoundToZero) {
     EXPECT_EQ(format_statistics(s)[5], "  \u2022 Чисто: -0.001 \u0410\u00B7ч");
 }
 
+// Charges past a double's range: both overflow, and their difference is not a number.
+TEST(FormatStatistics, ValuesThatAreNotFiniteShowWithoutASignOnNan) {
+    const LogStatistics s = compute_statistics(table_of({1e308, 1e308, 1e308, -1e308, -1e308, -1e308}));
+    const std::vector<std::string> lines = format_statistics(s);
+    EXPECT_EQ(lines[3], "  \u2022 Получено: inf \u0410\u00B7ч");
+    EXPECT_EQ(lines[4], "  \u2022 Отдано: inf \u0410\u00B7ч");
+    EXPECT_EQ(lines[5], "  \u2022 Чисто: nan \u0410\u00B7ч");
+    LogStatistics negative;
+    negative.avg_neg = -std::numeric_limits<double>::infinity();
+    negative.net_balance = -std::numeric_limits<double>::quiet_NaN();
+    EXPECT_EQ(format_statistics(negative)[9], "  \u2022 Ср. (\u2212): -inf \u0410");
+    EXPECT_EQ(format_statistics(negative)[5], "  \u2022 Чисто: nan \u0410\u00B7ч");
+}
+
 TEST(ComputeStatistics, CasesThatShowInTheSummary) {
     // intervals 0, 1, 1: 4 A·s in
     EXPECT_EQ(shown(table_of({2, 2, 2})), (Shown{"0.001", "0.000", "0.001", "2.00", "0.00", "2.00", "0.00", "—", "—", "—"}));
@@ -135,8 +148,8 @@ TEST(ComputeStatistics, AveragesCountRowsAndIgnoreZeroCurrent) {
 TEST(Locale, ReadingAndWritingIgnoreADecimalCommaLocale) {
     const std::string previous = std::setlocale(LC_ALL, nullptr);
     if (!std::setlocale(LC_ALL, "ru_RU.UTF-8")) GTEST_SKIP() << "the ru_RU.UTF-8 locale is not installed";
-    TempLog file("elapsed_hms,current_A,temperature_C\n0:00:00,1.5,20.25\n0:00:01,-2.5,\"21,5\"\n");
-    const LogTable table = read_log(file.path(), {});
+    const LogTable table =
+        read_log(LogText{"elapsed_hms,current_A,temperature_C\n0:00:00,1.5,20.25\n0:00:01,-2.5,\"21,5\"\n"}, {});
     const std::vector<std::string> lines = format_statistics(compute_statistics(table));
     std::setlocale(LC_ALL, previous.c_str());
     EXPECT_EQ(table.current_A()[0], 1.5);

@@ -47,7 +47,20 @@ TEST(SmoothCurrent, ShortSeries) {
     }
 }
 
-// A running sum over millions of rows must not drift away from the plain mean.
+// SCPI instruments write 9.9E37 for an overflow: one such reading must not
+// spoil the rows after its window (a running sum cancels to 0 there).
+TEST(SmoothCurrent, HugeValueLeavesLaterWindowsAlone) {
+    std::vector<double> values(40, 1.0);
+    values[10] = 9.9e37;
+    for (int w : {5, 10}) {
+        const std::vector<double> smoothed = smooth_current(values, w);
+        EXPECT_EQ(smoothed, naive(values, w)) << w;
+        EXPECT_EQ(smoothed[20], 1.0) << w;
+        EXPECT_EQ(smoothed.back(), 1.0) << w;
+    }
+}
+
+// Over millions of rows every output stays the plain mean of its window.
 TEST(SmoothCurrent, LongSeriesStaysWithRoundingOfNaiveMean) {
     std::mt19937_64 random(7);
     std::uniform_real_distribution<double> noise(-1.0, 1.0);

@@ -2,39 +2,53 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
-#include <string_view>
-#include <sys/mman.h>
+#include <string>
 
 namespace logview {
 namespace {
 
-// Cell ends are stored in 32 bits with the high offset bits kept aside: cells
-// past 2 GiB of text must still read back whole, missing flags included.
-TEST(TextColumn, CellsPastTwoGibibytesReadBack) {
-    constexpr std::size_t big = (std::size_t{1} << 31) - 4;  // "abc" + this ends one byte short of 2 GiB
-    // Untouched anonymous memory reads as zeros without taking any.
-    void* zeros = ::mmap(nullptr, big, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    ASSERT_NE(zeros, MAP_FAILED);
-    TextColumn column;
-    column.reserve(6, big + 16);
-    column.push_back("abc");
-    column.push_back(std::string_view(static_cast<const char*>(zeros), big));
-    column.push_back("defg");
-    column.push_missing();
-    column.push_back("h");
-    ::munmap(zeros, big);
+std::string cell(std::size_t row) { return row % 7 == 3 ? "" : std::string(row % 5, 'a') + std::to_string(row); }
 
-    ASSERT_EQ(column.size(), 5u);
-    EXPECT_EQ(column.byte_size(), 3 + big + 4 + 1);
-    EXPECT_EQ(column[0], "abc");
-    EXPECT_EQ(column[1].size(), big);
-    EXPECT_EQ(column[1].back(), '\0');
-    EXPECT_EQ(column[2], "defg");
-    EXPECT_TRUE(column.is_missing(3));
-    EXPECT_EQ(column[3], "");
-    EXPECT_FALSE(column.is_missing(4));
-    EXPECT_EQ(column[4], "h");
+// Cells are kept by blocks of rows: appended one by one or set block by block
+// (as the reader's threads do), they read back the same across block ends,
+// with missing cells apart from empty ones.
+TEST(TextColumn, CellsReadBackAcrossBlocks) {
+    constexpr std::size_t rows = 2 * TextColumn::block_rows + 17;
+    TextColumn appended;
+    TextColumn by_blocks;
+    by_blocks.resize(rows);
+    for (std::size_t block = 3; block-- > 0;)  // blocks out of order, as threads finish them
+        for (std::size_t row = block * TextColumn::block_rows; row < std::min(rows, (block + 1) * TextColumn::block_rows);
+             ++row) {
+            if (row % 11 == 0) {
+                by_blocks.set_missing(row);
+            } else {
+                by_blocks.set(row, cell(row));
+            }
+        }
+    for (std::size_t row = 0; row < rows; ++row) {
+        if (row % 11 == 0)
+            appended.push_missing();
+        else
+            appended.push_back(cell(row));
+    }
+    for (const TextColumn* column : {&appended, &by_blocks}) {
+        ASSERT_EQ(column->size(), rows);
+        for (std::size_t row = 0; row < rows; ++row) {
+            ASSERT_EQ(column->is_missing(row), row % 11 == 0) << row;
+            ASSERT_EQ((*column)[row], row % 11 == 0 ? "" : cell(row)) << row;
+        }
+    }
+    EXPECT_EQ(appended.byte_size(), by_blocks.byte_size());
+
+    // Cut inside a block, then grown again: the new cells are missing, the kept ones unchanged.
+    by_blocks.resize(TextColumn::block_rows + 5);
+    by_blocks.resize(TextColumn::block_rows + 8);
+    EXPECT_EQ(by_blocks[TextColumn::block_rows + 4], cell(TextColumn::block_rows + 4));
+    EXPECT_TRUE(by_blocks.is_missing(TextColumn::block_rows + 6));
+    EXPECT_EQ(by_blocks[TextColumn::block_rows + 6], "");
+    by_blocks.push_back("tail");
+    EXPECT_EQ(by_blocks[TextColumn::block_rows + 8], "tail");
 }
 
 }  // namespace

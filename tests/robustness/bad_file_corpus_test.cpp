@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QProgressBar>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -99,31 +100,41 @@ void huge_line(const std::filesystem::path& path, bool after_header) {
 
 const BadFile bad_files[] = {
     {"ZeroBytes", data_file("empty.csv"), Outcome::Kept, ShownBox::Error, error_title,
-     failure_frame + "ParseError: ", {"no header line", "empty"}},
+     failure_frame + "ParseError: ", {"нет строки заголовка", "файл пуст"}},
     {"HeaderOnly", data_file("header_only.csv"), Outcome::Kept, ShownBox::Warning, QStringLiteral("⚠️"),
      "Файл пуст.", {}},
     {"PngRenamedToCsv", data_file("png_renamed.csv"), Outcome::Kept, ShownBox::Error, error_title,
-     failure_frame + "EncodingError: ", {"line 1", "0x89", "UTF-8"}},
+     failure_frame + "EncodingError: ", {"строка 1", "0x89", "UTF-8"}},
     {"InvalidUtf8InRow7000", bytes(invalid_utf8_in_row_7000()), Outcome::Kept, ShownBox::Error, error_title,
-     failure_frame + "EncodingError: ", {"line 7001", "0xFF", "UTF-8"}},
+     failure_frame + "EncodingError: ", {"строка 7001", "0xFF", "UTF-8"}},
     // NUL is a character like any other to the reader: the block becomes the
     // last row's time label (4 KiB long) with its current missing.
     {"NulBlockAtTheEnd", data_file("nul_tail.csv"), Outcome::Loaded, ShownBox::Error, "", "",
      {"Макс (+): 1.50 А", "Max: 20.1°C"}},
     {"Utf16WithByteOrderMark", data_file("utf16_bom.csv"), Outcome::Kept, ShownBox::Error, error_title,
-     failure_frame + "EncodingError: ", {"line 1", "0xFF", "UTF-8"}},
+     failure_frame + "EncodingError: ", {"строка 1", "0xFF", "UTF-8"}},
     {"UnterminatedQuote", data_file("unterminated_quote.csv"), Outcome::Kept, ShownBox::Error, error_title,
-     failure_frame + "ParseError: ", {"line 3", "never closed"}},
+     failure_frame + "ParseError: ", {"строка 3", "не закрыто"}},
     {"RowWithMoreFieldsThanHeader", data_file("extra_field.csv"), Outcome::Kept, ShownBox::Error, error_title,
-     failure_frame + "ParseError: ", {"line 4", "4 fields", "header line has 3"}},
+     failure_frame + "ParseError: ", {"строка 4", "полей в строке: 4", "в строке заголовка: 3"}},
     {"RowOfAMillionFields", bytes(million_field_row()), Outcome::Kept, ShownBox::Error, error_title,
-     failure_frame + "ParseError: ", {"line 5", "1000000 fields", "header line has 4"}},
+     failure_frame + "ParseError: ", {"строка 5", "полей в строке: 1000000", "в строке заголовка: 4"}},
     {"HeaderOfAMillionFields", bytes(million_field_header()), Outcome::Kept, ShownBox::Error, error_title,
-     failure_frame + "ParseError: ", {"line 1", "more than 16384 columns"}},
-    // Filling every short row up with missing cells would take 40 times the
-    // file's size: past one padded cell per byte the file is refused.
-    {"ShortRowsUnderAWideHeader", bytes(short_rows_under_a_wide_header()), Outcome::Kept, ShownBox::Error,
-     error_title, failure_frame + "ParseError: ", {"line ", "too many short rows"}},
+     failure_frame + "ParseError: ", {"строка 1", "больше 16384 столбцов"}},
+    // The cells short rows lack cost nothing: such a log loads, every current missing.
+    {"ShortRowsUnderAWideHeader", bytes(short_rows_under_a_wide_header()), Outcome::Loaded, ShownBox::Error, "", "",
+     {"Макс (+): 0.00 А", "Min: —"}},
+    // Spreadsheet exports end the header with empty names; only the four known names must be unique.
+    {"HeaderEndingInEmptyNames", bytes("elapsed_hms,current_A,temperature_C,,\n0:00:01,1,20,,\n0:00:02,2,21,,\n"),
+     Outcome::Loaded, ShownBox::Error, "", "", {"Макс (+): 2.00 А", "Max: 21.0°C"}},
+    // A decimal too small for a double is a number, 0, not a missing reading.
+    {"TemperatureTooSmallForADouble", bytes("elapsed_hms,current_A,temperature_C\n0:00:01,1,1e-400\n0:00:02,1,25\n"),
+     Outcome::Loaded, ShownBox::Error, "", "", {"Min: 0.0°C", "Средн.: 12.5°C"}},
+    // Charges past a double's range: the balance is not a number, shown without a sign.
+    {"ChargesPastADoublesRange",
+     bytes("elapsed_hms,current_A\n0:00:00,1e308\n0:00:01,1e308\n0:00:02,1e308\n0:00:03,-1e308\n0:00:04,-1e308\n"
+           "0:00:05,-1e308\n"),
+     Outcome::Loaded, ShownBox::Error, "", "", {"Получено: inf А·ч", "Отдано: inf А·ч", "Чисто: nan А·ч"}},
     {"OneLineOf200MB", [](const std::filesystem::path& p) { huge_line(p, false); }, Outcome::Kept,
      ShownBox::Error, error_title, "Не хватает столбцов: ['elapsed_hms', 'current_A']", {}},
     // One row whose time label is the whole line, its current missing.
@@ -132,7 +143,7 @@ const BadFile bad_files[] = {
     {"SemicolonSeparated", data_file("semicolons.csv"), Outcome::Kept, ShownBox::Error, error_title,
      "Не хватает столбцов: ['elapsed_hms', 'current_A']", {}},
     {"DecimalCommaSemicolonSeparated", data_file("decimal_comma_semicolons.csv"), Outcome::Kept, ShownBox::Error,
-     error_title, failure_frame + "ParseError: ", {"line 2", "3 fields", "header line has 1"}},
+     error_title, failure_frame + "ParseError: ", {"строка 2", "полей в строке: 3", "в строке заголовка: 1"}},
     // Quoted decimal commas are fields that are not numbers: missing, so no current and no temperature.
     {"DecimalCommaQuoted", data_file("decimal_comma_quoted.csv"), Outcome::Loaded, ShownBox::Error, "", "",
      {"Макс (+): 0.00 А", "Мин (−): 0.00 А", "Min: —", "Max: —"}},
@@ -140,9 +151,16 @@ const BadFile bad_files[] = {
     {"OddNumbers", data_file("odd_numbers.csv"), Outcome::Loaded, ShownBox::Error, "", "",
      {"Макс (+): 2.00 А", "Мин (−): -1.00 А", "Min: 20.0°C", "Max: 30.0°C"}},
     {"PathIsAFolder", [](const std::filesystem::path& p) { std::filesystem::create_directory(p); }, Outcome::Kept,
-     ShownBox::Error, error_title, failure_frame + "OpenError: ", {"is a folder"}},
+     ShownBox::Error, error_title, failure_frame + "OpenError: ", {"это папка"}},
+    // Reading these never ends (or never starts): refused at once, the window free.
+    {"DevZero", [](const std::filesystem::path& p) { std::filesystem::create_symlink("/dev/zero", p); }, Outcome::Kept,
+     ShownBox::Error, error_title, failure_frame + "OpenError: ", {"не обычный файл"}},
+    {"CharacterDevice", [](const std::filesystem::path& p) { std::filesystem::create_symlink("/dev/null", p); },
+     Outcome::Kept, ShownBox::Error, error_title, failure_frame + "OpenError: ", {"не обычный файл"}},
+    {"FifoWithoutAWriter", [](const std::filesystem::path& p) { ::mkfifo(p.c_str(), 0600); }, Outcome::Kept,
+     ShownBox::Error, error_title, failure_frame + "OpenError: ", {"не обычный файл"}},
     {"NoSuchFile", [](const std::filesystem::path&) {}, Outcome::Kept, ShownBox::Error, error_title,
-     failure_frame + "OpenError: ", {"cannot open", "No such file"}},
+     failure_frame + "OpenError: ", {"не удаётся открыть", "No such file"}},
 };
 
 class BadFileCorpus : public LoadedWindow, public ::testing::WithParamInterface<BadFile> {};

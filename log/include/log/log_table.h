@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -17,76 +18,87 @@ inline constexpr std::string_view temperature_C = "temperature_C";
 inline constexpr std::string_view timestamp_ms = "timestamp_ms";
 }  // namespace columns
 
-// Text cells of one column in a single character buffer; a missing cell is
-// distinct from an empty one only by its flag (both read back as "").
+// Text cells of one column. The characters are kept by blocks of block_rows
+// rows, each cell's end as a plain offset into its block, so that the reader
+// can fill blocks from several threads at once and rows can be appended. A
+// missing cell is distinct from an empty one only by its flag (both read "").
 class TextColumn {
 public:
-    void reserve(std::size_t rows, std::size_t bytes);
-    void push_back(std::string_view value) {
-        chars_.append(value);
-        push_end(chars_.size(), 0);
-    }
-    void push_missing() { push_end(chars_.size(), missing_bit); }
-    void append(const TextColumn& other);
+    static constexpr std::size_t block_rows = 5000;
+
+    void push_back(std::string_view value);
+    void push_missing();
 
     std::size_t size() const noexcept { return ends_.size(); }
     // Characters held by all cells together.
-    std::size_t byte_size() const noexcept { return chars_.size(); }
+    std::size_t byte_size() const noexcept;
     bool is_missing(std::size_t row) const noexcept { return (ends_[row] & missing_bit) != 0; }
     std::string_view operator[](std::size_t row) const noexcept {
-        const std::size_t begin = row == 0 ? 0 : end_of(row - 1);
-        return std::string_view(chars_).substr(begin, end_of(row) - begin);
+        const std::uint64_t begin = row % block_rows == 0 ? 0 : ends_[row - 1] & ~missing_bit;
+        const std::uint64_t end = ends_[row] & ~missing_bit;
+        return std::string_view(blocks_[row / block_rows].chars).substr(begin, end - begin);
+    }
+
+    // For a writer filling whole blocks, one thread per block: resize() makes
+    // `rows` cells (new ones missing), then each block's rows are set in order
+    // from its first row, which starts the block afresh.
+    void resize(std::size_t rows);
+    // Inline: the reader sets a cell for every row of a log.
+    void set(std::size_t row, std::string_view value) {
+        std::string& block = blocks_[row / block_rows].chars;
+        if (row % block_rows == 0) block.clear();
+        block.append(value);
+        ends_[row] = block.size();
+    }
+    void set_missing(std::size_t row) {
+        std::string& block = blocks_[row / block_rows].chars;
+        if (row % block_rows == 0) block.clear();
+        ends_[row] = block.size() | missing_bit;
     }
 
 private:
-    // Cell ends take 32 bits: the low 31 bits of the offset and the missing
-    // flag. The bits above change only every 2 GiB of text; steps_ records
-    // the rows where they do, so it stays empty for almost every log.
-    static constexpr std::uint32_t missing_bit = std::uint32_t{1} << 31;
-    static constexpr std::uint64_t low_bits = missing_bit - 1;
+    static constexpr std::uint64_t missing_bit = std::uint64_t{1} << 63;
 
-    std::size_t end_of(std::size_t row) const noexcept {
-        const std::uint64_t high = steps_.empty() ? 0 : high_bits(row);
-        return static_cast<std::size_t>(high | (ends_[row] & low_bits));
-    }
-    std::uint64_t high_bits(std::size_t row) const noexcept;
-    // Inline: the reader calls this for every text cell of a log.
-    void push_end(std::uint64_t end, std::uint32_t flag) {
-        if ((end & ~low_bits) != high_) add_step(end);
-        ends_.push_back(static_cast<std::uint32_t>(end & low_bits) | flag);
-    }
-    void add_step(std::uint64_t end);
-
-    struct Step {
-        std::size_t row;     // first row whose end has these high bits
-        std::uint64_t high;  // the offset bits above low_bits
+    // A cache line each: two threads appending to neighbouring blocks would
+    // otherwise write the same line with every cell.
+    struct alignas(64) Block {
+        std::string chars;
     };
 
-    std::string chars_;
-    std::vector<std::uint32_t> ends_;  // low bits of each cell's end offset in chars_, missing flag on top
-    std::vector<Step> steps_;
-    std::uint64_t high_ = 0;  // the high bits of the last cell's end
+    std::vector<std::uint64_t> ends_;  // end of each cell in its block, missing flag on top
+    std::vector<Block> blocks_;        // the characters of rows [k * block_rows, (k + 1) * block_rows)
 };
 
 // The rows of one log, numbered 0..row_count()-1, with its columns by name in
 // header order. current_A, temperature_C and timestamp_ms are numeric (NaN for
-// a missing value or one that is not a number); every other column is text.
+// a missing value or one that is not a number), elapsed_hms is text; the
+// fields of every other column are kept as read, per row, and split only when
+// asked for (text_cell), so that columns nothing uses cost no more than their bytes.
 class LogTable {
 public:
     static bool is_numeric_name(std::string_view name) noexcept;
+    // The four names the program uses: the only ones a header must not repeat.
+    static bool is_known_name(std::string_view name) noexcept;
 
-    // Appends a column; its length must match the columns already present,
-    // its name must be new, and current_A, temperature_C and timestamp_ms take
-    // numbers only (std::invalid_argument otherwise).
+    // A column that is neither numeric nor elapsed_hms: field `index` of each
+    // row's extra fields.
+    struct ExtraField {
+        std::size_t index;
+    };
+    using Column = std::variant<std::vector<double>, TextColumn, ExtraField>;
+
+    LogTable() = default;
+    // A table of whole columns, as the reader makes it: `extras` holds, per
+    // row, the fields of the ExtraField columns as written in the file (CSV,
+    // quotes included, joined by commas), missing when the row has none of
+    // them. Throws std::invalid_argument when lengths or kinds do not fit.
+    LogTable(std::vector<std::string> names, std::vector<Column> columns, TextColumn extras);
+
+    // Appends a column; its length must match the columns already present, a
+    // known name must be new, and current_A, temperature_C and timestamp_ms
+    // take numbers only (std::invalid_argument otherwise).
     void add_column(std::string name, TextColumn values);
     void add_column(std::string name, std::vector<double> values);
-
-    // One column's cells, text or numeric, for add_columns.
-    using ColumnValues = std::variant<TextColumn, std::vector<double>>;
-    // Appends several columns in order, with the checks of add_column; the
-    // same as adding them one by one, without filling the stand-in of an
-    // absent numeric column for every intermediate state.
-    void add_columns(std::vector<std::string> names, std::vector<ColumnValues> values);
 
     std::size_t row_count() const noexcept { return row_count_; }
     const std::vector<std::string>& column_names() const noexcept { return names_; }
@@ -94,8 +106,11 @@ public:
 
     // A numeric column's values, or an empty span when there is no such numeric column.
     std::span<const double> numeric(std::string_view name) const noexcept;
-    // A text column, or nullptr when there is no such text column.
+    // A text column (elapsed_hms, or one added as text), or nullptr.
     const TextColumn* text(std::string_view name) const noexcept;
+    // The cell of any column that is not numeric, by the column's place in the
+    // header: nullopt when it is missing (absent, empty or a missing marker).
+    std::optional<std::string> text_cell(std::size_t column, std::size_t row) const;
 
     // row_count() values each; all NaN when the log has no such column, so a
     // log without temperature reads exactly like one whose readings are all missing.
@@ -103,13 +118,14 @@ public:
     std::span<const double> temperature_C() const noexcept;
 
 private:
-    using Column = ColumnValues;
+    const Column* find(std::string_view name) const noexcept;
     void check_new_column(const std::string& name, std::size_t rows) const;
     void refresh_all_missing();
     std::span<const double> numeric_or_missing(std::string_view name) const noexcept;
 
     std::vector<std::string> names_;
     std::vector<Column> columns_;
+    TextColumn extras_;
     std::size_t row_count_ = 0;
     std::vector<double> all_missing_;  // row_count() NaNs, for a numeric column the log lacks
 };

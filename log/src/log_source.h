@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace logview {
+
+// A buffer that grows on request and is never filled with zeros first.
+class ReadBuffer {
+public:
+    char* reserve(std::size_t size) {
+        if (size > capacity_) {
+            data_.reset(new char[size]);
+            capacity_ = size;
+        }
+        return data_.get();
+    }
+
+private:
+    std::unique_ptr<char[]> data_;
+    std::size_t capacity_ = 0;
+};
+
+// Where a log's bytes come from: a regular file, read with pread() so that
+// several threads read their own parts and a file that shrinks while it is
+// read just ends early, or bytes in memory. Failures throw LoadFailure naming
+// the path and the system's reason.
+class LogSource {
+public:
+    // Opens without blocking (a FIFO without a writer would block open()) and
+    // refuses anything but a regular file: a device or a FIFO never ends.
+    explicit LogSource(const std::filesystem::path& path);
+    LogSource(std::string_view bytes, std::string name);
+    ~LogSource();
+    LogSource(const LogSource&) = delete;
+    LogSource& operator=(const LogSource&) = delete;
+
+    // Up to `size` bytes at `offset`, fewer only at the end (none past it):
+    // a view of the memory, or of `buffer` filled from the file.
+    std::string_view view(std::uint64_t offset, std::size_t size, ReadBuffer& buffer) const;
+    // Copies up to `size` bytes at `offset` to `out`; how many there were.
+    std::size_t read(std::uint64_t offset, char* out, std::size_t size) const;
+    // The size now: a file may have grown or shrunk since it was opened.
+    std::uint64_t size_now() const;
+    // "'<path>'" for messages.
+    const std::string& quoted_name() const noexcept { return quoted_name_; }
+
+private:
+    int fd_ = -1;
+    std::string_view memory_;
+    std::string quoted_name_;
+};
+
+}  // namespace logview

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include <sys/mman.h>
+
+namespace logview {
+
+// Reserves room for `rows` values and asks the kernel to back it with huge
+// pages: a column of ten million rows otherwise takes one page fault per
+// 4 KiB, serially, before the threads can fill it. The one place where the
+// data core gives memory advice; nothing changes where it is not followed.
+template <class T>
+void reserve_rows(std::vector<T>& values, std::size_t rows) {
+    values.reserve(rows);
+#ifdef MADV_HUGEPAGE
+    constexpr std::uintptr_t page = 4096;
+    const auto begin = (reinterpret_cast<std::uintptr_t>(values.data() + values.size()) + page - 1) & ~(page - 1);
+    const auto end = reinterpret_cast<std::uintptr_t>(values.data() + values.capacity()) & ~(page - 1);
+    if (end > begin + (std::uintptr_t{4} << 20)) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#endif
+}
+
+}  // namespace logview

@@ -1,0 +1,81 @@
+#include "report.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "log/log_reader.h"
+#include "log/log_statistics.h"
+#include "temp_log.h"
+
+namespace logview::report {
+namespace {
+
+struct ToolRun {
+    int code;
+    std::string out;
+    std::string err;
+};
+
+ToolRun run_with(std::vector<std::string_view> arguments) {
+    std::ostringstream out;
+    std::ostringstream err;
+    const int code = run(arguments, out, err);
+    return {code, out.str(), err.str()};
+}
+
+TEST(TavrelReport, SummaryIsThePanelsFifteenLines) {
+    const std::string sample = std::string(TAVREL_EXAMPLES) + "/charge_discharge_cycle.csv";
+    const ToolRun result = run_with({"--summary", sample});
+    EXPECT_EQ(result.code, exit_ok);
+    EXPECT_EQ(result.out, join_lines(format_statistics(compute_statistics(read_log(sample, {})))) + "\n");
+    EXPECT_EQ(result.err, "");
+}
+
+struct OutcomeCase {
+    const char* name;
+    std::string log;
+    int code;
+    std::string out;
+    std::string err_start;
+};
+
+void PrintTo(const OutcomeCase& row, std::ostream* out) { *out << row.name; }
+
+class Outcome : public testing::TestWithParam<OutcomeCase> {};
+
+// The texts of the window's boxes, each with its exit code.
+TEST_P(Outcome, BoxTextAndExitCode) {
+    const TempLog file(GetParam().log);
+    const ToolRun result = run_with({"--summary", file.path().string()});
+    EXPECT_EQ(result.code, GetParam().code);
+    EXPECT_EQ(result.out, GetParam().out);
+    EXPECT_EQ(result.err.rfind(GetParam().err_start, 0), 0u) << result.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Outcome,
+    testing::Values(
+        OutcomeCase{.name = "missing_columns", .log = "x,current_A\n1,2\n", .code = exit_not_analysable,
+                    .out = "Не хватает столбцов: ['elapsed_hms']\n", .err_start = ""},
+        OutcomeCase{.name = "empty_log", .log = "elapsed_hms,current_A\n", .code = exit_not_analysable,
+                    .out = "Файл пуст.\n", .err_start = ""},
+        OutcomeCase{.name = "load_failure", .log = "elapsed_hms,current_A\n0:00:01,1,2\n", .code = exit_load_failure,
+                    .out = "", .err_start = "Не удалось загрузить файл:\nParseError: '"}),
+    [](const testing::TestParamInfo<OutcomeCase>& row) { return std::string(row.param.name); });
+
+TEST(TavrelReport, ArgumentsThatMakeNoSenseGiveTheUsage) {
+    for (const std::vector<std::string_view>& arguments :
+         {std::vector<std::string_view>{}, {"--summary"}, {"file.csv"}, {"--unknown", "file.csv"},
+          {"--summary", "a.csv", "b.csv"}, {"--summary", "--summary", "a.csv"}}) {
+        const ToolRun result = run_with(arguments);
+        EXPECT_EQ(result.code, exit_usage);
+        EXPECT_EQ(result.err.rfind("usage: tavrel-report", 0), 0u) << result.err;
+        EXPECT_EQ(result.out, "");
+    }
+}
+
+}  // namespace
+}  // namespace logview::report
