@@ -45,6 +45,7 @@ void App::update_range_line() {
     QString text = qt_text(visible_range_line(ranges));
     if (!quality_warning_.isEmpty()) text += QStringLiteral("   ") + quality_warning_;
     range_line_->setText(text);
+    range_line_->setToolTip(text);  // whole, where the pane cuts it
 }
 
 void App::show_phases() {

@@ -231,6 +231,8 @@ void App::build_main_area() {
     range_line_->setObjectName("range_line");
     range_line_->setTextFormat(Qt::PlainText);
     range_line_->setContentsMargins(look::range_line_margins);
+    // A long line is cut at the pane's edge rather than widening the chart's pane.
+    range_line_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     range_line_->hide();  // with the first chart
     plot_cell->addWidget(range_line_);
 
