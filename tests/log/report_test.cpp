@@ -66,10 +66,44 @@ INSTANTIATE_TEST_SUITE_P(
                     .out = "", .err_start = "Не удалось загрузить файл:\nParseError: '"}),
     [](const testing::TestParamInfo<OutcomeCase>& row) { return std::string(row.param.name); });
 
+TEST(TavrelReport, WithoutAModeTheWholeReportInRussian) {
+    const std::string sample = std::string(TAVREL_EXAMPLES) + "/charge_discharge_cycle.csv";
+    const ToolRun result = run_with({sample});
+    EXPECT_EQ(result.code, exit_ok);
+    EXPECT_EQ(result.out.rfind(join_lines(format_statistics(compute_statistics(read_log(sample, {})))), 0), 0u);
+    for (const char* section : {"🔀 Фазы", "🔁 Циклы: 1", "🔍 Качество записи:"})
+        EXPECT_NE(result.out.find(section), std::string::npos) << section;
+}
+
+TEST(TavrelReport, JsonWithTheFiguresOfARowSpan) {
+    const TempLog file("elapsed_hms,current_A\n0:00:00,1\n0:00:01,2\n0:00:02,-3\n0:00:03,4\n");
+    const ToolRun whole = run_with({"--json", file.path().string()});
+    EXPECT_EQ(whole.code, exit_ok);
+    EXPECT_EQ(whole.out.find("\"range\""), std::string::npos);
+    const ToolRun span = run_with({"--json", "--rows", "1:2", file.path().string()});
+    EXPECT_EQ(span.code, exit_ok);
+    EXPECT_NE(span.out.find("\"range\":{\"total_in\":0.0005555555555555556,\"total_out\":0.0008333333333333334,"),
+              std::string::npos)
+        << span.out;
+    EXPECT_NE(span.out.find("\"duration_s\":2}}"), std::string::npos) << span.out;
+    EXPECT_EQ(span.out.back(), '\n');
+}
+
+TEST(TavrelReport, RowSpanOutsideTheLogIsRefusedInRussian) {
+    const TempLog file("elapsed_hms,current_A\n0:00:00,1\n0:00:01,2\n");
+    for (const char* rows : {"0:2", "2:1"}) {
+        const ToolRun result = run_with({"--json", "--rows", rows, file.path().string()});
+        EXPECT_EQ(result.code, exit_load_failure);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err.rfind(std::string("Строки ") + rows, 0), 0u) << result.err;
+    }
+}
+
 TEST(TavrelReport, ArgumentsThatMakeNoSenseGiveTheUsage) {
     for (const std::vector<std::string_view>& arguments :
-         {std::vector<std::string_view>{}, {"--summary"}, {"file.csv"}, {"--unknown", "file.csv"},
-          {"--summary", "a.csv", "b.csv"}, {"--summary", "--summary", "a.csv"}}) {
+         {std::vector<std::string_view>{}, {"--summary"}, {"--unknown", "file.csv"},
+          {"--summary", "a.csv", "b.csv"}, {"--summary", "--summary", "a.csv"}, {"--rows", "1:2", "a.csv"},
+          {"--summary", "--rows", "1:2", "a.csv"}, {"--json", "--rows", "1-2", "a.csv"}, {"--json", "--rows"}}) {
         const ToolRun result = run_with(arguments);
         EXPECT_EQ(result.code, exit_usage);
         EXPECT_EQ(result.err.rfind("usage: tavrel-report", 0), 0u) << result.err;
