@@ -33,7 +33,7 @@ double select_or_zero(bool keep, double x) {
 // strictly between, so a column of equal intervals keeps none. A NaN counted
 // is no member of the set.
 //
-// The pass's loop holds the Counts in locals and writes kept values through a
+// The pass's loop holds a Tally in a local and writes kept values through a
 // pointer into a buffer sized from the sample, never calling out: a call in
 // the loop made the compiler keep every running sum in memory.
 class RankBracket {
@@ -60,44 +60,56 @@ public:
         kept_.resize(std::min(size, static_cast<std::size_t>(share * static_cast<double>(size)) + 1024));
     }
 
-    struct Counts {
-        std::size_t below = 0;
-        std::size_t at_low = 0;
-        std::size_t at_high = 0;
-        std::size_t between = 0;  // including any the buffer had no room for
+    // One pass's counting: a value type the pass keeps in a local, with its
+    // own copies of the pivots, so that the compiler holds it all in registers.
+    class Tally {
+    public:
+        void count(double v) {
+            below_ += static_cast<std::size_t>(v < low_);
+            at_low_ += static_cast<std::size_t>(v == low_);
+            at_high_ += static_cast<std::size_t>(v == high_ && high_ != low_);
+            // One branch, rarely taken; `&&` made a second one on whether v > low, a coin toss.
+            if ((v > low_) & (v < high_)) {
+                if (between_ < room_) kept_[between_] = v;
+                ++between_;  // counted even without room: value_at then knows
+            }
+        }
+
+    private:
+        friend class RankBracket;
+        Tally(double low, double high, double* kept, std::size_t room)
+            : low_(low), high_(high), kept_(kept), room_(room) {}
+        double low_;
+        double high_;
+        double* kept_;
+        std::size_t room_;
+        std::size_t below_ = 0;
+        std::size_t at_low_ = 0;
+        std::size_t at_high_ = 0;
+        std::size_t between_ = 0;
     };
-    double* buffer() { return kept_.data(); }
+    Tally tally() { return Tally(low_, high_, kept_.data(), kept_.size()); }
+    void take(const Tally& tally) { counts_ = tally; }
+
     double low() const { return low_; }
     double high() const { return high_; }
-
-    void count(Counts& counts, double* kept, double v) const {
-        counts.below += static_cast<std::size_t>(v < low_);
-        counts.at_low += static_cast<std::size_t>(v == low_);
-        counts.at_high += static_cast<std::size_t>(v == high_ && high_ != low_);
-        // One branch, rarely taken; `&&` made a second one on whether v > low, a coin toss.
-        if ((v > low_) & (v < high_)) {
-            if (counts.between < kept_.size()) kept[counts.between] = v;
-            ++counts.between;
-        }
-    }
-    void take(const Counts& counts) { counts_ = counts; }
 
     // The value at a 0-based rank in ascending order, or none when the sample
     // misled: the rank lies outside the bracket, or the values between did not fit.
     std::optional<double> value_at(std::size_t rank) {
-        if (rank < counts_.below) return std::nullopt;
-        rank -= counts_.below;
-        if (rank < counts_.at_low) return low_;
-        rank -= counts_.at_low;
-        if (rank < counts_.between) {
-            if (counts_.between > kept_.size()) return std::nullopt;
-            const auto end = kept_.begin() + static_cast<std::ptrdiff_t>(counts_.between);
+        if (rank < counts_.below_) return std::nullopt;
+        rank -= counts_.below_;
+        if (rank < counts_.at_low_) return low_;
+        rank -= counts_.at_low_;
+        if (rank < counts_.between_) {
+            if (counts_.between_ > kept_.size()) return std::nullopt;
+            const auto end = kept_.begin() + static_cast<std::ptrdiff_t>(counts_.between_);
             const auto at = kept_.begin() + static_cast<std::ptrdiff_t>(rank);
             std::nth_element(kept_.begin(), at, end);
             return *at;
         }
-        rank -= counts_.between;
-        if (rank < counts_.at_high) return high_;
+        rank -= counts_.between_;
+        if (rank < counts_.at_high_) return high_;
         return std::nullopt;
     }
 
@@ -105,7 +117,7 @@ private:
     double low_ = -infinity;
     double high_ = infinity;
     std::vector<double> kept_;
-    Counts counts_;
+    Tally counts_{0.0, 0.0, nullptr, 0};
 };
 
 constexpr std::size_t sample_size = 16384;
@@ -143,10 +155,9 @@ std::vector<double> sample_values(std::size_t first, std::size_t end, const Valu
 template <class Value>
 double exact_value_at(std::size_t first, std::size_t end, std::size_t rank, const Value& value) {
     RankBracket everything({}, 0.0, 1.0, end - first);
-    RankBracket::Counts counts;
-    double* kept = everything.buffer();
-    for (std::size_t i = first; i < end; ++i) everything.count(counts, kept, value(i));
-    everything.take(counts);
+    RankBracket::Tally tally = everything.tally();
+    for (std::size_t i = first; i < end; ++i) tally.count(value(i));
+    everything.take(tally);
     return everything.value_at(rank).value_or(skipped);
 }
 
@@ -215,10 +226,8 @@ RunScan find_runs(std::span<const double> currents, const RowIntervals& interval
     }
     std::size_t positive = 0;
     std::size_t undecided = 0;
-    RankBracket::Counts counts;
-    double* kept = median.buffer();
-    RankBracket::Counts magnitude_counts;
-    double* magnitudes_kept = count_magnitudes ? magnitudes->buffer() : nullptr;
+    RankBracket::Tally intervals_tally = median.tally();
+    RankBracket::Tally magnitudes_tally = count_magnitudes ? magnitudes->tally() : median.tally();
     for (std::size_t i = 0; i < n;) {
         Run run{.first = i, .state = state_of(current_or_zero(currents[i]))};
         double duration = 0.0;
@@ -228,10 +237,10 @@ RunScan find_runs(std::span<const double> currents, const RowIntervals& interval
             const double dt = intervals[i];
             duration += dt;
             positive += static_cast<std::size_t>(dt > 0.0);  // dt_0 is 0
-            median.count(counts, kept, dt > 0.0 ? dt : skipped);
+            intervals_tally.count(dt > 0.0 ? dt : skipped);
             if constexpr (count_magnitudes) {
                 const double size = std::abs(current);
-                magnitudes->count(magnitude_counts, magnitudes_kept, size);
+                magnitudes_tally.count(size);
                 undecided += static_cast<std::size_t>((size > threshold) & (size <= threshold_high));
             }
         }
@@ -240,8 +249,8 @@ RunScan find_runs(std::span<const double> currents, const RowIntervals& interval
     }
     scan.positive_intervals = positive;
     scan.undecided = undecided;
-    median.take(counts);
-    if constexpr (count_magnitudes) magnitudes->take(magnitude_counts);
+    median.take(intervals_tally);
+    if constexpr (count_magnitudes) magnitudes->take(magnitudes_tally);
     return scan;
 }
 
