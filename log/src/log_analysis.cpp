@@ -52,8 +52,7 @@ public:
         const double low_at = std::floor(q_low * m - margin(q_low));
         const double high_at = std::ceil(q_high * m + margin(q_high));
         if (low_at >= 0.0) low_ = sample[static_cast<std::size_t>(low_at)];
-        // Past the sample's top the largest sampled value serves, so the bracket stays finite.
-        high_ = sample[static_cast<std::size_t>(std::min(high_at, m - 1.0))];
+        if (high_at < m) high_ = sample[static_cast<std::size_t>(high_at)];
         // Room for twice the share of the sample strictly between the pivots.
         const auto inside = std::count_if(sample.begin(), sample.end(), [&](double v) { return v > low_ && v < high_; });
         const double share = 2.0 * static_cast<double>(inside + 1) / m;
@@ -90,9 +89,6 @@ public:
     };
     Tally tally() { return Tally(low_, high_, kept_.data(), kept_.size()); }
     void take(const Tally& tally) { counts_ = tally; }
-
-    double low() const { return low_; }
-    double high() const { return high_; }
 
     // The value at a 0-based rank in ascending order, or none when the sample
     // misled: the rank lies outside the bracket, or the values between did not fit.
@@ -163,14 +159,18 @@ double exact_value_at(std::size_t first, std::size_t end, std::size_t rank, cons
 
 // The row-state threshold t = max(0.001, 0.01 m), m the ceil(0.999 n)-th
 // smallest |current|: the 99.9th percentile, so a few overflow codes cannot lift it.
-double threshold_of(double m) { return std::max(0.001, 0.01 * m); }
-std::size_t threshold_rank(std::size_t rows) { return rows - rows / 1000 - 1; }  // ceil(0.999 n) - 1 in integers
-double magnitude(double reading) { return std::abs(current_or_zero(reading)); }
-
-double exact_threshold(std::span<const double> currents) {
-    if (currents.empty()) return 0.001;
-    return threshold_of(exact_value_at(0, currents.size(), threshold_rank(currents.size()),
-                                       [&](std::size_t i) { return magnitude(currents[i]); }));
+double row_state_threshold(std::span<const double> currents) {
+    const std::size_t n = currents.size();
+    if (n == 0) return 0.001;
+    const std::size_t rank = n - n / 1000 - 1;  // ceil(0.999 n) - 1 in integers
+    const auto magnitude = [&](std::size_t i) { return std::abs(current_or_zero(currents[i])); };
+    const double q = static_cast<double>(rank) / static_cast<double>(n);
+    RankBracket bracket(sample_values(0, n, magnitude), q, q, n);
+    RankBracket::Tally tally = bracket.tally();
+    for (std::size_t i = 0; i < n; ++i) tally.count(magnitude(i));
+    bracket.take(tally);
+    const std::optional<double> m = bracket.value_at(rank);
+    return std::max(0.001, 0.01 * (m ? *m : exact_value_at(0, n, rank, magnitude)));
 }
 
 // A stretch of rows of one state: its first row and the sum of its intervals.
@@ -188,21 +188,13 @@ struct Run {
 // The runs of equal state, from one pass over the currents and intervals that
 // also counts the positive intervals into the bracket giving their median.
 // The inner loop covers one run and calls nothing (see RankBracket).
-//
-// With `magnitudes`, the rows are classified by a guess `threshold` at the low
-// end of the threshold's bracket, |current| is counted into `magnitudes` for
-// the true threshold, and `undecided` counts the rows a threshold up to
-// `threshold_high` would classify otherwise: when there are none, the runs are
-// those of any threshold in the bracket, and the pass saved is one over all rows.
 struct RunScan {
     std::vector<Run> runs;
     std::size_t positive_intervals = 0;
-    std::size_t undecided = 0;
 };
 
-template <bool count_magnitudes>
 RunScan find_runs(std::span<const double> currents, const RowIntervals& intervals, double threshold,
-                  RankBracket& median, RankBracket* magnitudes = nullptr, double threshold_high = 0.0) {
+                  RankBracket& median) {
     const auto state_of = [threshold](double current) {
         return current > threshold    ? RowState::charge
                : current < -threshold ? RowState::discharge
@@ -225,32 +217,22 @@ RunScan find_runs(std::span<const double> currents, const RowIntervals& interval
         advise_huge_pages(runs.data(), runs.capacity() * sizeof(Run));
     }
     std::size_t positive = 0;
-    std::size_t undecided = 0;
-    RankBracket::Tally intervals_tally = median.tally();
-    RankBracket::Tally magnitudes_tally = count_magnitudes ? magnitudes->tally() : median.tally();
+    RankBracket::Tally tally = median.tally();
     for (std::size_t i = 0; i < n;) {
         Run run{.first = i, .state = state_of(current_or_zero(currents[i]))};
         double duration = 0.0;
-        for (; i < n; ++i) {
-            const double current = current_or_zero(currents[i]);
-            if (state_of(current) != run.state) break;
+        do {
             const double dt = intervals[i];
             duration += dt;
             positive += static_cast<std::size_t>(dt > 0.0);  // dt_0 is 0
-            intervals_tally.count(dt > 0.0 ? dt : skipped);
-            if constexpr (count_magnitudes) {
-                const double size = std::abs(current);
-                magnitudes_tally.count(size);
-                undecided += static_cast<std::size_t>((size > threshold) & (size <= threshold_high));
-            }
-        }
+            tally.count(dt > 0.0 ? dt : skipped);
+            ++i;
+        } while (i < n && state_of(current_or_zero(currents[i])) == run.state);
         run.duration = duration;
         runs.push_back(run);
     }
     scan.positive_intervals = positive;
-    scan.undecided = undecided;
-    median.take(intervals_tally);
-    if constexpr (count_magnitudes) magnitudes->take(magnitudes_tally);
+    median.take(tally);
     return scan;
 }
 
@@ -516,34 +498,14 @@ LogAnalysis analyse_log(const LogTable& table) {
     const RowIntervals intervals(table);
     const std::span<const double> currents = table.current_A();
     const std::size_t n = currents.size();
+    analysis.threshold_a = row_state_threshold(currents);
 
     const auto positive = [&](std::size_t i) {
         const double dt = intervals[i];
         return dt > 0.0 ? dt : skipped;
     };
-    const auto median_bracket = [&] {
-        return RankBracket(sample_values(1, std::max<std::size_t>(n, 1), positive), 0.5, 0.5, n);
-    };
-    RankBracket median = median_bracket();
-    RunScan scan;
-    const std::vector<double> magnitude_sample =
-        sample_values(0, n, [&](std::size_t i) { return magnitude(currents[i]); });
-    if (magnitude_sample.empty()) {
-        analysis.threshold_a = exact_threshold(currents);
-        scan = find_runs<false>(currents, intervals, analysis.threshold_a, median);
-    } else {
-        const std::size_t rank = threshold_rank(n);
-        const double q = static_cast<double>(rank) / static_cast<double>(n);
-        RankBracket magnitudes(magnitude_sample, q, q, n);
-        scan = find_runs<true>(currents, intervals, threshold_of(magnitudes.low()), median, &magnitudes,
-                               threshold_of(magnitudes.high()));
-        const std::optional<double> m = magnitudes.value_at(rank);
-        analysis.threshold_a = m ? threshold_of(*m) : exact_threshold(currents);
-        if (!m || scan.undecided > 0) {  // rows near the threshold: classify them again by the true one
-            median = median_bracket();
-            scan = find_runs<false>(currents, intervals, analysis.threshold_a, median);
-        }
-    }
+    RankBracket median(sample_values(1, std::max<std::size_t>(n, 1), positive), 0.5, 0.5, n);
+    RunScan scan = find_runs(currents, intervals, analysis.threshold_a, median);
 
     LogQuality& quality = analysis.quality;
     quality.interval_source =

@@ -278,10 +278,8 @@ TEST(Threshold, LargeLogsGiveTheExactQuantileAndMedian) {
     }
 }
 
-// A large log is classified during the pass that finds the threshold, by a
-// guess from a sample; rows between the guess and the true threshold must be
-// classified again. Here 1.0 A sits exactly at the threshold (0.01 x 100 A) and
-// is rest, while the sample's guess is 0.015 A.
+// A large log's threshold comes from the sampled selection: 0.12 % of rows at
+// 100 A make it exactly 1.0 A, so rows of 1.0 A rest and rows of 1.5 A charge.
 TEST(Threshold, LargeLogRowsNearTheThresholdClassifiedByTheTrueOne) {
     std::vector<double> current;
     std::vector<Span> expected;
