@@ -285,7 +285,7 @@ std::vector<Run> merge_short_runs(std::vector<Run> runs) {
     std::size_t cursor = 0;
     std::vector<std::size_t> pending;
     const auto recheck = [&](std::size_t i) {
-        if (i < cursor && !runs[i].pending) {
+        if (i < cursor && !runs[i].pending && runs[i].duration < min_phase_seconds) {
             pending.push_back(i);
             runs[i].pending = true;
         }
