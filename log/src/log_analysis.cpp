@@ -33,7 +33,7 @@ double select_or_zero(bool keep, double x) {
 // strictly between, so a column of equal intervals keeps none. A NaN counted
 // is no member of the set.
 //
-// The pass's loop holds the Counts in locals and writes kept values through a
+// The pass's loop holds a Tally in a local and writes kept values through a
 // pointer into a buffer sized from the sample, never calling out: a call in
 // the loop made the compiler keep every running sum in memory.
 class RankBracket {
@@ -59,42 +59,53 @@ public:
         kept_.resize(std::min(size, static_cast<std::size_t>(share * static_cast<double>(size)) + 1024));
     }
 
-    struct Counts {
-        std::size_t below = 0;
-        std::size_t at_low = 0;
-        std::size_t at_high = 0;
-        std::size_t between = 0;  // including any the buffer had no room for
-    };
-    double* buffer() { return kept_.data(); }
-
-    void count(Counts& counts, double* kept, double v) const {
-        counts.below += static_cast<std::size_t>(v < low_);
-        counts.at_low += static_cast<std::size_t>(v == low_);
-        counts.at_high += static_cast<std::size_t>(v == high_ && high_ != low_);
-        // One branch, rarely taken; `&&` made a second one on whether v > low, a coin toss.
-        if ((v > low_) & (v < high_)) {
-            if (counts.between < kept_.size()) kept[counts.between] = v;
-            ++counts.between;
+    // One pass's counting: a value type the pass keeps in a local, with its
+    // own copies of the pivots, so that the compiler holds it all in registers.
+    class Tally {
+    public:
+        void count(double v) {
+            below_ += static_cast<std::size_t>(v < low_);
+            at_low_ += static_cast<std::size_t>(v == low_);
+            at_high_ += static_cast<std::size_t>(v == high_ && high_ != low_);
+            // One branch, rarely taken; `&&` made a second one on whether v > low, a coin toss.
+            if ((v > low_) & (v < high_)) {
+                if (between_ < room_) kept_[between_] = v;
+                ++between_;  // counted even without room: value_at then knows
+            }
         }
-    }
-    void take(const Counts& counts) { counts_ = counts; }
+
+    private:
+        friend class RankBracket;
+        Tally(double low, double high, double* kept, std::size_t room)
+            : low_(low), high_(high), kept_(kept), room_(room) {}
+        double low_;
+        double high_;
+        double* kept_;
+        std::size_t room_;
+        std::size_t below_ = 0;
+        std::size_t at_low_ = 0;
+        std::size_t at_high_ = 0;
+        std::size_t between_ = 0;
+    };
+    Tally tally() { return Tally(low_, high_, kept_.data(), kept_.size()); }
+    void take(const Tally& tally) { counts_ = tally; }
 
     // The value at a 0-based rank in ascending order, or none when the sample
     // misled: the rank lies outside the bracket, or the values between did not fit.
     std::optional<double> value_at(std::size_t rank) {
-        if (rank < counts_.below) return std::nullopt;
-        rank -= counts_.below;
-        if (rank < counts_.at_low) return low_;
-        rank -= counts_.at_low;
-        if (rank < counts_.between) {
-            if (counts_.between > kept_.size()) return std::nullopt;
-            const auto end = kept_.begin() + static_cast<std::ptrdiff_t>(counts_.between);
+        if (rank < counts_.below_) return std::nullopt;
+        rank -= counts_.below_;
+        if (rank < counts_.at_low_) return low_;
+        rank -= counts_.at_low_;
+        if (rank < counts_.between_) {
+            if (counts_.between_ > kept_.size()) return std::nullopt;
+            const auto end = kept_.begin() + static_cast<std::ptrdiff_t>(counts_.between_);
             const auto at = kept_.begin() + static_cast<std::ptrdiff_t>(rank);
             std::nth_element(kept_.begin(), at, end);
             return *at;
         }
-        rank -= counts_.between;
-        if (rank < counts_.at_high) return high_;
+        rank -= counts_.between_;
+        if (rank < counts_.at_high_) return high_;
         return std::nullopt;
     }
 
@@ -102,7 +113,7 @@ private:
     double low_ = -infinity;
     double high_ = infinity;
     std::vector<double> kept_;
-    Counts counts_;
+    Tally counts_{0.0, 0.0, nullptr, 0};
 };
 
 constexpr std::size_t sample_size = 16384;
@@ -140,15 +151,14 @@ std::vector<double> sample_values(std::size_t first, std::size_t end, const Valu
 template <class Value>
 double exact_value_at(std::size_t first, std::size_t end, std::size_t rank, const Value& value) {
     RankBracket everything({}, 0.0, 1.0, end - first);
-    RankBracket::Counts counts;
-    double* kept = everything.buffer();
-    for (std::size_t i = first; i < end; ++i) everything.count(counts, kept, value(i));
-    everything.take(counts);
+    RankBracket::Tally tally = everything.tally();
+    for (std::size_t i = first; i < end; ++i) tally.count(value(i));
+    everything.take(tally);
     return everything.value_at(rank).value_or(skipped);
 }
 
-// t = max(0.001, 0.01 m), m the ceil(0.999 n)-th smallest |current|: the
-// 99.9th percentile, so a few overflow codes cannot lift it.
+// The row-state threshold t = max(0.001, 0.01 m), m the ceil(0.999 n)-th
+// smallest |current|: the 99.9th percentile, so a few overflow codes cannot lift it.
 double row_state_threshold(std::span<const double> currents) {
     const std::size_t n = currents.size();
     if (n == 0) return 0.001;
@@ -156,10 +166,9 @@ double row_state_threshold(std::span<const double> currents) {
     const auto magnitude = [&](std::size_t i) { return std::abs(current_or_zero(currents[i])); };
     const double q = static_cast<double>(rank) / static_cast<double>(n);
     RankBracket bracket(sample_values(0, n, magnitude), q, q, n);
-    RankBracket::Counts counts;
-    double* kept = bracket.buffer();
-    for (std::size_t i = 0; i < n; ++i) bracket.count(counts, kept, magnitude(i));
-    bracket.take(counts);
+    RankBracket::Tally tally = bracket.tally();
+    for (std::size_t i = 0; i < n; ++i) tally.count(magnitude(i));
+    bracket.take(tally);
     const std::optional<double> m = bracket.value_at(rank);
     return std::max(0.001, 0.01 * (m ? *m : exact_value_at(0, n, rank, magnitude)));
 }
@@ -179,15 +188,21 @@ struct Run {
 // The runs of equal state, from one pass over the currents and intervals that
 // also counts the positive intervals into the bracket giving their median.
 // The inner loop covers one run and calls nothing (see RankBracket).
-std::vector<Run> find_runs(std::span<const double> currents, const RowIntervals& intervals, double threshold,
-                           RankBracket& median, std::size_t& positive_intervals) {
+struct RunScan {
+    std::vector<Run> runs;
+    std::size_t positive_intervals = 0;
+};
+
+RunScan find_runs(std::span<const double> currents, const RowIntervals& intervals, double threshold,
+                  RankBracket& median) {
     const auto state_of = [threshold](double current) {
         return current > threshold    ? RowState::charge
                : current < -threshold ? RowState::discharge
                                       : RowState::rest;
     };
     const std::size_t n = currents.size();
-    std::vector<Run> runs;
+    RunScan scan;
+    std::vector<Run>& runs = scan.runs;
     if (n > 4 * sample_size) {
         // Room for the runs a sample of row pairs foresees, so that a million
         // runs are not copied on every growth of the vector.
@@ -202,8 +217,7 @@ std::vector<Run> find_runs(std::span<const double> currents, const RowIntervals&
         advise_huge_pages(runs.data(), runs.capacity() * sizeof(Run));
     }
     std::size_t positive = 0;
-    RankBracket::Counts counts;
-    double* kept = median.buffer();
+    RankBracket::Tally tally = median.tally();
     for (std::size_t i = 0; i < n;) {
         Run run{.first = i, .state = state_of(current_or_zero(currents[i]))};
         double duration = 0.0;
@@ -211,15 +225,15 @@ std::vector<Run> find_runs(std::span<const double> currents, const RowIntervals&
             const double dt = intervals[i];
             duration += dt;
             positive += static_cast<std::size_t>(dt > 0.0);  // dt_0 is 0
-            median.count(counts, kept, dt > 0.0 ? dt : skipped);
+            tally.count(dt > 0.0 ? dt : skipped);
             ++i;
         } while (i < n && state_of(current_or_zero(currents[i])) == run.state);
         run.duration = duration;
         runs.push_back(run);
     }
-    positive_intervals = positive;
-    median.take(counts);
-    return runs;
+    scan.positive_intervals = positive;
+    median.take(tally);
+    return scan;
 }
 
 // Merges runs shorter than min_phase_seconds into their neighbours and
@@ -271,7 +285,7 @@ std::vector<Run> merge_short_runs(std::vector<Run> runs) {
     std::size_t cursor = 0;
     std::vector<std::size_t> pending;
     const auto recheck = [&](std::size_t i) {
-        if (i < cursor && !runs[i].pending) {
+        if (i < cursor && !runs[i].pending && runs[i].duration < min_phase_seconds) {
             pending.push_back(i);
             runs[i].pending = true;
         }
@@ -490,16 +504,15 @@ LogAnalysis analyse_log(const LogTable& table) {
         const double dt = intervals[i];
         return dt > 0.0 ? dt : skipped;
     };
-    RankBracket bracket(sample_values(1, std::max<std::size_t>(n, 1), positive), 0.5, 0.5, n);
-    std::size_t positive_intervals = 0;
-    std::vector<Run> runs = find_runs(currents, intervals, analysis.threshold_a, bracket, positive_intervals);
+    RankBracket median(sample_values(1, std::max<std::size_t>(n, 1), positive), 0.5, 0.5, n);
+    RunScan scan = find_runs(currents, intervals, analysis.threshold_a, median);
 
     LogQuality& quality = analysis.quality;
     quality.interval_source =
         intervals.from_timestamps() ? IntervalSource::timestamp_ms : IntervalSource::one_second_per_row;
     quality.rows = n;
-    quality.median_interval_s = median_interval(bracket, positive_intervals, intervals, n);
-    const std::vector<Run> phase_runs = merge_short_runs(std::move(runs));
+    quality.median_interval_s = median_interval(median, scan.positive_intervals, intervals, n);
+    const std::vector<Run> phase_runs = merge_short_runs(std::move(scan.runs));
     measure_rows(table, phase_runs, intervals, analysis.phases, quality);
     analysis.cycles = find_cycles(analysis.phases);
     return analysis;

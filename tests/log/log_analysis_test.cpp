@@ -278,6 +278,22 @@ TEST(Threshold, LargeLogsGiveTheExactQuantileAndMedian) {
     }
 }
 
+// A large log's threshold comes from the sampled selection: 0.12 % of rows at
+// 100 A make it exactly 1.0 A, so rows of 1.0 A rest and rows of 1.5 A charge.
+TEST(Threshold, LargeLogRowsNearTheThresholdClassifiedByTheTrueOne) {
+    std::vector<double> current;
+    std::vector<Span> expected;
+    for (std::size_t block = 0; block < 1000; ++block) {
+        current.insert(current.end(), 100, block % 2 == 0 ? 1.0 : 1.5);
+        expected.push_back({block % 2 == 0 ? R : C, block * 100, block * 100 + 99});
+    }
+    current.insert(current.end(), 120, 100.0);  // 0.12 % of rows: the 99.9th percentile is 100 A
+    expected.back().last = current.size() - 1;
+    const LogAnalysis analysis = analyse_log(table_of({.current = current}));
+    EXPECT_EQ(analysis.threshold_a, 1.0);
+    EXPECT_EQ(spans(analysis), expected);
+}
+
 TEST(PhaseFigures, SumsPeaksAndTemperaturesOverThePhaseRows) {
     // States C C D C R R D D; the 1 s discharge sits between two charges, so
     // the phases are 0..3 charge, 4..5 rest, 6..7 discharge.

@@ -87,8 +87,8 @@ inline constexpr double min_phase_seconds = 60.0;
 // Row states, phases, cycles and the quality report of a table (any number of
 // rows; none gives no phases). Currents and intervals are those of the summary:
 // a missing current counts as 0, intervals as RowIntervals gives them. Linear
-// in the rows apart from the merging of short runs, which is O(r log r) in the
-// r runs of equal state.
+// in the rows: three passes over them, and work in proportion to the runs for
+// merging.
 LogAnalysis analyse_log(const LogTable& table);
 
 // The cycles of a list of phases in row order, as analyse_log finds them.
