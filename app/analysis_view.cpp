@@ -25,7 +25,9 @@ void App::analyse_shown_log() {
     quality_warning_ = qt_text(warning);
 
     auto* tools = static_cast<QToolBar*>(toolbar_);
-    QAction* phases = tools->addAction(QStringLiteral("Фазы"));
+    auto* phases = new QAction(QStringLiteral("Фазы"), tools);
+    // Among the tools, before the space that holds the readout.
+    tools->insertAction(tools->findChild<QAction*>(QStringLiteral("tools_end")), phases);
     phases->setObjectName("phases_action");
     phases->setToolTip(QStringLiteral("Фазы заряда и разряда, циклы и качество журнала"));
     QObject::connect(phases, &QAction::triggered, tools, [this] { show_phases(); });

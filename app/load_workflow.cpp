@@ -96,6 +96,27 @@ void App::load_in_failure_scope(const std::filesystem::path& path) {
     analyse_shown_log();
 }
 
+chart::SaveDialogs App::save_dialogs() {
+    return {
+        .choose_path =
+            [this](QWidget* parent) {
+                const auto path = desktop_.ask_save_file(
+                    parent, QStringLiteral("Сохранить график"),
+                    {{QStringLiteral("Изображение PNG"), QStringLiteral("*.png")},
+                     {QStringLiteral("Документ PDF"), QStringLiteral("*.pdf")},
+                     {QStringLiteral("Векторный рисунок SVG"), QStringLiteral("*.svg")}},
+                    last_folder_, QFileInfo(log_name_).completeBaseName() + QStringLiteral(".png"));
+                if (!path) return QString();
+                last_folder_ = folder_of(*path);
+                return QFile::decodeName(QByteArray::fromStdString(path->string()));
+            },
+        .report_failure =
+            [this](QWidget* parent, const QString& message) {
+                desktop_.show_error(parent, QStringLiteral("❌ Ошибка"), message);
+            },
+    };
+}
+
 void App::install_chart(std::unique_ptr<chart::LogChart> figure) {
     // The old chart goes first, canvas then toolbar, so that a failure below
     // leaves an empty chart area rather than a canvas with a stale toolbar.
@@ -110,12 +131,13 @@ void App::install_chart(std::unique_ptr<chart::LogChart> figure) {
     layout->addWidget(figure.get(), 1);
     figure->show();
     run_hook(ViewStep::make_toolbar);
-    std::unique_ptr<QToolBar> tools = figure->make_toolbar();
+    std::unique_ptr<QToolBar> tools = figure->make_toolbar(save_dialogs());
     if (!tools) throw LoadFailure("ChartError", "у графика нет панели навигации");
     tools->setParent(canvas_container_);
     layout->addWidget(tools.get(), 0);
     tools->show();
 
+    figure->set_document_name(QFileInfo(log_name_).fileName());
     canvas_widget_ = figure.release();
     toolbar_ = tools.release();
 }

@@ -74,6 +74,11 @@ void ChartCanvas::lay_out() {
     updateLayout();
 }
 
+void ChartCanvas::lay_out_at(QSize size) {
+    setViewport(QRect(QPoint(), size));
+    updateLayout();
+}
+
 void ChartCanvas::updateLayout() {
     balance_panel_heights();
     QCustomPlot::updateLayout();

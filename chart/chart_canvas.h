@@ -40,6 +40,16 @@ public:
     // Lays the figure out at the canvas's size now, shown or not (which also
     // reduces the curves, through afterLayout).
     void lay_out();
+    // The same for a drawing of `size` pixels, as for a file of another size;
+    // lay_out() or a replot returns to the canvas's own size.
+    void lay_out_at(QSize size);
+
+    // The figure at its nominal size (12 x 8 inches at the canvas's resolution), as files are saved.
+    QSize nominal_size() const { return sizeHint(); }
+
+    // The name of what the figure shows (the log's file name), for the titles of saved files.
+    const QString& document_name() const noexcept { return document_name_; }
+    void set_document_name(QString name) { document_name_ = std::move(name); }
 
     ChartView view() const;
     void set_view(const ChartView& view);
@@ -66,6 +76,7 @@ private:
     QCPTextElement* current_title_ = nullptr;
     QCPTextElement* temperature_title_ = nullptr;
     std::shared_ptr<const TimeLabels> time_labels_ = std::make_shared<TimeLabels>();
+    QString document_name_;
 };
 
 }  // namespace logview::chart

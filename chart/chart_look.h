@@ -65,4 +65,11 @@ inline constexpr std::array<double, 5> major_step_mantissas{1, 2, 2.5, 5, 10};
 inline constexpr int minor_ticks_per_interval = 1;
 inline constexpr double tick_label_rotation_deg = -45;  // counter-clockwise: text rises to the right
 
+// Toolbar and saved files
+inline const QColor tool_icon_color{"#37474f"};
+inline const QColor zoom_rect_edge{"#263238"};
+inline constexpr double zoom_rect_edge_px = 1.5;
+inline const QColor zoom_rect_fill{25, 118, 210, 45};  // a light blue veil
+inline constexpr double png_scale = 2.0;
+
 }  // namespace logview::chart::look

@@ -228,7 +228,13 @@ void LogChart::set_reduction(bool enabled) {
     canvas_->replot();
 }
 
-std::unique_ptr<QToolBar> LogChart::make_toolbar() { return std::make_unique<NavigationToolbar>(*canvas_); }
+std::unique_ptr<QToolBar> LogChart::make_toolbar(SaveDialogs dialogs) {
+    auto toolbar = std::make_unique<NavigationToolbar>(*canvas_);
+    if (dialogs.choose_path) toolbar->set_save_dialogs(std::move(dialogs));
+    return toolbar;
+}
+
+void LogChart::set_document_name(const QString& name) { canvas_->set_document_name(name); }
 
 std::unique_ptr<LogChart> build_chart(const LogTable& table, ChartSeries series, const ChartColors& colors) {
     try {

@@ -1,6 +1,16 @@
 #include "navigation_toolbar.h"
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
 #include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
@@ -11,6 +21,11 @@
 #include <QSvgGenerator>
 #include <QTimer>
 #include <QWheelEvent>
+
+#include <tuple>
+
+#include "chart_look.h"
+#include "pdf_export.h"
 
 namespace logview::chart {
 
@@ -29,18 +44,80 @@ void report_failure_in_box(QWidget* parent, const QString& message) {
     QMessageBox::warning(parent, save_dialog_title, message);
 }
 
+// What a saved file's title says: the log it shows.
+QString document_title(const ChartCanvas& canvas) {
+    return canvas.document_name().isEmpty() ? save_dialog_title : canvas.document_name();
+}
+
 // The figure as drawn on screen, in vector form.
-bool save_svg(QCustomPlot& canvas, const QString& path) {
+bool save_svg(ChartCanvas& canvas, const QString& path) {
     QSvgGenerator generator;
     generator.setFileName(path);
     generator.setSize(canvas.size());
     generator.setViewBox(canvas.rect());
     generator.setResolution(canvas.logicalDpiX());
-    generator.setTitle(save_dialog_title);
+    generator.setTitle(document_title(canvas));
     QCPPainter painter;
     if (!painter.begin(&generator)) return false;  // the file could not be opened
     canvas.toPainter(&painter, canvas.width(), canvas.height());
     return painter.end();
+}
+
+// The figure at its nominal size on a page of that size. Laid out (and its
+// curves reduced) for the page here; the drawing itself runs where write_pdf says.
+bool save_pdf(ChartCanvas& canvas, const QString& path) {
+    const QRect on_screen = canvas.viewport();
+    const QSize figure = canvas.nominal_size();
+    canvas.lay_out_at(figure);
+    const bool written =
+        write_pdf(path, document_title(canvas), {look::figure_width_in, look::figure_height_in}, figure,
+                  [&](QCPPainter& painter) { canvas.toPainter(&painter, figure.width(), figure.height()); });
+    canvas.setViewport(on_screen);
+    canvas.replot();
+    return written;
+}
+
+// Pictograms for the two mouse modes, which the platform's styles do not offer.
+QIcon drawn_icon(const std::function<void(QPainter&)>& draw) {
+    QPixmap pixmap(32, 32);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(look::tool_icon_color, 2.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    draw(painter);
+    return QIcon(pixmap);
+}
+
+QIcon pan_icon() {
+    return drawn_icon([](QPainter& painter) {
+        painter.drawLine(QPointF(16, 4), QPointF(16, 28));
+        painter.drawLine(QPointF(4, 16), QPointF(28, 16));
+        for (const auto& [tip, left, right] :
+             {std::tuple{QPointF(16, 4), QPointF(12, 8), QPointF(20, 8)},
+              std::tuple{QPointF(16, 28), QPointF(12, 24), QPointF(20, 24)},
+              std::tuple{QPointF(4, 16), QPointF(8, 12), QPointF(8, 20)},
+              std::tuple{QPointF(28, 16), QPointF(24, 12), QPointF(24, 20)}}) {
+            painter.drawLine(left, tip);
+            painter.drawLine(tip, right);
+        }
+    });
+}
+
+QIcon zoom_icon() {
+    return drawn_icon([](QPainter& painter) {
+        painter.drawEllipse(QPointF(13, 13), 8.5, 8.5);
+        painter.drawLine(QPointF(19.5, 19.5), QPointF(28, 28));
+        painter.drawLine(QPointF(9, 13), QPointF(17, 13));
+        painter.drawLine(QPointF(13, 9), QPointF(13, 17));
+    });
+}
+
+// Text fields, lists and buttons keep their own keys; the chart's apply elsewhere.
+bool uses_plain_keys(const QWidget* widget) {
+    return qobject_cast<const QComboBox*>(widget) || qobject_cast<const QAbstractButton*>(widget) ||
+           qobject_cast<const QLineEdit*>(widget) || qobject_cast<const QAbstractItemView*>(widget) ||
+           qobject_cast<const QAbstractSpinBox*>(widget) || qobject_cast<const QTextEdit*>(widget) ||
+           qobject_cast<const QPlainTextEdit*>(widget);
 }
 
 }  // namespace
@@ -54,30 +131,40 @@ NavigationToolbar::NavigationToolbar(ChartCanvas& canvas, QWidget* parent)
 
     home_ = addAction(style()->standardIcon(QStyle::SP_DirHomeIcon), QStringLiteral("Домой"), this,
                       &NavigationToolbar::home);
-    home_->setToolTip(QStringLiteral("Исходный вид"));
+    home_->setToolTip(QStringLiteral("Исходный вид (h, Home)"));
     back_ = addAction(style()->standardIcon(QStyle::SP_ArrowBack), QStringLiteral("Назад"), this,
                       &NavigationToolbar::back);
-    back_->setToolTip(QStringLiteral("Предыдущий вид"));
+    back_->setToolTip(QStringLiteral("Предыдущий вид (←, Backspace)"));
     forward_ = addAction(style()->standardIcon(QStyle::SP_ArrowForward), QStringLiteral("Вперёд"), this,
                          &NavigationToolbar::forward);
-    forward_->setToolTip(QStringLiteral("Следующий вид"));
+    forward_->setToolTip(QStringLiteral("Следующий вид (→)"));
     addSeparator();
-    pan_ = addAction(QStringLiteral("Сдвиг"));
-    pan_->setToolTip(QStringLiteral("Сдвигать вид мышью; колесо мыши масштабирует ось времени"));
+    pan_ = addAction(pan_icon(), QStringLiteral("Сдвиг"));
+    pan_->setToolTip(QStringLiteral("Сдвигать вид мышью; колесо мыши масштабирует ось времени (p; Esc — выход)"));
     pan_->setCheckable(true);
     connect(pan_, &QAction::triggered, this, [this](bool on) { set_mode(on ? Mode::pan : Mode::none); });
-    zoom_ = addAction(QStringLiteral("Масштаб"));
-    zoom_->setToolTip(QStringLiteral("Увеличить прямоугольник, выделенный мышью"));
+    zoom_ = addAction(zoom_icon(), QStringLiteral("Масштаб"));
+    zoom_->setToolTip(QStringLiteral("Увеличить прямоугольник, выделенный мышью (o; Esc — выход)"));
     zoom_->setCheckable(true);
     connect(zoom_, &QAction::triggered, this, [this](bool on) { set_mode(on ? Mode::zoom : Mode::none); });
     addSeparator();
     save_ = addAction(style()->standardIcon(QStyle::SP_DialogSaveButton), QStringLiteral("Сохранить"), this,
                       &NavigationToolbar::save);
-    save_->setToolTip(QStringLiteral("Сохранить рисунок (PNG, PDF, SVG)"));
+    save_->setToolTip(QStringLiteral("Сохранить рисунок: PNG, PDF, SVG (Ctrl+S)"));
+    // Anywhere in the window, as in other desktop programs.
+    save_->setShortcut(QKeySequence::Save);
+    save_->setShortcutContext(Qt::WindowShortcut);
+
+    // The zoom rectangle must stand out over a dense curve.
+    canvas.selectionRect()->setPen(QPen(look::zoom_rect_edge, look::zoom_rect_edge_px));
+    canvas.selectionRect()->setBrush(look::zoom_rect_fill);
+    // A click on the chart gives it the keys; the pointer over it does too, see eventFilter.
+    canvas.setFocusPolicy(Qt::ClickFocus);
+    qApp->installEventFilter(this);
 
     auto* spacer = new QWidget(this);
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    addWidget(spacer);
+    addWidget(spacer)->setObjectName("tools_end");
     readout_ = new QLabel(this);
     readout_->setObjectName("readout");
     readout_->setTextInteractionFlags(Qt::NoTextInteraction);
@@ -153,10 +240,42 @@ void NavigationToolbar::save() {
 bool NavigationToolbar::save_figure(QString path) {
     if (!canvas_) return false;
     const QString suffix = QFileInfo(path).suffix().toLower();
-    if (suffix == QLatin1String("pdf")) return canvas_->savePdf(path);
+    if (suffix == QLatin1String("pdf")) return save_pdf(*canvas_, path);
     if (suffix == QLatin1String("svg")) return save_svg(*canvas_, path);
     if (suffix != QLatin1String("png")) path += QStringLiteral(".png");
-    return canvas_->savePng(path);
+    // Twice the screen's pixels: sharp on paper and on high-density screens.
+    return canvas_->savePng(path, 0, 0, look::png_scale);
+}
+
+bool NavigationToolbar::handle_key(int key) {
+    switch (key) {
+    case Qt::Key_H:
+    case Qt::Key_Home: home(); return true;
+    case Qt::Key_Left:
+    case Qt::Key_Backspace: back(); return true;
+    case Qt::Key_Right: forward(); return true;
+    case Qt::Key_P: set_mode(mode_ == Mode::pan ? Mode::none : Mode::pan); return true;
+    case Qt::Key_O: set_mode(mode_ == Mode::zoom ? Mode::none : Mode::zoom); return true;
+    case Qt::Key_Escape:
+        if (mode_ == Mode::none) return false;
+        set_mode(Mode::none);
+        return true;
+    default: return false;
+    }
+}
+
+bool NavigationToolbar::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress || !canvas_ || !watched->isWidgetType()) return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier)) return false;  // Ctrl+O and the like
+    auto* receiver = static_cast<QWidget*>(watched);
+    if (receiver->window() != canvas_->window()) return false;
+    // Keys reach the focus widget's parents too: act once, for the focus widget.
+    if (receiver != QApplication::focusWidget() && QApplication::focusWidget() != nullptr) return false;
+    const bool chart_has_focus = receiver == canvas_ || canvas_->isAncestorOf(receiver);
+    const bool pointer_over_chart = canvas_->underMouse() && !uses_plain_keys(receiver);
+    if (!chart_has_focus && !pointer_over_chart) return false;
+    return handle_key(key->key());
 }
 
 QString NavigationToolbar::readout() const { return readout_->text(); }

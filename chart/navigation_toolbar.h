@@ -6,6 +6,7 @@
 #include <functional>
 #include <vector>
 
+#include "chart/log_chart.h"
 #include "chart_canvas.h"
 
 class QAction;
@@ -24,11 +25,8 @@ class NavigationToolbar : public QToolBar {
 public:
     enum class Mode { none, pan, zoom };
 
-    // The dialogs of Save, replaceable so that tests do not block on them.
-    struct SaveDialogs {
-        std::function<QString(QWidget* parent)> choose_path;  // empty text: cancelled
-        std::function<void(QWidget* parent, const QString& message)> report_failure;
-    };
+    // The dialogs of Save, replaceable so that the window and tests answer them.
+    using SaveDialogs = chart::SaveDialogs;
 
     explicit NavigationToolbar(ChartCanvas& canvas, QWidget* parent = nullptr);
 
@@ -40,8 +38,10 @@ public:
     void set_mode(Mode mode);
     Mode mode() const noexcept { return mode_; }
     void save();
-    // Writes the figure as PNG or PDF by the path's suffix (PNG when it has
-    // none, which is then added); false when it could not be written.
+    // Writes the figure by the path's suffix: PNG at twice the screen's pixels
+    // (the default, added when the path has another suffix or none), PDF on a
+    // page of the figure's nominal size, SVG as on screen; false when it could
+    // not be written.
     bool save_figure(QString path);
 
     // Records the view now shown unless it is the current history entry;
@@ -59,6 +59,15 @@ public:
     QString readout() const;
     // Shows the time and value at a canvas pixel position, or nothing outside the panels.
     void show_readout_at(QPointF canvas_position);
+
+    // The plotting-window keys: h or Home, Left or Backspace, Right, p, o,
+    // Escape. True when `key` is one of them and was acted on.
+    bool handle_key(int key);
+
+protected:
+    // The keys act while the chart has the focus, or while the pointer is over
+    // it and the focus is in no list, button or text field.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void go_to(std::size_t index);

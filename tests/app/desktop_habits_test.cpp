@@ -14,6 +14,8 @@
 #include <QRadioButton>
 #include <QComboBox>
 #include <QTest>
+#include <QToolBar>
+#include <QWheelEvent>
 
 namespace logview::testing {
 namespace {
@@ -112,6 +114,97 @@ TEST_F(DesktopHabitsTest, OpenDialogStartsInTheFolderOfTheLastLog) {
     app.load_log(log);
     app.load_and_plot();
     EXPECT_EQ(desktop.dialog_folders.back(), QString::fromStdString(log.parent_path().string()));
+}
+
+// The chart's toolbar as the window shows it.
+QAction* tool(const App& app, const QString& text) {
+    for (QAction* action : app.toolbar()->actions())
+        if (action->text() == text) return action;
+    return nullptr;
+}
+
+TEST_F(DesktopHabitsTest, ChartKeysActWhenTheChartHasTheFocusAndNeverTakeTheListsKeys) {
+    app.load_log(write_rows("log.csv", 600));
+    root.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&root));
+    QWidget& chart = *app.canvas_widget()->findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    QAction& pan = *tool(app, QStringLiteral("Сдвиг"));
+    QAction& zoom = *tool(app, QStringLiteral("Масштаб"));
+    QAction& back = *tool(app, QStringLiteral("Назад"));
+
+    app.cb_current()->setFocus();
+    QTest::keyClick(app.cb_current(), Qt::Key_O);
+    EXPECT_FALSE(zoom.isChecked()) << "the list keeps its keys";
+
+    chart.setFocus();
+    QTest::keyClick(&chart, Qt::Key_O);
+    EXPECT_TRUE(zoom.isChecked());
+    QTest::keyClick(&chart, Qt::Key_P);
+    EXPECT_TRUE(pan.isChecked());
+    EXPECT_FALSE(zoom.isChecked());
+    QTest::keyClick(&chart, Qt::Key_Escape);
+    EXPECT_FALSE(pan.isChecked());
+
+    QWheelEvent wheel(QPointF(chart.width() / 2.0, chart.height() / 4.0), chart.mapToGlobal(QPointF(0, 0)), {},
+                      {0, 120}, Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&chart, &wheel);
+    QApplication::processEvents();  // the toolbar records the view just after
+    ASSERT_TRUE(back.isEnabled());
+    const QString zoomed_in = app.range_line()->text();
+    QTest::keyClick(&chart, Qt::Key_Backspace);
+    EXPECT_FALSE(back.isEnabled());
+    EXPECT_NE(app.range_line()->text(), zoomed_in);
+    QTest::keyClick(&chart, Qt::Key_Right);
+    EXPECT_EQ(app.range_line()->text(), zoomed_in);
+    QTest::keyClick(&chart, Qt::Key_H);
+    EXPECT_NE(app.range_line()->text(), zoomed_in);
+
+    for (const char* keys : {"(h, Home)", "(←, Backspace)", "(→)", "(p;", "(o;", "(Ctrl+S)"}) {
+        bool named = false;
+        for (QAction* action : app.toolbar()->actions()) named = named || action->toolTip().contains(keys);
+        EXPECT_TRUE(named) << keys;
+    }
+    EXPECT_FALSE(pan.icon().isNull());
+    EXPECT_FALSE(zoom.icon().isNull());
+}
+
+TEST_F(DesktopHabitsTest, CtrlSSavesTheFigureAnywhereStartingInTheLastFolder) {
+    const auto log = write_rows("log.csv", 30);
+    app.load_log(log);
+    root.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&root));
+    app.cb_temp()->setFocus();
+    desktop.next_save_file = temp_path("figure.svg");
+    QTest::keyClick(app.cb_temp(), Qt::Key_S, Qt::ControlModifier);
+    ASSERT_EQ(desktop.save_dialogs.size(), 1u);
+    EXPECT_EQ(desktop.save_dialogs[0].folder, QString::fromStdString(log.parent_path().string()));
+    EXPECT_EQ(desktop.save_dialogs[0].name, QStringLiteral("log.png"));
+    EXPECT_TRUE(std::filesystem::exists(temp_path("figure.svg")));
+
+    // The next dialog starts where the figure went.
+    std::filesystem::create_directory(temp_path("figures"));
+    desktop.next_save_file = temp_path("figures") / "figure.png";
+    QTest::keyClick(app.cb_temp(), Qt::Key_S, Qt::ControlModifier);
+    app.load_and_plot();
+    EXPECT_EQ(desktop.dialog_folders.back(), QString::fromStdString(temp_path("figures").string()));
+}
+
+TEST_F(DesktopHabitsTest, SavingAPdfLeavesTheWindowLookingAsBefore) {
+    app.load_log(write_rows("log.csv", 300));
+    // A redraw after the save, as in the report: compare redraw with redraw
+    // (a redraw draws the zero line over the markers, the first drawing under them).
+    const auto redraw = [&] {
+        app.rb_ma_5()->click();
+        app.rb_ma_none()->click();
+        QApplication::processEvents();
+    };
+    redraw();
+    const QImage before = root.grab().toImage();
+    desktop.next_save_file = temp_path("figure.pdf");
+    tool(app, QStringLiteral("Сохранить"))->trigger();
+    ASSERT_GT(std::filesystem::file_size(temp_path("figure.pdf")), 1000u);
+    redraw();
+    EXPECT_EQ(root.grab().toImage(), before) << "the emoji of the button and titles came back changed";
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QWheelEvent>
@@ -156,11 +158,20 @@ TEST_F(NavigationToolbarTest, SavesPngPdfAndSvgThroughTheChosenPath) {
     toolbar_->set_save_dialogs({[&](QWidget*) { return chosen; },
                                 [&](QWidget*, const QString& message) { failures << message; }});
 
+    canvas_widget_->set_document_name(QStringLiteral("cycle.csv"));
     for (const char* name : {"chart.png", "chart.pdf", "chart.svg"}) {
         chosen = dir.filePath(QString::fromLatin1(name));
         toolbar_->save_action()->trigger();
         EXPECT_GT(QFileInfo(chosen).size(), 1000) << name;
     }
+    EXPECT_EQ(QImage(dir.filePath(QStringLiteral("chart.png"))).size(), 2 * canvas_->size()) << "twice the screen";
+    const auto text_of = [&](const char* name) {
+        QFile file(dir.filePath(QString::fromLatin1(name)));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    EXPECT_TRUE(text_of("chart.pdf").contains("/MediaBox [0 0 864.000000 576.000000]")) << "a page of 12 x 8 inches";
+    EXPECT_TRUE(text_of("chart.svg").contains("<title>cycle.csv</title>"));
+    EXPECT_EQ(canvas_->viewport(), canvas_->rect()) << "back to the screen's layout after the PDF";
     chosen = dir.filePath(QStringLiteral("no_suffix"));
     toolbar_->save();
     EXPECT_TRUE(QFileInfo::exists(chosen + QStringLiteral(".png")));

@@ -113,6 +113,8 @@ private:
     chart::ChartColors selected_colors() const;
     void _redraw_with_ma(const LogTable& table, const chart::ChartSeries& plot_current);
     void run_hook(ViewStep step) const;
+    // The chart toolbar's Save asks through the desktop, starting in the last folder.
+    chart::SaveDialogs save_dialogs();
     // After a chart is installed: the analysis, the range line, the phases window.
     void analyse_shown_log();
     void update_range_line();

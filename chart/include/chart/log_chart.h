@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <span>
 #include <vector>
@@ -35,6 +36,13 @@ struct ChartSeries {
     std::shared_ptr<const std::vector<double>> current;
 };
 
+// How the toolbar's Save asks where to write the figure and tells of a file
+// it could not write. Empty members: the toolkit's own dialog and box.
+struct SaveDialogs {
+    std::function<QString(QWidget* parent)> choose_path;  // empty text: cancelled
+    std::function<void(QWidget* parent, const QString& message)> report_failure;
+};
+
 // The positions of `table`'s rows from its elapsed_hms labels. Throws
 // LoadFailure when the column is absent or the log has more rows than the
 // chart can hold.
@@ -64,7 +72,10 @@ public:
 
     // A navigation toolbar for this chart, its history starting at the view
     // now shown. It may outlive the chart (its tools then do nothing).
-    std::unique_ptr<QToolBar> make_toolbar();
+    std::unique_ptr<QToolBar> make_toolbar(SaveDialogs dialogs = {});
+
+    // The name of the log shown, which saved files carry as their title.
+    void set_document_name(const QString& name);
 
     // What was given last.
     std::span<const double> current_series() const noexcept;
