@@ -12,9 +12,11 @@ void App::apply_ma_filter() {
     if (!last_df_) return;
     try {
         chart::ChartSeries series = unsmoothed();
-        if (var_ma_type_ != SmoothingMode::Off)
+        if (var_ma_type_ != SmoothingMode::Off) {
             series.current = std::make_shared<const std::vector<double>>(
                 smooth_current(*series.current, window_size(var_ma_type_)));
+            series.smoothed = true;
+        }
         _redraw_with_ma(*last_df_, series);
     } catch (...) {
         // A failed restyle only ends this handler: nothing to tell the user, the window goes on.

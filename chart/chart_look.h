@@ -65,6 +65,10 @@ inline constexpr std::array<double, 5> major_step_mantissas{1, 2, 2.5, 5, 10};
 inline constexpr int minor_ticks_per_interval = 1;
 inline constexpr double tick_label_rotation_deg = -45;  // counter-clockwise: text rises to the right
 
+// Data cursor: a thin line across both panels
+inline const QColor cursor_color{90, 90, 90, 160};
+inline constexpr double cursor_width_px = 1.0;
+
 // Toolbar and saved files
 inline const QColor tool_icon_color{"#37474f"};
 inline const QColor zoom_rect_edge{"#263238"};

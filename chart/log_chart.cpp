@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <new>
 #include <optional>
 #include <stdexcept>
@@ -13,6 +14,7 @@
 #include "chart_canvas.h"
 #include "chart_look.h"
 #include "curve_reduction.h"
+#include "data_cursor.h"
 #include "figure_composition.h"
 #include "log/load_failure.h"
 #include "log/log_table.h"
@@ -228,8 +230,27 @@ void LogChart::set_reduction(bool enabled) {
     canvas_->replot();
 }
 
+std::optional<CursorReading> LogChart::reading_at(double x) const {
+    const State& s = *state_;
+    if (!s.table || !s.series.positions || s.series.positions->labels->empty() || !std::isfinite(x)) return std::nullopt;
+    const TimePositions& positions = *s.series.positions;
+    const double last = static_cast<double>(positions.labels->size() - 1);
+    if (x < -0.5 || x > last + 0.5) return std::nullopt;
+    const auto position = static_cast<std::size_t>(std::lround(std::clamp(x, 0.0, last)));
+    const std::optional<std::size_t> row = first_row_at(positions, position);
+    if (!row) return std::nullopt;
+    CursorReading reading;
+    reading.position = static_cast<double>(position);
+    reading.label = positions.labels->label_near(reading.position);
+    reading.current = s.table->current_A()[*row];
+    reading.temperature = s.table->temperature_C()[*row];
+    if (s.series.smoothed) reading.smoothed = (*s.series.current)[*row];
+    return reading;
+}
+
 std::unique_ptr<QToolBar> LogChart::make_toolbar(SaveDialogs dialogs) {
     auto toolbar = std::make_unique<NavigationToolbar>(*canvas_);
+    toolbar->set_reader([this](double x) { return reading_at(x); });
     if (dialogs.choose_path) toolbar->set_save_dialogs(std::move(dialogs));
     return toolbar;
 }

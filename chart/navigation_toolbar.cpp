@@ -123,7 +123,7 @@ bool uses_plain_keys(const QWidget* widget) {
 }  // namespace
 
 NavigationToolbar::NavigationToolbar(ChartCanvas& canvas, QWidget* parent)
-    : QToolBar(parent), canvas_(&canvas), dialogs_{choose_path_with_dialog, report_failure_in_box} {
+    : QToolBar(parent), canvas_(&canvas), dialogs_{choose_path_with_dialog, report_failure_in_box}, cursor_(canvas) {
     setObjectName("navigation_toolbar");
     setMovable(false);
     setFloatable(false);
@@ -265,6 +265,11 @@ bool NavigationToolbar::handle_key(int key) {
 }
 
 bool NavigationToolbar::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Leave && watched == canvas_) {
+        cursor_.hide();
+        readout_->clear();
+        return false;
+    }
     if (event->type() != QEvent::KeyPress || !canvas_ || !watched->isWidgetType()) return false;
     const auto* key = static_cast<QKeyEvent*>(event);
     if (key->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier)) return false;  // Ctrl+O and the like
@@ -281,21 +286,19 @@ bool NavigationToolbar::eventFilter(QObject* watched, QEvent* event) {
 QString NavigationToolbar::readout() const { return readout_->text(); }
 
 void NavigationToolbar::show_readout_at(QPointF canvas_position) {
-    QString text;
-    if (canvas_) {
+    std::optional<CursorReading> reading;
+    if (canvas_ && reader_) {
         QCPAxisRect* panel = canvas_->axisRectAt(canvas_position);
-        if (panel && panel->rect().contains(canvas_position.toPoint())) {
-            const double x = panel->axis(QCPAxis::atBottom)->pixelToCoord(canvas_position.x());
-            const double y = panel->axis(QCPAxis::atLeft)->pixelToCoord(canvas_position.y());
-            const std::string label = canvas_->time_labels()->label_near(x);
-            const bool current = panel == canvas_->current_panel();
-            text = QStringLiteral("Время: %1   %2: %3")
-                       .arg(QString::fromStdString(label),
-                            current ? QStringLiteral("Ток") : QStringLiteral("Темп."),
-                            QString::number(y, 'f', current ? 3 : 2));
-        }
+        if (panel && panel->rect().contains(canvas_position.toPoint()))
+            reading = reader_(panel->axis(QCPAxis::atBottom)->pixelToCoord(canvas_position.x()));
     }
-    readout_->setText(text);
+    if (reading) {
+        cursor_.show_at(reading->position);
+        readout_->setText(cursor_text(*reading));
+    } else {
+        cursor_.hide();
+        readout_->clear();
+    }
 }
 
 void NavigationToolbar::update_actions() {

@@ -8,6 +8,7 @@
 
 #include "chart/log_chart.h"
 #include "chart_canvas.h"
+#include "data_cursor.h"
 
 class QAction;
 class QLabel;
@@ -57,8 +58,13 @@ public:
     QAction* zoom_action() const noexcept { return zoom_; }
     QAction* save_action() const noexcept { return save_; }
     QString readout() const;
-    // Shows the time and value at a canvas pixel position, or nothing outside the panels.
+    // Where the data cursor's readings come from (the chart's full data).
+    void set_reader(std::function<std::optional<CursorReading>(double x)> reader) { reader_ = std::move(reader); }
+    // The data cursor at a canvas pixel position: the line at the nearest time
+    // position and the readout of its first row; nothing outside the panels.
     void show_readout_at(QPointF canvas_position);
+    bool cursor_visible() const { return cursor_.visible(); }
+    double cursor_position() const { return cursor_.position(); }
 
     // The plotting-window keys: h or Home, Left or Backspace, Right, p, o,
     // Escape. True when `key` is one of them and was acted on.
@@ -79,6 +85,8 @@ private:
     bool last_was_wheel_ = false;
     Mode mode_ = Mode::none;
     SaveDialogs dialogs_;
+    std::function<std::optional<CursorReading>(double x)> reader_;
+    CursorLines cursor_;
 
     QAction* home_ = nullptr;
     QAction* back_ = nullptr;

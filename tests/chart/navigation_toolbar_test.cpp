@@ -14,7 +14,11 @@
 #include "chart/log_chart.h"
 #include "chart_canvas.h"
 #include "chart_test_tables.h"
+#include "data_cursor.h"
 #include "navigation_toolbar.h"
+
+#include <limits>
+#include <optional>
 
 namespace logview::chart {
 namespace {
@@ -186,20 +190,47 @@ TEST_F(NavigationToolbarTest, SavesPngPdfAndSvgThroughTheChosenPath) {
     EXPECT_TRUE(failures.front().contains(QStringLiteral("missing_folder")));
 }
 
-TEST_F(NavigationToolbarTest, ReadoutShowsTimeLabelAndValueUnderThePointer) {
+TEST_F(NavigationToolbarTest, DataCursorShowsTheFirstRowAtTheNearestPositionFromTheFullData) {
     QCPAxisRect* upper = canvas_->current_panel();
-    const double x_pixel = upper->axis(QCPAxis::atBottom)->coordToPixel(3);
-    const double y_pixel = upper->axis(QCPAxis::atLeft)->coordToPixel(2);
-    toolbar_->show_readout_at({x_pixel, y_pixel});
-    EXPECT_EQ(toolbar_->readout(), QStringLiteral("Время: 0:00:03   Ток: 2.000"));
+    // Anywhere up and down the panel: the cursor reads the row, not the pointer's height.
+    const auto at = [](QCPAxisRect* panel, double x, double y) {
+        return QPointF(panel->axis(QCPAxis::atBottom)->coordToPixel(x), panel->axis(QCPAxis::atLeft)->coordToPixel(y));
+    };
+    toolbar_->show_readout_at(at(upper, 3.3, 4));
+    EXPECT_EQ(toolbar_->readout(), QStringLiteral("Время: 0:00:03   Ток: -1.000 A   Темп.: 23.0 °C"));
+    EXPECT_TRUE(toolbar_->cursor_visible());
+    EXPECT_EQ(toolbar_->cursor_position(), 3.0);
 
     QCPAxisRect* lower = canvas_->temperature_panel();
-    toolbar_->show_readout_at({lower->axis(QCPAxis::atBottom)->coordToPixel(8.9),
-                               lower->axis(QCPAxis::atLeft)->coordToPixel(25.5)});
-    EXPECT_EQ(toolbar_->readout(), QStringLiteral("Время: 0:00:09   Темп.: 25.50"));
+    toolbar_->show_readout_at(at(lower, 8.6, 25.5));
+    EXPECT_EQ(toolbar_->readout(), QStringLiteral("Время: 0:00:09   Ток: 1.000 A   Темп.: 29.0 °C"));
+
+    // Smoothed: the drawn value beside the reading.
+    ChartSeries smoothed = unsmoothed_series(table_);
+    smoothed.current = std::make_shared<const std::vector<double>>(std::vector<double>(10, 0.25));
+    smoothed.smoothed = true;
+    canvas_widget_->redraw(table_, smoothed, {QColor("#1976D2"), QColor("#FF9800")});
+    toolbar_->show_readout_at(at(upper, 0, 0));
+    EXPECT_EQ(toolbar_->readout(), QStringLiteral("Время: 0:00:00   Ток: 1.000 A   Сглаж.: 0.250 A   Темп.: 20.0 °C"));
 
     toolbar_->show_readout_at({1, 1});  // outside both panels
     EXPECT_EQ(toolbar_->readout(), QString());
+    EXPECT_FALSE(toolbar_->cursor_visible());
+}
+
+TEST(DataCursorTest, FirstRowOfAPositionAcrossRunsAndMissingValuesAsDashes) {
+    TextColumn labels;
+    for (const char* label : {"a", "b", "b", "c", "a", "d", "b"}) labels.push_back(label);
+    const TimePositions positions = compute_time_positions(labels);  // a b c | a d | b: three runs
+    const std::vector<std::optional<std::size_t>> first_rows = {0, 1, 3, 5, std::nullopt};
+    for (std::size_t position = 0; position < first_rows.size(); ++position)
+        EXPECT_EQ(first_row_at(positions, position), first_rows[position]) << position;
+
+    const double missing = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_EQ(cursor_text({.position = 0, .label = "1:17:30", .current = -2.8814, .temperature = missing}),
+              QStringLiteral("Время: 1:17:30   Ток: -2.881 A   Темп.: —"));
+    EXPECT_EQ(cursor_text({.position = 0, .label = "x", .current = missing, .temperature = 27.44, .smoothed = 0.0}),
+              QStringLiteral("Время: x   Ток: —   Сглаж.: 0.000 A   Темп.: 27.4 °C"));
 }
 
 TEST_F(NavigationToolbarTest, SurvivesItsCanvasBeingDestroyedFirst) {

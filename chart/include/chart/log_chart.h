@@ -5,6 +5,8 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <span>
 #include <vector>
 
@@ -34,6 +36,16 @@ struct ChartColors {
 struct ChartSeries {
     std::shared_ptr<const TimePositions> positions;
     std::shared_ptr<const std::vector<double>> current;
+    bool smoothed = false;  // `current` is a moving average, which the data cursor shows beside the reading
+};
+
+// What the data cursor shows at a time position: the first row there, from the full data.
+struct CursorReading {
+    double position = 0;         // the time position the cursor stands at
+    std::string label;           // its elapsed_hms label, as shown on the axis
+    double current = 0;          // the row's current reading; NaN when missing
+    double temperature = 0;      // the row's temperature; NaN when missing
+    std::optional<double> smoothed;  // the drawn current there, when the curve is smoothed
 };
 
 // How the toolbar's Save asks where to write the figure and tells of a file
@@ -87,6 +99,10 @@ public:
     // The summary's figures over rows [first, end) of the table drawn, from a
     // range index built on first use. Empty figures once the table is released.
     RangeStatistics range_statistics(std::size_t first, std::size_t end) const;
+
+    // The reading of the first row at the time position nearest to `x`, or
+    // nothing beyond the log's positions or once the table is released.
+    std::optional<CursorReading> reading_at(double x) const;
 
     // The table is about to go: the chart stops reading it. The picture stays;
     // the temperature curve keeps its last reduction until the next redraw.
