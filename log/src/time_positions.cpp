@@ -45,14 +45,6 @@ void TimeLabels::push_seconds(std::int64_t seconds, std::string_view label) {
         push_code(static_cast<std::uint32_t>(seconds));
 }
 
-void TimeLabels::push_code(std::uint32_t code) {
-    const bool continues = !stretches_.empty() && (code & text_bit) == (stretches_.back().first_code & text_bit) &&
-                           size_ - stretches_.back().first_position ==
-                               code - static_cast<std::size_t>(stretches_.back().first_code);
-    if (!continues) stretches_.push_back({static_cast<std::uint32_t>(size_), code});
-    ++size_;
-}
-
 std::uint32_t TimeLabels::code_of(std::size_t position) const noexcept {
     const auto after = std::upper_bound(stretches_.begin(), stretches_.end(), position,
                                         [](std::size_t p, const Stretch& s) { return p < s.first_position; });

@@ -43,7 +43,15 @@ private:
         std::uint32_t first_position;
         std::uint32_t first_code;  // seconds, or text_bit | index into text_ends_; +1 per position
     };
-    void push_code(std::uint32_t code);
+    // Inline: called for every new position of a log.
+    void push_code(std::uint32_t code) {
+        const bool continues = !stretches_.empty() &&
+                               (code & text_bit) == (stretches_.back().first_code & text_bit) &&
+                               size_ - stretches_.back().first_position ==
+                                   code - static_cast<std::size_t>(stretches_.back().first_code);
+        if (!continues) stretches_.push_back({static_cast<std::uint32_t>(size_), code});
+        ++size_;
+    }
     std::uint32_t code_of(std::size_t position) const noexcept;
 
     std::vector<Stretch> stretches_;
