@@ -126,16 +126,12 @@ private:
 
     void add_column(std::size_t first, std::size_t end) {
         for (std::size_t row = first; row < end;) {
-            const SeriesRange rest = series_.range(row, end);
-            if (rest.missing == 0) {
-                add_piece(rest);
-                return;
-            }
-            if (rest.first_missing > row) add_piece(series_.range(row, rest.first_missing));
-            add_break(rest.first_missing);
-            const SeriesRange after = series_.range(rest.first_missing, end);
-            if (!after.first) return;
-            row = after.first->row;
+            const std::size_t missing = series_.next_missing(row);
+            const std::size_t piece_end = std::min(missing, end);
+            if (piece_end > row) add_piece(series_.range(row, piece_end));
+            if (piece_end == end) return;
+            add_break(missing);
+            row = series_.next_present(missing);
         }
     }
 

@@ -47,6 +47,13 @@ StatisticsSums StatisticsSums::join(const StatisticsSums& a, const StatisticsSum
 }  // namespace detail
 
 void SeriesIndex::extend(std::span<const double> values) {
+    for (std::size_t row = values_.size(); row < values.size(); ++row) {
+        if (!std::isnan(values[row])) continue;
+        if (!missing_runs_.empty() && missing_runs_.back().end == row)
+            ++missing_runs_.back().end;
+        else
+            missing_runs_.push_back({row, row + 1});
+    }
     values_ = values;
     tree_.grow(values.size(), [this](std::size_t first, std::size_t end) { return read(first, end); });
 }
@@ -104,6 +111,21 @@ SeriesRange SeriesIndex::range(std::size_t first, std::size_t end) const {
         out.last = RowValue{s.last, values_[s.last]};
     }
     return out;
+}
+
+std::size_t SeriesIndex::next_missing(std::size_t row) const noexcept {
+    // The first run that ends after `row`.
+    const auto run = std::upper_bound(missing_runs_.begin(), missing_runs_.end(), row,
+                                      [](std::size_t r, const MissingRun& m) { return r < m.end; });
+    if (run == missing_runs_.end()) return no_row;
+    return std::max(row, run->first);
+}
+
+std::size_t SeriesIndex::next_present(std::size_t row) const noexcept {
+    const auto run = std::upper_bound(missing_runs_.begin(), missing_runs_.end(), row,
+                                      [](std::size_t r, const MissingRun& m) { return r < m.end; });
+    if (run == missing_runs_.end() || row < run->first) return std::min(row, values_.size());
+    return run->end;
 }
 
 void StatisticsIndex::extend(const LogTable& table) {
