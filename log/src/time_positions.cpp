@@ -4,6 +4,7 @@
 #include <cmath>
 #include <charconv>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <unordered_map>
 
@@ -88,6 +89,12 @@ std::string TimeLabels::operator[](std::size_t position) const {
     return std::string(text, end);
 }
 
+std::string_view TimeLabels::text_at(std::size_t position) const noexcept {
+    const std::size_t index = code_of(position) & ~text_bit;
+    const std::size_t begin = index == 0 ? 0 : text_ends_[index - 1];
+    return std::string_view(text_chars_).substr(begin, text_ends_[index] - begin);
+}
+
 std::string TimeLabels::label_near(double x) const {
     if (empty() || !std::isfinite(x)) return {};
     // Tick values are computed in floating point: allow for rounding at the ends.
@@ -146,6 +153,46 @@ inline bool same_text(std::string_view a, std::string_view b) noexcept {
     return a == b;
 }
 
+// Labels kept as text, by their hash: one flat table of 8-byte slots (32 bits
+// of the hash and the position) that compares texts in the TimeLabels, about
+// a tenth of the memory and time of a map of nodes for ten million labels.
+class TextLabelIndex {
+public:
+    // The position of `label` if it was added before; otherwise adds it as
+    // `position` (already pushed to `labels`) and returns -1.
+    std::int64_t find_or_add(std::string_view label, std::uint32_t position, const TimeLabels& labels) {
+        if (2 * (count_ + 1) > slots_.size()) grow();
+        const auto hash = static_cast<std::uint32_t>(std::hash<std::string_view>{}(label));
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+            const std::uint64_t slot = slots_[i];
+            if (slot == 0) {
+                slots_[i] = std::uint64_t{hash} << 32 | (std::uint64_t{position} + 1);
+                ++count_;
+                return -1;
+            }
+            const auto candidate = static_cast<std::uint32_t>(slot) - 1;
+            if (slot >> 32 == hash && labels.text_at(candidate) == label) return candidate;
+        }
+    }
+
+private:
+    void grow() {
+        std::vector<std::uint64_t> old = std::move(slots_);
+        slots_.assign(std::max<std::size_t>(64, 2 * old.size()), 0);
+        const std::size_t mask = slots_.size() - 1;
+        for (const std::uint64_t slot : old) {
+            if (slot == 0) continue;
+            std::size_t i = (slot >> 32) & mask;
+            while (slots_[i] != 0) i = (i + 1) & mask;
+            slots_[i] = slot;
+        }
+    }
+
+    std::vector<std::uint64_t> slots_;  // 0: empty
+    std::size_t count_ = 0;
+};
+
 // Whether `label` is `previous` one second later with only its last digit
 // changed ("1:02:03" after "1:02:02"): nine rows in ten of a log that counts
 // up one second a row, recognised without reading either as a number.
@@ -175,7 +222,7 @@ TimePositions compute_time_positions(const TextColumn& elapsed) {
     labels->reserve(rows);  // address space only: pages never written cost nothing
 
     LabelIndex time_index;      // H:MM:SS labels of the rows before `scanned`
-    LabelIndex other_index;     // labels of any other form
+    TextLabelIndex other_index;  // labels of any other form
     std::int64_t largest = -1;  // largest H:MM:SS value so far
     std::size_t scanned = 0;
     std::uint32_t indexed = 0;  // positions that first appeared before `scanned`
@@ -225,11 +272,10 @@ TimePositions compute_time_positions(const TextColumn& elapsed) {
                 position = found->second;
             else
                 labels->push_back(label);
-        } else if (const auto found = other_index.find(label); found != other_index.end()) {
-            position = found->second;
+        } else if (const std::int64_t found = other_index.find_or_add(label, position, *labels); found >= 0) {
+            position = static_cast<std::uint32_t>(found);
         } else {
-            labels->push_back(label);
-            other_index.emplace(label, position);
+            labels->push_back(label);  // the position other_index has just taken for it
         }
         if (row > 0 && position < previous_position) {
             out.non_decreasing = false;

@@ -37,6 +37,10 @@ public:
     // bytes is cut there and ends in "…". Empty beyond the first and last positions.
     std::string label_near(double x) const;
 
+    // The text of a position whose label is kept as text (push_back returned
+    // false for it); a view into this object.
+    std::string_view text_at(std::size_t position) const noexcept;
+
 private:
     static constexpr std::uint32_t text_bit = std::uint32_t{1} << 31;
     struct Stretch {
