@@ -176,6 +176,15 @@ public:
         }
     }
 
+    // Asks the memory for the slot a coming label will look at first: ten
+    // million labels spread over a table far larger than the caches, and a
+    // lookup otherwise waits for memory on every row.
+    void prefetch(std::string_view label) const noexcept {
+        if (slots_.empty()) return;
+        const auto hash = static_cast<std::uint32_t>(std::hash<std::string_view>{}(label));
+        __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
+    }
+
 private:
     void grow() {
         std::vector<std::uint64_t> old = std::move(slots_);
@@ -272,10 +281,13 @@ TimePositions compute_time_positions(const TextColumn& elapsed) {
                 position = found->second;
             else
                 labels->push_back(label);
-        } else if (const std::int64_t found = other_index.find_or_add(label, position, *labels); found >= 0) {
-            position = static_cast<std::uint32_t>(found);
         } else {
-            labels->push_back(label);  // the position other_index has just taken for it
+            constexpr std::size_t ahead = 8;  // rows of text labels looked up in advance
+            if (row + ahead < rows) other_index.prefetch(elapsed[row + ahead]);
+            if (const std::int64_t found = other_index.find_or_add(label, position, *labels); found >= 0)
+                position = static_cast<std::uint32_t>(found);
+            else
+                labels->push_back(label);  // the position other_index has just taken for it
         }
         if (row > 0 && position < previous_position) {
             out.non_decreasing = false;
