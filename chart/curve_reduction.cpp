@@ -18,18 +18,26 @@ constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 // rest fall into a bucket on either side.
 class Columns {
 public:
-    explicit Columns(const QCPAxis& time)
+    // `by_key_range`: a graph draws only its points inside the time range and
+    // one either side, so the rows outside the range, not outside the
+    // columns, are the ones whose lines cannot show.
+    Columns(const QCPAxis& time, bool by_key_range)
         : time_(time),
           first_(time.axisRect()->rect().left() - 1),
           last_(time.axisRect()->rect().right() + 1),
           lower_(time.range().lower),
-          positions_per_pixel_(time.range().size() / std::max(1, time.axisRect()->width())) {}
+          upper_(time.range().upper),
+          positions_per_pixel_(time.range().size() / std::max(1, time.axisRect()->width())),
+          by_key_range_(by_key_range) {}
 
     static constexpr std::int64_t left_bucket = std::numeric_limits<std::int64_t>::min();
     static constexpr std::int64_t right_bucket = std::numeric_limits<std::int64_t>::max();
 
     std::int64_t of(std::int64_t position) const {
-        const double pixel = time_.coordToPixel(static_cast<double>(position));
+        const auto key = static_cast<double>(position);
+        if (by_key_range_ && key < lower_) return left_bucket;
+        if (by_key_range_ && key > upper_) return right_bucket;
+        const double pixel = time_.coordToPixel(key);
         if (!(pixel >= static_cast<double>(first_) - 1)) return left_bucket;
         if (pixel > static_cast<double>(last_) + 1) return right_bucket;
         const std::int64_t column = qRound(pixel);
@@ -39,9 +47,15 @@ public:
     // The largest position whose column is `column` (or the left bucket), given
     // that `from` lies in it.
     std::int64_t last_position_in(std::int64_t column, std::int64_t from) const {
-        const double pixel_end = column == left_bucket ? static_cast<double>(first_) - 0.5 : static_cast<double>(column) + 0.5;
-        const double left = static_cast<double>(time_.axisRect()->left());
-        double guess = std::floor(lower_ + (pixel_end - left) * positions_per_pixel_);
+        double guess = 0;
+        if (column == left_bucket && by_key_range_) {
+            guess = std::ceil(lower_) - 1;
+        } else {
+            const double pixel_end =
+                column == left_bucket ? static_cast<double>(first_) - 0.5 : static_cast<double>(column) + 0.5;
+            const double left = static_cast<double>(time_.axisRect()->left());
+            guess = std::floor(lower_ + (pixel_end - left) * positions_per_pixel_);
+        }
         guess = std::clamp(guess, static_cast<double>(from), 4294967296.0);
         auto position = static_cast<std::int64_t>(guess);
         while (position > from && of(position) != column) --position;
@@ -52,13 +66,15 @@ public:
 private:
     const QCPAxis& time_;
     std::int64_t first_, last_;
-    double lower_, positions_per_pixel_;
+    double lower_, upper_, positions_per_pixel_;
+    bool by_key_range_;
 };
 
 class Reducer {
 public:
-    Reducer(const TimePositions& positions, const SeriesIndex& series, const QCPAxis& time, double value_limit)
-        : x_(positions.x), series_(series), values_(series.values()), columns_(time), limit_(value_limit) {}
+    Reducer(const TimePositions& positions, const SeriesIndex& series, const QCPAxis& time, bool graph,
+            double value_limit)
+        : x_(positions.x), series_(series), values_(series.values()), columns_(time, graph), limit_(value_limit) {}
 
     void reduce_run(std::size_t begin, std::size_t end) {
         for (std::size_t row = begin; row < end;) {
@@ -110,16 +126,12 @@ private:
 
     void add_column(std::size_t first, std::size_t end) {
         for (std::size_t row = first; row < end;) {
-            const SeriesRange rest = series_.range(row, end);
-            if (rest.missing == 0) {
-                add_piece(rest);
-                return;
-            }
-            if (rest.first_missing > row) add_piece(series_.range(row, rest.first_missing));
-            add_break(rest.first_missing);
-            const SeriesRange after = series_.range(rest.first_missing, end);
-            if (!after.first) return;
-            row = after.first->row;
+            const std::size_t missing = series_.next_missing(row);
+            const std::size_t piece_end = std::min(missing, end);
+            if (piece_end > row) add_piece(series_.range(row, piece_end));
+            if (piece_end == end) return;
+            add_break(missing);
+            row = series_.next_present(missing);
         }
     }
 
@@ -135,7 +147,7 @@ private:
 
 std::vector<CurvePoint> reduce_curve(const TimePositions& positions, const SeriesIndex& series, const QCPAxis& time,
                                      double value_limit) {
-    Reducer reducer(positions, series, time, value_limit);
+    Reducer reducer(positions, series, time, positions.non_decreasing, value_limit);
     for (std::size_t run = 0; run < positions.run_count(); ++run)
         reducer.reduce_run(positions.run_begin(run), std::min(positions.run_end(run), series.size()));
     return reducer.take();

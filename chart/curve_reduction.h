@@ -19,8 +19,9 @@ struct CurvePoint {
 // columns `time` maps positions to (non-antialiased lines are drawn between
 // rounded pixel positions): per visible pixel column and per gap-free piece of
 // rows inside it, the first, lowest, highest and last row in row order, a
-// break between pieces; the rows left and right of the visible columns only
-// by their first and last (their lines cannot show). Runs of rows whose
+// break between pieces; the rows left and right of the visible columns (of
+// the time range, for positions that never go back: a graph draws no more)
+// only by their first and last, as their lines cannot show. Runs of rows whose
 // positions go back are reduced one by one and joined in row order. Values
 // are clamped to +-`value_limit`. Costs O(columns x log rows) per run.
 std::vector<CurvePoint> reduce_curve(const TimePositions& positions, const SeriesIndex& series, const QCPAxis& time,

@@ -49,7 +49,15 @@ QCPAbstractPlottable* add_curve(ChartCanvas& canvas, QCPAxisRect& panel, const T
         plottable = new QCPCurve(time_axis(panel), value_axis(panel));
     }
     plottable->setName(name);
-    plottable->setPen(pen_pt(canvas, color, look::curve_width_pt));
+    // At least one pixel: a thinner line is painted translucent, so a pixel's
+    // shade would count the rows crossing it, and no reduction could draw it alike.
+    // Square ends: a one-pixel line then covers both its end pixels, so the
+    // pixels of a column are those between its lowest and highest point,
+    // whichever way the rows ran, as the reduction assumes.
+    QPen pen = pen_pt(canvas, color, look::curve_width_pt);
+    pen.setWidthF(std::max(pen.widthF(), 1.0));
+    pen.setCapStyle(Qt::SquareCap);
+    plottable->setPen(pen);
     plottable->setSelectable(QCP::stNone);
     return plottable;
 }

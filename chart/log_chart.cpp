@@ -55,6 +55,8 @@ struct LogChart::State {
     SeriesIndex current_index;
     SeriesIndex temperature_index;
     CurrentExtremes current_extremes;
+    const double* extremes_of = nullptr;  // the current readings current_extremes were found in
+    std::size_t extremes_rows = 0;
     std::optional<TemperatureExtremes> temperature_extremes;
     QCPAbstractPlottable* current_curve = nullptr;
     QCPAbstractPlottable* temperature_curve = nullptr;  // null without temperatures
@@ -121,7 +123,10 @@ void LogChart::compose(const LogTable& table, ChartSeries series, const ChartCol
     s.statistics.reset();
     s.current_index = SeriesIndex(*s.series.current);
     s.temperature_index = SeriesIndex(table.temperature_C());
-    s.current_extremes = find_current_extremes(table.current_A());
+    if (s.extremes_of != table.current_A().data() || s.extremes_rows != table.row_count())
+        s.current_extremes = find_current_extremes(table.current_A());  // a restyle of the same log reuses them
+    s.extremes_of = table.current_A().data();
+    s.extremes_rows = table.row_count();
     const SeriesRange temperatures = s.temperature_index.range(0, table.row_count());
     s.temperature_extremes.reset();
     if (temperatures.min) s.temperature_extremes = TemperatureExtremes{*temperatures.min, *temperatures.max};
@@ -220,6 +225,7 @@ RangeStatistics LogChart::range_statistics(std::size_t first, std::size_t end) c
 
 void LogChart::release_table() noexcept {
     state_->table = nullptr;
+    state_->extremes_of = nullptr;
     state_->statistics.reset();
     state_->temperature_index = SeriesIndex();
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace logview {
 namespace detail {
@@ -46,29 +47,54 @@ StatisticsSums StatisticsSums::join(const StatisticsSums& a, const StatisticsSum
 }  // namespace detail
 
 void SeriesIndex::extend(std::span<const double> values) {
+    for (std::size_t row = values_.size(); row < values.size(); ++row) {
+        if (!std::isnan(values[row])) continue;
+        if (!missing_runs_.empty() && missing_runs_.back().end == row)
+            ++missing_runs_.back().end;
+        else
+            missing_runs_.push_back({row, row + 1});
+    }
     values_ = values;
     tree_.grow(values.size(), [this](std::size_t first, std::size_t end) { return read(first, end); });
 }
 
 detail::SeriesSummary SeriesIndex::read(std::size_t first, std::size_t end) const noexcept {
+    // One branch-free pass for the extremes and the count of missing values
+    // (a NaN fails every comparison, so it never becomes an extreme), then
+    // short searches for the rows that hold them.
     detail::SeriesSummary out;
+    if (first >= end) return out;
+    const double* v = values_.data();
+    double low = std::numeric_limits<double>::infinity();
+    double high = -low;
+    std::size_t missing = 0;
     for (std::size_t row = first; row < end; ++row) {
-        const double value = values_[row];
-        if (std::isnan(value)) {
-            if (out.missing++ == 0) out.first_missing = row;
-            continue;
-        }
-        if (out.first == no_row) {
-            out.first = row;
-            out.min = out.max = value;
-            out.min_row = out.max_row = row;
-        } else if (value < out.min) {
-            out.min = value, out.min_row = row;
-        } else if (value > out.max) {
-            out.max = value, out.max_row = row;
-        }
-        out.last = row;
+        const double value = v[row];
+        low = value < low ? value : low;
+        high = value > high ? value : high;
+        missing += value != value ? 1 : 0;
     }
+    out.missing = missing;
+    if (missing > 0) {
+        std::size_t row = first;
+        while (!std::isnan(v[row])) ++row;
+        out.first_missing = row;
+        if (missing == end - first) return out;
+    }
+    std::size_t row = first;
+    while (std::isnan(v[row])) ++row;
+    out.first = row;
+    row = end - 1;
+    while (std::isnan(v[row])) --row;
+    out.last = row;
+    out.min = low;
+    out.max = high;
+    for (row = out.first; v[row] != low; ++row) {
+    }
+    out.min_row = row;
+    for (row = out.first; v[row] != high; ++row) {
+    }
+    out.max_row = row;
     return out;
 }
 
@@ -85,6 +111,21 @@ SeriesRange SeriesIndex::range(std::size_t first, std::size_t end) const {
         out.last = RowValue{s.last, values_[s.last]};
     }
     return out;
+}
+
+std::size_t SeriesIndex::next_missing(std::size_t row) const noexcept {
+    // The first run that ends after `row`.
+    const auto run = std::upper_bound(missing_runs_.begin(), missing_runs_.end(), row,
+                                      [](std::size_t r, const MissingRun& m) { return r < m.end; });
+    if (run == missing_runs_.end()) return no_row;
+    return std::max(row, run->first);
+}
+
+std::size_t SeriesIndex::next_present(std::size_t row) const noexcept {
+    const auto run = std::upper_bound(missing_runs_.begin(), missing_runs_.end(), row,
+                                      [](std::size_t r, const MissingRun& m) { return r < m.end; });
+    if (run == missing_runs_.end() || row < run->first) return std::min(row, values_.size());
+    return run->end;
 }
 
 void StatisticsIndex::extend(const LogTable& table) {

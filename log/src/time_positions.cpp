@@ -4,6 +4,7 @@
 #include <cmath>
 #include <charconv>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <unordered_map>
 
@@ -39,31 +40,41 @@ std::string shown_label(std::string_view label) {
 }  // namespace
 
 void TimeLabels::push_seconds(std::int64_t seconds, std::string_view label) {
-    if (seconds >= static_cast<std::int64_t>(text_bit)) return push_back(label);
-    codes_.push_back(static_cast<std::uint32_t>(seconds));
+    if (seconds >= static_cast<std::int64_t>(text_bit))
+        push_back(label);
+    else
+        push_code(static_cast<std::uint32_t>(seconds));
 }
 
-void TimeLabels::push_back(std::string_view label) {
+std::uint32_t TimeLabels::code_of(std::size_t position) const noexcept {
+    const auto after = std::upper_bound(stretches_.begin(), stretches_.end(), position,
+                                        [](std::size_t p, const Stretch& s) { return p < s.first_position; });
+    const Stretch& stretch = *(after - 1);
+    return stretch.first_code + static_cast<std::uint32_t>(position - stretch.first_position);
+}
+
+bool TimeLabels::push_back(std::string_view label) {
     const std::int64_t seconds = canonical_seconds(label);
     if (seconds >= 0 && seconds < static_cast<std::int64_t>(text_bit)) {
-        codes_.push_back(static_cast<std::uint32_t>(seconds));
-        return;
+        push_code(static_cast<std::uint32_t>(seconds));
+        return true;
     }
-    codes_.push_back(text_bit | static_cast<std::uint32_t>(text_ends_.size()));
+    push_code(text_bit | static_cast<std::uint32_t>(text_ends_.size()));
     text_chars_.append(label);
     text_ends_.push_back(text_chars_.size());
+    return false;
 }
 
 void TimeLabels::reserve(std::size_t count) {
-    codes_.reserve(count);
+    (void)count;  // stretches grow with the jumps between labels, not with their number
 }
 
 void TimeLabels::shrink_to_fit() {
-    if (codes_.capacity() > 2 * codes_.size()) codes_.shrink_to_fit();
+    if (stretches_.capacity() > 2 * stretches_.size()) stretches_.shrink_to_fit();
 }
 
 std::string TimeLabels::operator[](std::size_t position) const {
-    const std::uint32_t code = codes_[position];
+    const std::uint32_t code = code_of(position);
     if (code & text_bit) {
         const std::size_t index = code & ~text_bit;
         const std::size_t begin = index == 0 ? 0 : text_ends_[index - 1];
@@ -78,6 +89,12 @@ std::string TimeLabels::operator[](std::size_t position) const {
     return std::string(text, end);
 }
 
+std::string_view TimeLabels::text_at(std::size_t position) const noexcept {
+    const std::size_t index = code_of(position) & ~text_bit;
+    const std::size_t begin = index == 0 ? 0 : text_ends_[index - 1];
+    return std::string_view(text_chars_).substr(begin, text_ends_[index] - begin);
+}
+
 std::string TimeLabels::label_near(double x) const {
     if (empty() || !std::isfinite(x)) return {};
     // Tick values are computed in floating point: allow for rounding at the ends.
@@ -85,7 +102,7 @@ std::string TimeLabels::label_near(double x) const {
     const double last = static_cast<double>(size() - 1);
     if (x < -end_tolerance || x > last + end_tolerance) return {};
     const auto position = static_cast<std::size_t>(std::round(std::clamp(x, 0.0, last)));
-    const std::uint32_t code = codes_[position];
+    const std::uint32_t code = code_of(position);
     if (!(code & text_bit)) return (*this)[position];
     // Cut before copying: the label may be megabytes long.
     const std::size_t index = code & ~text_bit;
@@ -136,51 +153,65 @@ inline bool same_text(std::string_view a, std::string_view b) noexcept {
     return a == b;
 }
 
-// The H:MM:SS text of the second after the largest label so far, kept up to
-// date like an odometer: a log that counts up one second a row is then
-// placed by one short comparison per row, without reading its labels as numbers.
-class NextSecond {
+// Labels kept as text, by their hash: one flat table of 8-byte slots (32 bits
+// of the hash and the position) that compares texts in the TimeLabels, about
+// a tenth of the memory and time of a map of nodes for ten million labels.
+class TextLabelIndex {
 public:
-    void follow(std::int64_t seconds) {
-        seconds_ = seconds + 1;
-        auto [end, error] = std::to_chars(text_, text_ + 16, seconds_ / 3600);
-        const auto minutes = seconds_ / 60 % 60, secs = seconds_ % 60;
-        for (const std::int64_t digit : {std::int64_t{-1}, minutes / 10, minutes % 10, std::int64_t{-1}, secs / 10, secs % 10})
-            *end++ = digit < 0 ? ':' : static_cast<char>('0' + digit);
-        size_ = static_cast<std::size_t>(end - text_);
+    // The position of `label` if it was added before; otherwise adds it as
+    // `position` (already pushed to `labels`) and returns -1.
+    std::int64_t find_or_add(std::string_view label, std::uint32_t position, const TimeLabels& labels) {
+        if (2 * (count_ + 1) > slots_.size()) grow();
+        const auto hash = static_cast<std::uint32_t>(std::hash<std::string_view>{}(label));
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+            const std::uint64_t slot = slots_[i];
+            if (slot == 0) {
+                slots_[i] = std::uint64_t{hash} << 32 | (std::uint64_t{position} + 1);
+                ++count_;
+                return -1;
+            }
+            const auto candidate = static_cast<std::uint32_t>(slot) - 1;
+            if (slot >> 32 == hash && labels.text_at(candidate) == label) return candidate;
+        }
     }
-    bool matches(std::string_view label) const noexcept { return same_text(label, std::string_view(text_, size_)); }
-    std::int64_t seconds() const noexcept { return seconds_; }
-    void advance() noexcept {
-        ++seconds_;
-        // Seconds and minutes carry at 10 and 6, hours as plain decimal digits.
-        const std::size_t h_end = size_ - 6;
-        const char limits[] = {'9', '5', '9', '5'};
-        const std::size_t places[] = {size_ - 1, size_ - 2, h_end + 2, h_end + 1};
-        for (std::size_t i = 0; i < 4; ++i) {
-            char& digit = text_[places[i]];
-            if (digit < limits[i]) {
-                ++digit;
-                return;
-            }
-            digit = '0';
-        }
-        for (std::size_t i = h_end; i-- > 0;) {
-            if (text_[i] < '9') {
-                ++text_[i];
-                return;
-            }
-            text_[i] = '0';
-        }
-        std::memmove(text_ + 1, text_, size_++);
-        text_[0] = '1';
+
+    // Asks the memory for the slot a coming label will look at first: ten
+    // million labels spread over a table far larger than the caches, and a
+    // lookup otherwise waits for memory on every row.
+    void prefetch(std::string_view label) const noexcept {
+        if (slots_.empty()) return;
+        const auto hash = static_cast<std::uint32_t>(std::hash<std::string_view>{}(label));
+        __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
     }
 
 private:
-    char text_[32] = {};
-    std::size_t size_ = 0;
-    std::int64_t seconds_ = -1;
+    void grow() {
+        std::vector<std::uint64_t> old = std::move(slots_);
+        slots_.assign(std::max<std::size_t>(64, 2 * old.size()), 0);
+        const std::size_t mask = slots_.size() - 1;
+        for (const std::uint64_t slot : old) {
+            if (slot == 0) continue;
+            std::size_t i = (slot >> 32) & mask;
+            while (slots_[i] != 0) i = (i + 1) & mask;
+            slots_[i] = slot;
+        }
+    }
+
+    std::vector<std::uint64_t> slots_;  // 0: empty
+    std::size_t count_ = 0;
 };
+
+// Whether `label` is `previous` one second later with only its last digit
+// changed ("1:02:03" after "1:02:02"): nine rows in ten of a log that counts
+// up one second a row, recognised without reading either as a number.
+inline bool next_second(std::string_view previous, std::string_view label) noexcept {
+    const std::size_t n = label.size();
+    if (n != previous.size() || n < 7) return false;
+    const char last = previous[n - 1];
+    return last >= '0' && last < '9' && label[n - 1] == last + 1 &&
+           same_text(label.substr(0, n - 1), previous.substr(0, n - 1));
+}
 
 }  // namespace
 
@@ -200,14 +231,13 @@ TimePositions compute_time_positions(const TextColumn& elapsed) {
     labels->reserve(rows);  // address space only: pages never written cost nothing
 
     LabelIndex time_index;      // H:MM:SS labels of the rows before `scanned`
-    LabelIndex other_index;     // labels of any other form
+    TextLabelIndex other_index;  // labels of any other form
     std::int64_t largest = -1;  // largest H:MM:SS value so far
     std::size_t scanned = 0;
     std::uint32_t indexed = 0;  // positions that first appeared before `scanned`
     std::string_view previous;
     std::uint32_t previous_position = 0;
-    NextSecond next;
-    next.follow(-1);
+    bool previous_is_latest = false;  // `previous` is the largest H:MM:SS label so far, written as its seconds would be
 
     // Brings time_index up to the rows before `row`: positions are numbered in
     // order of first appearance, so a row whose position is the next number is
@@ -233,31 +263,31 @@ TimePositions compute_time_positions(const TextColumn& elapsed) {
             continue;
         }
         auto position = static_cast<std::uint32_t>(labels->size());
-        if (next.matches(label)) {
-            largest = next.seconds();
-            labels->push_seconds(largest, label);
-            next.advance();
+        if (previous_is_latest && next_second(previous, label)) {
+            labels->push_seconds(++largest, label);
             out.x.push_back(position);
             previous = label;
             previous_position = position;
             continue;
         }
         const std::int64_t value = hms_seconds(label);
+        previous_is_latest = false;
         if (value > largest) {
             largest = value;
-            labels->push_back(label);
-            next.follow(value);
+            previous_is_latest = labels->push_back(label);
         } else if (value >= 0) {
             catch_up_index(row);
             if (const auto found = time_index.find(label); found != time_index.end())
                 position = found->second;
             else
                 labels->push_back(label);
-        } else if (const auto found = other_index.find(label); found != other_index.end()) {
-            position = found->second;
         } else {
-            labels->push_back(label);
-            other_index.emplace(label, position);
+            constexpr std::size_t ahead = 8;  // rows of text labels looked up in advance
+            if (row + ahead < rows) other_index.prefetch(elapsed[row + ahead]);
+            if (const std::int64_t found = other_index.find_or_add(label, position, *labels); found >= 0)
+                position = static_cast<std::uint32_t>(found);
+            else
+                labels->push_back(label);  // the position other_index has just taken for it
         }
         if (row > 0 && position < previous_position) {
             out.non_decreasing = false;

@@ -181,7 +181,7 @@ TEST(FigureTest, CurvesFollowTheRowsWithMissingValuesAsGaps) {
     EXPECT_EQ(current->pen().color(), QColor("#1976D2"));
     EXPECT_EQ(temperature->pen().color(), QColor("#FF9800"));
     EXPECT_EQ(current->pen().style(), Qt::SolidLine);
-    EXPECT_NEAR(current->pen().widthF(), 0.6 * chart.canvas.logicalDpiY() / 72.0, 1e-9);
+    EXPECT_NEAR(current->pen().widthF(), std::max(1.0, 0.6 * chart.canvas.logicalDpiY() / 72.0), 1e-9);
     EXPECT_EQ(current->keyAxis()->axisRect(), chart.canvas.current_panel());
     EXPECT_EQ(temperature->keyAxis()->axisRect(), chart.canvas.temperature_panel());
     EXPECT_TRUE(plot.legend == nullptr || !plot.legend->visible());

@@ -36,6 +36,17 @@ SeriesRange brute_range(std::span<const double> values, std::size_t first, std::
     return out;
 }
 
+// The next missing and next present row after every row, by a plain walk.
+void expect_next_rows(const SeriesIndex& index, std::span<const double> values) {
+    for (std::size_t row = 0; row <= values.size(); ++row) {
+        std::size_t missing = row, present = row;
+        while (missing < values.size() && !std::isnan(values[missing])) ++missing;
+        while (present < values.size() && std::isnan(values[present])) ++present;
+        ASSERT_EQ(index.next_missing(row), missing == values.size() ? no_row : missing) << "row " << row;
+        ASSERT_EQ(index.next_present(row), present) << "row " << row;
+    }
+}
+
 void expect_same(const SeriesRange& got, const SeriesRange& want) {
     EXPECT_EQ(got.min, want.min);
     EXPECT_EQ(got.max, want.max);
@@ -102,6 +113,7 @@ TEST(SeriesIndexTest, AgreesWithAPlainPassOverEveryRange) {
         SCOPED_TRACE(c.name);
         const std::vector<double> values = random_series(c, random);
         const SeriesIndex index(values);
+        expect_next_rows(index, values);
         for (const auto& [first, end] : ranges_of(c.rows, random)) {
             SCOPED_TRACE("rows " + std::to_string(first) + ".." + std::to_string(end));
             expect_same(index.range(first, end), brute_range(values, first, end));
@@ -122,6 +134,7 @@ TEST(SeriesIndexTest, RowsAppendedInPiecesIndexAsIfReadAtOnce) {
         const std::size_t size = std::min(all.size(), growing.size() + piece);
         growing.assign(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(size));  // may move the rows
         index.extend(growing);
+        expect_next_rows(index, growing);
         for (const auto& [first, end] : ranges_of(growing.size(), random))
             expect_same(index.range(first, end), brute_range(growing, first, end));
         if (::testing::Test::HasFailure()) return;

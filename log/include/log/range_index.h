@@ -146,13 +146,25 @@ public:
     // Rows [first, end), end clamped to size(); O(log n).
     SeriesRange range(std::size_t first, std::size_t end) const;
 
-    std::size_t memory_bytes() const noexcept { return tree_.memory_bytes(); }
+    // The first missing row at or after `row`, or no_row; the first row with
+    // a value at or after `row`, or size(). O(log of the runs of missing rows).
+    std::size_t next_missing(std::size_t row) const noexcept;
+    std::size_t next_present(std::size_t row) const noexcept;
+
+    std::size_t memory_bytes() const noexcept {
+        return tree_.memory_bytes() + missing_runs_.capacity() * sizeof(MissingRun);
+    }
 
 private:
     detail::SeriesSummary read(std::size_t first, std::size_t end) const noexcept;
 
+    struct MissingRun {
+        std::size_t first, end;
+    };
+
     std::span<const double> values_;
     detail::BlockTree<detail::SeriesSummary> tree_;
+    std::vector<MissingRun> missing_runs_;  // in row order; a log's gaps are few, a series without values is one
 };
 
 // The summary's figures over any row range (what compute_range_statistics

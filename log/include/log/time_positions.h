@@ -16,14 +16,17 @@ namespace logview {
 // The distinct elapsed-time labels of a log in order of first appearance; the
 // label of position p is labels[p]. A label written the usual way (hours
 // without leading zeros, minutes and seconds below 60) is kept as its number of
-// seconds, 4 bytes, and written out again when asked for; other labels keep
-// their text. Ten million positions then cost 40 MB instead of 150.
+// seconds and written out again when asked for; other labels keep their text.
+// Positions whose codes count up by one (consecutive seconds, or text labels
+// one after the other) share one stretch of 8 bytes: a log of one label a
+// second keeps a few thousand stretches for ten million positions.
 class TimeLabels {
 public:
-    std::size_t size() const noexcept { return codes_.size(); }
-    bool empty() const noexcept { return codes_.empty(); }
+    std::size_t size() const noexcept { return size_; }
+    bool empty() const noexcept { return size_ == 0; }
     std::string operator[](std::size_t position) const;
-    void push_back(std::string_view label);
+    // True when the label is kept as its number of seconds (it is written as they would be).
+    bool push_back(std::string_view label);
     // A label known to be the canonical H:MM:SS text of `seconds`.
     void push_seconds(std::int64_t seconds, std::string_view label);
     void reserve(std::size_t count);
@@ -34,9 +37,29 @@ public:
     // bytes is cut there and ends in "…". Empty beyond the first and last positions.
     std::string label_near(double x) const;
 
+    // The text of a position whose label is kept as text (push_back returned
+    // false for it); a view into this object.
+    std::string_view text_at(std::size_t position) const noexcept;
+
 private:
     static constexpr std::uint32_t text_bit = std::uint32_t{1} << 31;
-    std::vector<std::uint32_t> codes_;  // seconds, or text_bit | index into text_ends_
+    struct Stretch {
+        std::uint32_t first_position;
+        std::uint32_t first_code;  // seconds, or text_bit | index into text_ends_; +1 per position
+    };
+    // Inline: called for every new position of a log.
+    void push_code(std::uint32_t code) {
+        const bool continues = !stretches_.empty() &&
+                               (code & text_bit) == (stretches_.back().first_code & text_bit) &&
+                               size_ - stretches_.back().first_position ==
+                                   code - static_cast<std::size_t>(stretches_.back().first_code);
+        if (!continues) stretches_.push_back({static_cast<std::uint32_t>(size_), code});
+        ++size_;
+    }
+    std::uint32_t code_of(std::size_t position) const noexcept;
+
+    std::vector<Stretch> stretches_;
+    std::size_t size_ = 0;
     std::string text_chars_;
     std::vector<std::size_t> text_ends_;
 };

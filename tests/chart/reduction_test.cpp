@@ -1,0 +1,286 @@
+// The reduced curves against every row, and the faults the reduction's
+// rewrite of the chart fixed: tags off a smoothed curve, axis numbers under a
+// decimal-comma locale, values past the plotting library's range, and a
+// restyle that threw the zoomed view away.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QLocale>
+
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "chart/log_chart.h"
+#include "chart_canvas.h"
+#include "chart_look.h"
+#include "chart_test_tables.h"
+#include "log/log_statistics.h"
+#include "log/smoothing.h"
+#include "value_tag.h"
+
+namespace logview::chart {
+namespace {
+
+using testing::make_log;
+using testing::missing;
+
+const ChartColors blue_orange{QColor("#1976D2"), QColor("#FF9800")};
+
+std::unique_ptr<LogChart> chart_of(const LogTable& table) {
+    return build_chart(table, unsmoothed_series(table), blue_orange);
+}
+
+void redraw_with(LogChart& chart, const LogTable& table, std::vector<double> current) {
+    chart.redraw(table, {time_positions_of(table), std::make_shared<const std::vector<double>>(std::move(current))},
+                 blue_orange);
+}
+
+QCPAxis* value_axis(QCPAxisRect* panel) { return panel->axis(QCPAxis::atLeft); }
+QCPAxis* time_axis(LogChart& chart) { return chart.canvas().current_panel()->axis(QCPAxis::atBottom); }
+
+int point_count(const QCPAbstractPlottable* plottable) {
+    if (const auto* graph = qobject_cast<const QCPGraph*>(plottable)) return graph->dataCount();
+    if (const auto* curve = qobject_cast<const QCPCurve*>(plottable)) return curve->dataCount();
+    return -1;
+}
+
+QCPAbstractPlottable* curve_named(QCustomPlot& plot, const char* name) {
+    for (int i = 0; i < plot.plottableCount(); ++i)
+        if (plot.plottable(i)->objectName() == QLatin1String(name)) return plot.plottable(i);
+    return nullptr;
+}
+
+QCPAbstractItem* item_named(QCustomPlot& plot, const char* name) {
+    for (int i = 0; i < plot.itemCount(); ++i)
+        if (plot.item(i)->objectName() == QLatin1String(name)) return plot.item(i);
+    return nullptr;
+}
+
+// The canvas as the screen shows it: replotted into its buffers, then painted.
+QImage screen_picture(LogChart& chart, bool reduced, bool antialiased) {
+    ChartCanvas& canvas = chart.canvas();
+    if (antialiased)
+        canvas.setAntialiasedElements(QCP::aePlottables);
+    else
+        canvas.setNotAntialiasedElements(QCP::aePlottables);
+    chart.set_reduction(reduced);
+    canvas.replot(QCustomPlot::rpImmediateRefresh);
+    return canvas.grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// Pixels where the two pictures differ.
+std::vector<QPoint> differences(const QImage& a, const QImage& b) {
+    std::vector<QPoint> out;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y)) out.emplace_back(x, y);
+    return out;
+}
+
+// A pixel within one of a pixel that holds exactly the curve's colour.
+bool next_to_curve(const QImage& plain, QPoint at, QColor color) {
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+            const QPoint p = at + QPoint(dx, dy);
+            if (plain.valid(p) && QColor(plain.pixel(p)) == color) return true;
+        }
+    return false;
+}
+
+struct PictureCase {
+    const char* name;
+    std::size_t rows;
+    double missing_share;    // single missing readings
+    std::size_t gap_every;   // a run of 50 missing rows every this many rows (0: none)
+    double repeat_share;     // rows that keep the previous label
+    std::size_t back_every;  // labels start again from 0:00:00 every this many rows (0: never)
+    double zoom_lower;       // visible share of the time axis, [lower, upper]
+    double zoom_upper;
+};
+
+std::string two_digits(std::size_t value) { return (value < 10 ? "0" : "") + std::to_string(value); }
+
+LogTable picture_log(const PictureCase& c) {
+    std::mt19937_64 random(42);
+    std::uniform_real_distribution<double> unit(0, 1);
+    std::vector<std::optional<std::string>> labels;
+    std::vector<double> current, temperature;
+    std::size_t second = 0;
+    for (std::size_t row = 0; row < c.rows; ++row) {
+        if (c.back_every > 0 && row > 0 && row % c.back_every == 0) second = 0;
+        if (row > 0 && unit(random) >= c.repeat_share) ++second;
+        labels.push_back(std::to_string(second / 3600) + ":" + two_digits(second / 60 % 60) + ":" + two_digits(second % 60));
+        const double t = static_cast<double>(row);
+        const bool gap = c.gap_every > 0 && row % c.gap_every < 50;
+        const bool lone = unit(random) < c.missing_share;
+        current.push_back(gap || lone ? missing : 3 * std::sin(t / 700) + unit(random) - 0.5 + (row == c.rows / 3 ? 9 : 0));
+        temperature.push_back(gap || unit(random) < c.missing_share ? missing : 25 + std::sin(t / 300) * 4 + unit(random));
+    }
+    return make_log(labels, current, temperature);
+}
+
+class ReducedPictureTest : public ::testing::TestWithParam<PictureCase> {};
+
+TEST_P(ReducedPictureTest, MatchesEveryRowDrawnAtTheSameSize) {
+    const PictureCase& c = GetParam();
+    const LogTable table = picture_log(c);
+    const std::unique_ptr<LogChart> chart = chart_of(table);
+    ChartCanvas& canvas = chart->canvas();
+    canvas.resize(900, 560);
+    canvas.lay_out();
+    const QCPRange full = time_axis(*chart)->range();
+    time_axis(*chart)->setRange(full.lower + full.size() * c.zoom_lower, full.lower + full.size() * c.zoom_upper);
+
+    const QImage every_row = screen_picture(*chart, false, false);
+    const int all_points = point_count(curve_named(canvas, "current_curve"));
+    const QImage reduced = screen_picture(*chart, true, false);
+    EXPECT_LT(point_count(curve_named(canvas, "current_curve")), all_points / 2) << "the reduction drew fewer points";
+    const std::vector<QPoint> plain_differences = differences(every_row, reduced);
+    EXPECT_TRUE(plain_differences.empty()) << plain_differences.size() << " pixels differ without antialiasing, first at "
+                                           << plain_differences.front().x() << "," << plain_differences.front().y();
+
+    const QImage every_row_smooth = screen_picture(*chart, false, true);
+    const QImage reduced_smooth = screen_picture(*chart, true, true);
+    int far_from_curves = 0;
+    for (const QPoint& p : differences(every_row_smooth, reduced_smooth))
+        if (!next_to_curve(every_row, p, blue_orange.current) && !next_to_curve(every_row, p, blue_orange.temperature))
+            ++far_from_curves;
+    EXPECT_EQ(far_from_curves, 0) << "with antialiasing only the shades along the curves may differ";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Logs, ReducedPictureTest,
+    ::testing::Values(
+        PictureCase{.name = "gaps_and_repeated_labels", .rows = 40'000, .missing_share = 0.002, .gap_every = 7'000,
+                    .repeat_share = 0.3, .back_every = 0, .zoom_lower = 0, .zoom_upper = 1},
+        PictureCase{.name = "zoomed_into_gaps", .rows = 40'000, .missing_share = 0.01, .gap_every = 3'000,
+                    .repeat_share = 0.5, .back_every = 0, .zoom_lower = 0.31, .zoom_upper = 0.52},
+        PictureCase{.name = "labels_going_back", .rows = 30'000, .missing_share = 0.002, .gap_every = 9'000,
+                    .repeat_share = 0.2, .back_every = 11'000, .zoom_lower = 0, .zoom_upper = 1},
+        PictureCase{.name = "labels_going_back_zoomed", .rows = 30'000, .missing_share = 0.002, .gap_every = 0,
+                    .repeat_share = 0.2, .back_every = 11'000, .zoom_lower = 0.2, .zoom_upper = 0.6}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST(ReductionTest, SavingAtAnotherSizeReducesForTheSavedWidth) {
+    std::vector<double> current;
+    for (int i = 0; i < 50'000; ++i) current.push_back(std::sin(i / 50.0) + (i % 7) * 0.1);
+    const LogTable table = make_log(current);
+    const std::unique_ptr<LogChart> chart = chart_of(table);
+    ChartCanvas& canvas = chart->canvas();
+    canvas.resize(1200, 800);
+    canvas.lay_out();
+    const int on_screen = point_count(curve_named(canvas, "current_curve"));
+    EXPECT_LE(on_screen, 4 * 1200 + 8);
+    EXPECT_GT(on_screen, 4 * 600);
+
+    const QPixmap small = canvas.toPixmap(300, 200);
+    EXPECT_EQ(small.width(), 300);
+    EXPECT_LE(point_count(curve_named(canvas, "current_curve")), 4 * 300 + 8) << "drawn for the file's width";
+}
+
+TEST(ReductionTest, VisibleRowsAndTheirStatisticsFollowTheView) {
+    std::vector<double> current;
+    std::vector<double> temperature;
+    for (int i = 0; i < 3'000; ++i) {
+        current.push_back(i % 5 == 0 ? missing : std::sin(i / 40.0) * 4);
+        temperature.push_back(20 + i % 13);
+    }
+    const LogTable table = make_log(current, temperature);
+    const std::unique_ptr<LogChart> chart = chart_of(table);
+    int changes = 0;
+    QObject::connect(chart.get(), &LogChart::visible_range_changed, [&] { ++changes; });
+    time_axis(*chart)->setRange(999.5, 2000.2);
+    chart->canvas().replot();
+    EXPECT_EQ(changes, 1);
+    const std::vector<RowRange> rows = chart->visible_rows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0], (RowRange{1000, 2001}));
+    const RangeStatistics fast = chart->range_statistics(rows[0].first, rows[0].end);
+    const RangeStatistics plain = compute_range_statistics(table, rows[0].first, rows[0].end);
+    EXPECT_NEAR(fast.statistics.total_in, plain.statistics.total_in, 1e-12);
+    EXPECT_EQ(fast.statistics.max_pos, plain.statistics.max_pos);
+    EXPECT_EQ(fast.statistics.temp_mean, plain.statistics.temp_mean);
+    EXPECT_EQ(fast.duration_s, plain.duration_s);
+}
+
+TEST(ChartFaultTest, RawExtremeTagsStayInViewWithSmoothingOn) {
+    // A spike the moving average flattens: its tags stand above and below the smoothed curve.
+    std::vector<double> current(200, 0.5);
+    current[100] = 40;
+    current[150] = -30;
+    const LogTable table = make_log(current);
+    const std::unique_ptr<LogChart> chart = chart_of(table);
+    redraw_with(*chart, table, smooth_current(current_series(table), 10));
+    ChartCanvas& canvas = chart->canvas();
+    canvas.resize(1000, 700);
+    canvas.lay_out();
+    canvas.replot();
+    for (const char* name : {"max_tag", "min_tag"}) {
+        const auto* tag = qobject_cast<ValueTag*>(item_named(canvas, name));
+        ASSERT_TRUE(tag) << name;
+        EXPECT_TRUE(value_axis(canvas.current_panel())->range().contains(tag->position->coords().y())) << name;
+        EXPECT_TRUE(QRectF(canvas.current_panel()->rect()).contains(tag->position->pixelPosition())) << name;
+    }
+}
+
+TEST(ChartFaultTest, AxisNumbersAreWrittenWithAPointUnderAnyLocale) {
+    const QLocale previous;
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    const LogTable table = make_log({0.25, 1.5, 2.75, 0.5}, std::vector<double>{20.5, 21.25, 20.75, 21.5});
+    const std::unique_ptr<LogChart> chart = chart_of(table);
+    QLocale::setDefault(previous);
+    ChartCanvas& canvas = chart->canvas();
+    canvas.resize(800, 600);
+    canvas.lay_out();
+    canvas.replot();
+    for (QCPAxisRect* panel : {canvas.current_panel(), canvas.temperature_panel()}) {
+        const QVector<QString> labels = value_axis(panel)->tickVectorLabels();
+        ASSERT_FALSE(labels.isEmpty());
+        EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [](const QString& l) { return l.contains('.'); }));
+        for (const QString& label : labels) EXPECT_FALSE(label.contains(',')) << label.toStdString();
+    }
+}
+
+TEST(ChartFaultTest, ValuesPastThePlottingRangeAreDrawnAtItsEdge) {
+    const LogTable table = make_log({1, 9.9e300, -2, -9.9e300, 3}, std::vector<double>{20, 1e280, 21, 22, 23});
+    const std::unique_ptr<LogChart> chart = chart_of(table);
+    ChartCanvas& canvas = chart->canvas();
+    canvas.resize(800, 600);
+    canvas.lay_out();
+    canvas.replot();
+    const QCPRange current = value_axis(canvas.current_panel())->range();
+    EXPECT_GE(current.upper, look::value_limit);
+    EXPECT_LE(current.lower, -look::value_limit);
+    EXPECT_TRUE(QCPRange::validRange(current));
+    EXPECT_GE(value_axis(canvas.temperature_panel())->range().upper, look::value_limit);
+    for (const char* name : {"max_tag", "min_tag", "highest_tag"}) {
+        const auto* tag = qobject_cast<ValueTag*>(item_named(canvas, name));
+        ASSERT_TRUE(tag) << name;
+        EXPECT_TRUE(QRectF(tag->clipAxisRect()->rect()).adjusted(-1, -1, 1, 1).contains(tag->position->pixelPosition()))
+            << name;
+    }
+    EXPECT_EQ(qobject_cast<ValueTag*>(item_named(canvas, "max_tag"))->text(), QString::number(9.9e300, 'f', 2) + "A");
+}
+
+TEST(ChartFaultTest, RestyleKeepsTheZoomedTimeRangeAndFitsTheValuesInView) {
+    std::vector<double> current(2'000, 1.0);
+    for (std::size_t i = 1'000; i < current.size(); ++i) current[i] = 100;
+    const LogTable table = make_log(current);
+    const std::unique_ptr<LogChart> chart = chart_of(table);
+    time_axis(*chart)->setRange(100, 400);
+    redraw_with(*chart, table, smooth_current(current_series(table), 5));
+    EXPECT_EQ(time_axis(*chart)->range(), QCPRange(100, 400));
+    const QCPRange values = value_axis(chart->canvas().current_panel())->range();
+    EXPECT_TRUE(values.contains(1.0) && values.contains(0.0));
+    EXPECT_LT(values.upper, 100) << "fitted to the rows in view";
+
+    // Another log shows all of itself.
+    const LogTable other = make_log(std::vector<double>(50, 2.0));
+    redraw_with(*chart, other, current_series(other));
+    EXPECT_TRUE(time_axis(*chart)->range().contains(0) && time_axis(*chart)->range().contains(49));
+}
+
+}  // namespace
+}  // namespace logview::chart
