@@ -54,6 +54,10 @@ void App::show_phases() {
     if (!analysis_) return;
     if (!phases_window_) {
         phases_window_ = new PhasesWindow(desktop_, last_folder_, root_);
+        QObject::connect(phases_window_, &PhasesWindow::phase_chosen, phases_window_,
+                         [this](std::size_t first, std::size_t last) {
+                             if (canvas_widget_) canvas_widget_->show_rows(first, last);
+                         });
         phases_window_->show_analysis(*analysis_, QFileInfo(log_name_).fileName());
     }
     phases_window_->show();

@@ -1,5 +1,6 @@
 #include "chart/log_chart.h"
 
+#include <QPointer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -64,6 +65,7 @@ struct LogChart::State {
     QCPRange time_range;  // last one told to visible_range_changed
     bool reduction = true;
     mutable std::unique_ptr<StatisticsIndex> statistics;
+    QPointer<NavigationToolbar> toolbar;  // the last one made, told of views set from outside it
 };
 
 std::shared_ptr<const TimePositions> time_positions_of(const LogTable& table) {
@@ -210,6 +212,19 @@ void LogChart::refresh_curves(bool force) {
     }
 }
 
+void LogChart::show_rows(std::size_t first, std::size_t last) {
+    const State& s = *state_;
+    if (!s.series.positions || first > last || last >= s.series.positions->x.size()) return;
+    const auto& x = s.series.positions->x;
+    const auto [low, high] = std::minmax_element(x.begin() + static_cast<std::ptrdiff_t>(first),
+                                                 x.begin() + static_cast<std::ptrdiff_t>(last) + 1);
+    // Half a position either side: the rows in view are exactly these.
+    time_axis(canvas_->current_panel())->setRange(*low - 0.5, *high + 0.5);
+    fit_value_ranges();
+    canvas_->replot();
+    if (s.toolbar) s.toolbar->record_view();
+}
+
 std::vector<RowRange> LogChart::visible_rows() const {
     if (!state_->series.positions) return {};
     const QCPRange time = time_axis(canvas_->current_panel())->range();
@@ -256,6 +271,7 @@ std::optional<CursorReading> LogChart::reading_at(double x) const {
 
 std::unique_ptr<QToolBar> LogChart::make_toolbar(SaveDialogs dialogs) {
     auto toolbar = std::make_unique<NavigationToolbar>(*canvas_);
+    state_->toolbar = toolbar.get();
     toolbar->set_reader([this](double x) { return reading_at(x); });
     if (dialogs.choose_path) toolbar->set_save_dialogs(std::move(dialogs));
     return toolbar;

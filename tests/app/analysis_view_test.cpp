@@ -57,6 +57,15 @@ TEST_F(AnalysisViewTest, PhasesWindowOpensFromTheToolbarAndFollowsTheNextLoad) {
     EXPECT_EQ(window->phases_table()->rowCount(), 2);
     EXPECT_EQ(window->cycles_table()->rowCount(), 1) << "the charge and the discharge after it";
 
+    // A double click on the discharge shows its rows, as a step back can undo.
+    const QString whole_log = app.range_line()->text();
+    emit window->phases_table()->cellDoubleClicked(1, 0);
+    EXPECT_TRUE(app.range_line()->text().startsWith(QStringLiteral("Видимый участок: 0:01:40 · получено 0.000 А·ч")))
+        << app.range_line()->text().toStdString();
+    for (QAction* action : app.toolbar()->actions())
+        if (action->text() == QStringLiteral("Назад")) action->trigger();
+    EXPECT_EQ(app.range_line()->text(), whole_log);
+
     app.load_log(write_log("second.csv", "elapsed_hms,current_A\n0:00:01,-1\n0:00:02,-1\n"));
     EXPECT_EQ(app.phases_window(), window);
     EXPECT_TRUE(window->windowTitle().endsWith(QStringLiteral("second.csv")));

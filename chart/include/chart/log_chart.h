@@ -100,6 +100,10 @@ public:
     // range index built on first use. Empty figures once the table is released.
     RangeStatistics range_statistics(std::size_t first, std::size_t end) const;
 
+    // Shows rows first..last (inclusive): the time range of their positions,
+    // the value ranges fitted to it; a step of the toolbar's history.
+    void show_rows(std::size_t first, std::size_t last);
+
     // The reading of the first row at the time position nearest to `x`, or
     // nothing beyond the log's positions or once the table is released.
     std::optional<CursorReading> reading_at(double x) const;
