@@ -107,6 +107,8 @@ void LogFollower::start() {
     current_ = std::make_shared<std::vector<double>>(*shown.current);
     app_.unsmoothed_ = {positions_, current_};
     largest_seconds_ = largest_hms_seconds(*labels_);
+    summary_ = {};
+    summary_.add_rows(*app_.last_df_, 0, app_.last_df_->row_count());
 
     watch_ = new LogWatch(path_, follow_->known(), this);
     connect(watch_, &LogWatch::grew, this, &LogFollower::pump);
@@ -182,7 +184,9 @@ void LogFollower::show_pending() {
         largest_seconds_ = largest_hms_seconds(*labels_);
     }
 
-    app_.label_stats_->setText(statistics_summary(table));
+    if (first_changed < summary_.rows()) summary_ = {};  // a row read again: its sums cannot be taken back
+    summary_.add_rows(table, summary_.rows(), table.row_count());
+    app_.label_stats_->setText(QString::fromStdString(join_lines(format_statistics(summary_.result().statistics))));
     chart::ChartSeries series{positions_, current_};
     std::size_t index_from = first_changed;
     if (app_.var_ma_type_ != SmoothingMode::Off) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "log/log_follow.h"
+#include "log/log_statistics.h"
 #include "log/time_positions.h"
 
 #include <QAction>
@@ -88,6 +89,7 @@ private:
     std::shared_ptr<TimeLabels> labels_;
     std::shared_ptr<std::vector<double>> current_;
     std::int64_t largest_seconds_ = -1;
+    StatisticsAccumulator summary_;  // of the followed table, grown with it
     bool phases_stale_ = false;
 };
 

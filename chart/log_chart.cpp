@@ -203,7 +203,8 @@ void LogChart::append_rows(const LogTable& table, ChartSeries series, std::size_
     style_time_axis(*canvas_, *canvas_->temperature_panel());
     s.current_reduced = s.temperature_reduced = ReducedFor{};
     canvas_->lay_out();
-    canvas_->replot();
+    // Queued: appends that come faster than the screen repaints are painted once.
+    canvas_->replot(QCustomPlot::rpQueuedReplot);
 }
 
 void LogChart::fit_value_ranges() {
