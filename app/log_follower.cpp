@@ -107,6 +107,7 @@ void LogFollower::start() {
     current_ = std::make_shared<std::vector<double>>(*shown.current);
     app_.unsmoothed_ = {positions_, current_};
     largest_seconds_ = largest_hms_seconds(*labels_);
+    smoothed_.reset();
     summary_ = {};
     summary_.add_rows(*app_.last_df_, 0, app_.last_df_->row_count());
 
@@ -192,7 +193,7 @@ void LogFollower::show_pending() {
     if (app_.var_ma_type_ != SmoothingMode::Off) {
         // A centred average changes the rows up to half a window before the first new one.
         const int window = window_size(app_.var_ma_type_);
-        series.current = std::make_shared<const std::vector<double>>(smooth_current(*current_, window));
+        series.current = smoothed(window, first_changed);
         index_from -= std::min<std::size_t>(index_from, static_cast<std::size_t>(window));
     }
     if (app_.canvas_widget_) app_.canvas_widget_->append_rows(table, series, index_from);
@@ -200,6 +201,24 @@ void LogFollower::show_pending() {
     if (app_.phases_window_ && app_.phases_window_->isVisible() && since_phases_.elapsed() >= phases_gap_ms)
         refresh_phases();
     app_.update_range_line();
+}
+
+std::shared_ptr<const std::vector<double>> LogFollower::smoothed(int window, std::size_t first_changed) {
+    const auto w = static_cast<std::size_t>(window);
+    if (!smoothed_ || smoothed_window_ != window || smoothed_->size() < first_changed) {
+        smoothed_ = std::make_shared<std::vector<double>>(smooth_current(*current_, window));
+        smoothed_window_ = window;
+        return smoothed_;
+    }
+    // Row i averages rows within a window of it, so rows from first_changed - w on may change;
+    // smoothing from w rows before those gives them their whole windows, summed as in one pass.
+    const std::size_t keep = first_changed - std::min(first_changed, w);
+    const std::size_t from = keep - std::min(keep, w);
+    const std::vector<double> tail =
+        smooth_current(std::span<const double>(*current_).subspan(from), window);
+    smoothed_->resize(keep);
+    smoothed_->insert(smoothed_->end(), tail.begin() + static_cast<std::ptrdiff_t>(keep - from), tail.end());
+    return smoothed_;
 }
 
 void LogFollower::refresh_phases() {

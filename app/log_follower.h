@@ -2,6 +2,7 @@
 
 #include "log/log_follow.h"
 #include "log/log_statistics.h"
+#include "log/smoothing.h"
 #include "log/time_positions.h"
 
 #include <QAction>
@@ -68,6 +69,8 @@ private:
     void show_soon();
     void show_pending();
     void refresh_phases();
+    // The current smoothed over `window` rows for the grown table, from the rows that changed on.
+    std::shared_ptr<const std::vector<double>> smoothed(int window, std::size_t first_changed);
     void end(const QString& why);
 
     App& app_;
@@ -90,6 +93,9 @@ private:
     std::shared_ptr<std::vector<double>> current_;
     std::int64_t largest_seconds_ = -1;
     StatisticsAccumulator summary_;  // of the followed table, grown with it
+    // The smoothed current in force, grown at its end; empty until smoothing is on while following.
+    std::shared_ptr<std::vector<double>> smoothed_;
+    int smoothed_window_ = 0;
     bool phases_stale_ = false;
 };
 

@@ -6,6 +6,8 @@
 #include "log/analysis_report.h"
 #include "log/log_reader.h"
 #include "log/log_statistics.h"
+#include "log/row_values.h"
+#include "log/smoothing.h"
 #include "log_follower.h"
 
 #include <QAction>
@@ -13,6 +15,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <thread>
@@ -64,6 +67,8 @@ protected:
 TEST_F(LogFollowerTest, WindowFollowingAWriterEndsEqualToAFreshLoad) {
     const auto path = write_log("growing.csv", header + rows(0, 30));
     app.load_log(path);
+    app.set_ma_type(SmoothingMode::MA10);  // the smoothing in force follows too
+    app.apply_ma_filter();
     QAction* toggle = follower().follow_action();
     ASSERT_NE(toggle, nullptr);
     EXPECT_FALSE(toggle->isChecked()) << "off after every load";
@@ -92,6 +97,9 @@ TEST_F(LogFollowerTest, WindowFollowingAWriterEndsEqualToAFreshLoad) {
     toggle->trigger();  // off: what was read is shown, the phases brought up to date
     EXPECT_FALSE(follower().following());
     expect_window_shows_a_fresh_read(path);
+    const std::vector<double> smoothed = smooth_current(current_series(read_log(path, {})), 10);
+    const auto drawn = app.canvas_widget()->current_series();
+    EXPECT_TRUE(std::equal(drawn.begin(), drawn.end(), smoothed.begin(), smoothed.end()));
     EXPECT_FALSE(follower().notice()->isVisible());
 }
 
