@@ -113,7 +113,10 @@ void LogFollower::start() {
 
     watch_ = new LogWatch(path_, follow_->known(), this);
     connect(watch_, &LogWatch::grew, this, &LogFollower::pump);
-    connect(watch_, &LogWatch::ended, this, &LogFollower::pump);
+    connect(watch_, &LogWatch::ended, this, [this](FileChange, const QString& reason) {
+        pump();  // says why in its own words, after reading what came before the change
+        if (follow_) end(reason.isEmpty() ? QStringLiteral("файл изменился не дописыванием") : reason);
+    });
     since_phases_.start();
     pump();  // what was written since the load
 }
