@@ -4,6 +4,7 @@
 #include "app/build_settings.h"
 #include "file_drop.h"
 #include "link_label.h"
+#include "log_follower.h"
 #include "look.h"
 
 #include <QAction>
@@ -131,6 +132,7 @@ App::App(QWidget& root_window, Desktop& desktop, ViewHooks hooks)
     build_header_row();
     build_control_row();
     build_main_area();
+    follower_ = new LogFollower(*this);
     add_with_gaps(*rows, header_frame_, look::header_row_gaps);
     add_with_gaps(*rows, top_frame_, look::control_row_gaps);
     add_with_gaps(*rows, main_frame_, look::main_area_gaps, 1);

@@ -6,6 +6,7 @@
 #include "log/load_checks.h"
 #include "log/load_failure.h"
 #include "log/log_reader.h"
+#include "log_follower.h"
 #include "progress_bar_shown.h"
 
 #include <QBoxLayout>
@@ -47,6 +48,7 @@ void App::load_log(const std::filesystem::path& path) {
     // Loads never overlap: a file dropped while one runs is not taken.
     if (loading_) return;
     const QScopedValueRollback<bool> loading(loading_, true);
+    follower_->stop();
     last_folder_ = folder_of(path);
     // Goes when the function returns, after any box below: the bar stays up while a box is open.
     const ProgressBarShown shown(*this);
@@ -94,6 +96,7 @@ void App::load_in_failure_scope(const std::filesystem::path& path) {
     run_hook(ViewStep::build_chart);
     install_chart(chart::build_chart(*last_df_, series, selected_colors()));
     analyse_shown_log();
+    follower_->attach(*static_cast<QToolBar*>(toolbar_), path);
 }
 
 chart::SaveDialogs App::save_dialogs() {

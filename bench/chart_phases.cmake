@@ -6,7 +6,9 @@ if(TAVREL_BUILD_GUI)
     PRIVATE ${PROJECT_SOURCE_DIR}/chart)
   target_link_libraries(chart_phases
     PUBLIC log chart Qt6::Widgets
-    PRIVATE QCustomPlotQt6::QCustomPlotQt6 project_warnings)
+    PRIVATE app QCustomPlotQt6::QCustomPlotQt6 project_warnings)
+  # The follow phase drives the window's follower, a private header of app/.
+  target_include_directories(chart_phases PRIVATE ${PROJECT_SOURCE_DIR}/app)
 
   add_executable(chart_bench ${CMAKE_CURRENT_LIST_DIR}/chart_bench.cpp)
   target_link_libraries(chart_bench PRIVATE chart_phases log Qt6::Widgets project_warnings)

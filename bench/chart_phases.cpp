@@ -9,9 +9,18 @@
 #include <functional>
 #include <stdexcept>
 
+#include "app/app.h"
+#include "app/desktop.h"
 #include "chart/log_chart.h"
 #include "chart_canvas.h"
 #include "log/smoothing.h"
+#include "log/time_positions.h"
+#include "log_follower.h"
+
+#include <QAction>
+#include <cmath>
+#include <fstream>
+#include <unistd.h>
 
 namespace logview::bench {
 
@@ -90,6 +99,70 @@ void ChartPhaseRunner::restyle_ma10() {
         smooth_current(*series_.current, window_size(SmoothingMode::MA10)));
     canvas_->redraw(table_, std::move(smoothed), bench_colors);
     paint();
+}
+
+namespace {
+
+// Answers no dialog: the bench loads by path, and a failure is thrown instead.
+class SilentDesktop final : public Desktop {
+public:
+    std::optional<std::filesystem::path> ask_open_file(QWidget*, const QString&, const std::vector<FileFilter>&,
+                                                        const QString&) override {
+        return std::nullopt;
+    }
+    std::optional<std::filesystem::path> ask_save_file(QWidget*, const QString&, const std::vector<FileFilter>&,
+                                                        const QString&, const QString&) override {
+        return std::nullopt;
+    }
+    void show_error(QWidget*, const QString&, const QString& text) override {
+        throw std::runtime_error(text.toStdString());
+    }
+    void show_warning(QWidget*, const QString&, const QString& text) override {
+        throw std::runtime_error(text.toStdString());
+    }
+    void open_url(const QUrl&) override {}
+};
+
+}  // namespace
+
+FollowPhaseRunner::FollowPhaseRunner(const std::filesystem::path& log)
+    : copy_(std::filesystem::temp_directory_path() / ("follow_bench_" + std::to_string(::getpid()) + ".csv")),
+      root_(std::make_unique<QWidget>()),
+      desktop_(std::make_unique<SilentDesktop>()) {
+    std::filesystem::copy_file(log, copy_, std::filesystem::copy_options::overwrite_existing);
+    app_ = std::make_unique<App>(*root_, *desktop_);
+    root_->show();
+    app_->load_log(copy_);
+    if (!app_->_last_df()) throw std::runtime_error("the log to follow did not load");
+    const LogTable& table = *app_->_last_df();
+    const TextColumn& elapsed = *table.text(columns::elapsed_hms);
+    next_second_ = hms_seconds(elapsed[table.row_count() - 1]) + 1;
+    const auto stamps = table.numeric(columns::timestamp_ms);
+    next_stamp_ = stamps.empty() || std::isnan(stamps.back()) ? 0 : static_cast<std::uint64_t>(stamps.back()) + 1000;
+    app_->follower()->follow_action()->trigger();
+    QApplication::processEvents();
+}
+
+FollowPhaseRunner::~FollowPhaseRunner() {
+    app_.reset();
+    root_.reset();
+    std::error_code ignored;
+    std::filesystem::remove(copy_, ignored);
+}
+
+void FollowPhaseRunner::append_and_show(int rows) {
+    std::string text;
+    for (int i = 0; i < rows; ++i, ++next_second_, next_stamp_ += 1000) {
+        char minutes_seconds[8];
+        std::snprintf(minutes_seconds, sizeof minutes_seconds, "%02d:%02d", static_cast<int>(next_second_ / 60 % 60),
+                      static_cast<int>(next_second_ % 60));
+        text += std::to_string(next_second_ / 3600) + ":" + minutes_seconds + "," + std::to_string(i % 5 - 2) +
+                ".125,25.5," + std::to_string(next_stamp_) + "\n";
+    }
+    std::ofstream(copy_, std::ios::binary | std::ios::app) << text;
+    app_->follower()->look_now();
+    // The chart's queued repaint, as the window's event loop would run it.
+    QApplication::processEvents();
 }
 
 std::vector<std::pair<std::string, double>> measure_chart_phases(const LogTable& table, int repetitions,

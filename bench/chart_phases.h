@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <utility>
@@ -7,6 +9,13 @@
 
 #include "chart/log_chart.h"
 #include "log/log_table.h"
+
+class QWidget;
+
+namespace logview {
+class App;
+class Desktop;
+}  // namespace logview
 
 namespace logview::bench {
 
@@ -33,6 +42,30 @@ private:
     chart::ChartSeries series_;
     std::unique_ptr<chart::LogChart> canvas_;
     bool zoomed_ = false;
+};
+
+// A window that has loaded a copy of a log and follows it; each append adds
+// rows to the copy and waits until the window shows them. Needs a QApplication.
+class FollowPhaseRunner {
+public:
+    // Copies `log` to a temporary file (removed by the destructor), loads it
+    // and turns following on. Throws std::runtime_error when the load fails.
+    explicit FollowPhaseRunner(const std::filesystem::path& log);
+    ~FollowPhaseRunner();
+    FollowPhaseRunner(const FollowPhaseRunner&) = delete;
+    FollowPhaseRunner& operator=(const FollowPhaseRunner&) = delete;
+
+    // Appends `rows` rows to the file, then reads them and brings the table,
+    // the statistics, the chart's index and the chart up to date and painted.
+    void append_and_show(int rows);
+
+private:
+    std::filesystem::path copy_;
+    std::unique_ptr<QWidget> root_;
+    std::unique_ptr<Desktop> desktop_;
+    std::unique_ptr<App> app_;
+    std::int64_t next_second_ = 0;
+    std::uint64_t next_stamp_ = 0;
 };
 
 // What a phase's time is measured on: the wall clock, or the CPU time of this

@@ -20,6 +20,11 @@ std::unique_ptr<QApplication>& application() {
     return instance;
 }
 
+std::unique_ptr<FollowPhaseRunner>& follow_runner() {
+    static std::unique_ptr<FollowPhaseRunner> instance;
+    return instance;
+}
+
 std::unique_ptr<ChartPhaseRunner>& runner() {
     static std::unique_ptr<ChartPhaseRunner> instance;
     return instance;
@@ -52,6 +57,14 @@ const PhaseRegistrar chart_phases{[](PhaseList& phases) {
     phases.push_back(chart_phase("chart_first_paint", &ChartPhaseRunner::build_and_paint));
     phases.push_back(chart_phase("chart_repaint", &ChartPhaseRunner::zoom_and_repaint));
     phases.push_back(chart_phase("restyle_ma10", &ChartPhaseRunner::restyle_ma10));
+    // A window that loaded the log (a second time, untimed) follows it: 1000 rows appended, read and painted.
+    phases.push_back({"follow_append_1000",
+                      [](BenchContext& context) {
+                          runner().reset();  // its chart goes: one figure at a time, as in the window
+                          follow_runner() = std::make_unique<FollowPhaseRunner>(context.path);
+                          context.cleanups.push_back([] { follow_runner().reset(); });
+                      },
+                      [](BenchContext&) { follow_runner()->append_and_show(1000); }});
 }};
 
 }  // namespace

@@ -66,6 +66,7 @@ struct LogChart::State {
     bool reduction = true;
     mutable std::unique_ptr<StatisticsIndex> statistics;
     QPointer<NavigationToolbar> toolbar;  // the last one made, told of views set from outside it
+    std::size_t position_count = 0;  // of the positions drawn, which append_rows may grow in place
 };
 
 std::shared_ptr<const TimePositions> time_positions_of(const LogTable& table) {
@@ -134,6 +135,7 @@ void LogChart::compose(const LogTable& table, ChartSeries series, const ChartCol
     if (temperatures.min) s.temperature_extremes = TemperatureExtremes{*temperatures.min, *temperatures.max};
 
     const TimePositions& positions = *s.series.positions;
+    s.position_count = positions.labels->size();
     canvas_->set_time_labels(positions.labels);
     clear_figure(*canvas_);
     const DrawingOrder order = first_drawing ? DrawingOrder::first_drawing : DrawingOrder::redraw;
@@ -151,6 +153,67 @@ void LogChart::redraw(const LogTable& table, ChartSeries series, const ChartColo
     compose(table, std::move(series), colors, false);
     emit canvas_->recomposed();
     canvas_->replot();
+}
+
+void LogChart::append_rows(const LogTable& table, ChartSeries series, std::size_t first_changed) {
+    if (!series.positions || !series.current || series.positions->x.size() != table.row_count() ||
+        series.current->size() != table.row_count())
+        throw std::invalid_argument("LogChart::append_rows: series do not fit the table");
+    State& s = *state_;
+    const std::size_t old_rows = s.current_index.size();
+    first_changed = std::min(first_changed, old_rows);
+    const QCPRange time = time_axis(canvas_->current_panel())->range();
+    const double old_last = static_cast<double>(s.position_count) - 1;
+    const bool showed_end = time.upper >= old_last && s.position_count > 0;
+
+    s.table = &table;
+    s.series = std::move(series);
+    // An index re-reads the blocks from the smallest size it is given: a
+    // shorter pass first drops what changed from first_changed on.
+    const auto grow = [first_changed, old_rows](SeriesIndex& index, std::span<const double> values) {
+        if (first_changed < old_rows) index.extend(values.first(first_changed));
+        index.extend(values);
+    };
+    grow(s.current_index, *s.series.current);
+    grow(s.temperature_index, table.temperature_C());
+    if (s.statistics && first_changed < s.statistics->size()) s.statistics.reset();
+    if (s.statistics) s.statistics->extend(table);
+
+    const std::span<const double> raw = table.current_A();
+    const auto stale = [first_changed](const std::optional<RowValue>& extreme) {
+        return extreme && extreme->row >= first_changed;
+    };
+    if (stale(s.current_extremes.largest) || stale(s.current_extremes.smallest)) {
+        s.current_extremes = find_current_extremes(raw);
+    } else {
+        CurrentExtremes added = find_current_extremes(raw.subspan(first_changed));
+        if (added.largest && (!s.current_extremes.largest || added.largest->value > s.current_extremes.largest->value))
+            s.current_extremes.largest = RowValue{added.largest->row + first_changed, added.largest->value};
+        if (added.smallest &&
+            (!s.current_extremes.smallest || added.smallest->value < s.current_extremes.smallest->value))
+            s.current_extremes.smallest = RowValue{added.smallest->row + first_changed, added.smallest->value};
+    }
+    const SeriesRange temperatures = s.temperature_index.range(0, table.row_count());
+    s.temperature_extremes.reset();
+    if (temperatures.min) s.temperature_extremes = TemperatureExtremes{*temperatures.min, *temperatures.max};
+
+    const TimePositions& positions = *s.series.positions;
+    s.position_count = positions.labels->size();
+    canvas_->set_time_labels(positions.labels);
+    clear_figure(*canvas_);
+    s.current_curve =
+        draw_current_panel(*canvas_, positions, s.current_extremes, s.colors.current, DrawingOrder::redraw);
+    s.temperature_curve = draw_temperature_panel(*canvas_, positions, s.temperature_extremes, s.colors.temperature);
+    const double new_last = static_cast<double>(s.position_count) - 1;
+    time_axis(canvas_->current_panel())
+        ->setRange(showed_end ? QCPRange(time.lower + new_last - old_last, time.upper + new_last - old_last) : time);
+    fit_value_ranges();
+    style_time_axis(*canvas_, *canvas_->current_panel());
+    style_time_axis(*canvas_, *canvas_->temperature_panel());
+    s.current_reduced = s.temperature_reduced = ReducedFor{};
+    canvas_->lay_out();
+    // Queued: appends that come faster than the screen repaints are painted once.
+    canvas_->replot(QCustomPlot::rpQueuedReplot);
 }
 
 void LogChart::fit_value_ranges() {

@@ -37,61 +37,59 @@ LogStatistics compute_statistics(const LogTable& table) {
 }
 
 RangeStatistics compute_range_statistics(const LogTable& table, std::size_t first, std::size_t end) {
-    RangeStatistics range;
-    LogStatistics& statistics = range.statistics;
+    StatisticsAccumulator sums;
+    sums.add_rows(table, first, end);
+    return sums.result();
+}
+
+void StatisticsAccumulator::add_rows(const LogTable& table, std::size_t first, std::size_t end) {
     end = std::min(end, table.row_count());
     first = std::min(first, end);
     const std::span<const double> currents = table.current_A().subspan(first, end - first);
     const std::span<const double> temperatures = table.temperature_C().subspan(first, end - first);
     const RowIntervals intervals(table);
 
-    double charge_in = 0.0;
-    double charge_out = 0.0;
-    double sum_pos = 0.0;
-    double sum_neg = 0.0;
-    std::size_t count_pos = 0;
-    std::size_t count_neg = 0;
-    double max_pos = 0.0;
-    double min_neg = 0.0;
     for (std::size_t i = 0; i < currents.size(); ++i) {
         const double current = current_or_zero(currents[i]);
         const double dt = intervals[first + i];
-        range.duration_s += dt;
+        duration_s_ += dt;
         if (current > 0.0) {
-            charge_in += current * dt;
-            sum_pos += current;
-            max_pos = count_pos == 0 ? current : std::max(max_pos, current);
-            ++count_pos;
+            charge_in_ += current * dt;
+            sum_pos_ += current;
+            max_pos_ = count_pos_ == 0 ? current : std::max(max_pos_, current);
+            ++count_pos_;
         } else if (current < 0.0) {
-            charge_out += -current * dt;
-            sum_neg += current;
-            min_neg = count_neg == 0 ? current : std::min(min_neg, current);
-            ++count_neg;
+            charge_out_ += -current * dt;
+            sum_neg_ += current;
+            min_neg_ = count_neg_ == 0 ? current : std::min(min_neg_, current);
+            ++count_neg_;
         }  // zero or missing: counts in none of the current figures
     }
-    statistics.total_in = charge_in / 3600.0;
-    statistics.total_out = charge_out / 3600.0;
-    statistics.net_balance = statistics.total_in - statistics.total_out;
-    statistics.max_pos = max_pos;
-    statistics.min_neg = min_neg;
-    statistics.avg_pos = count_pos > 0 ? sum_pos / static_cast<double>(count_pos) : 0.0;
-    statistics.avg_neg = count_neg > 0 ? sum_neg / static_cast<double>(count_neg) : 0.0;
-
-    double temp_sum = 0.0;
-    std::size_t temp_count = 0;
-    double temp_min = 0.0;
-    double temp_max = 0.0;
     for (const double temperature : temperatures) {
         if (std::isnan(temperature)) continue;
-        temp_min = temp_count == 0 ? temperature : std::min(temp_min, temperature);
-        temp_max = temp_count == 0 ? temperature : std::max(temp_max, temperature);
-        temp_sum += temperature;
-        ++temp_count;
+        temp_min_ = temp_count_ == 0 ? temperature : std::min(temp_min_, temperature);
+        temp_max_ = temp_count_ == 0 ? temperature : std::max(temp_max_, temperature);
+        temp_sum_ += temperature;
+        ++temp_count_;
     }
-    if (temp_count > 0) {
-        statistics.temp_min = temp_min;
-        statistics.temp_max = temp_max;
-        statistics.temp_mean = temp_sum / static_cast<double>(temp_count);
+    rows_ += end - first;
+}
+
+RangeStatistics StatisticsAccumulator::result() const {
+    RangeStatistics range;
+    range.duration_s = duration_s_;
+    LogStatistics& statistics = range.statistics;
+    statistics.total_in = charge_in_ / 3600.0;
+    statistics.total_out = charge_out_ / 3600.0;
+    statistics.net_balance = statistics.total_in - statistics.total_out;
+    statistics.max_pos = max_pos_;
+    statistics.min_neg = min_neg_;
+    statistics.avg_pos = count_pos_ > 0 ? sum_pos_ / static_cast<double>(count_pos_) : 0.0;
+    statistics.avg_neg = count_neg_ > 0 ? sum_neg_ / static_cast<double>(count_neg_) : 0.0;
+    if (temp_count_ > 0) {
+        statistics.temp_min = temp_min_;
+        statistics.temp_max = temp_max_;
+        statistics.temp_mean = temp_sum_ / static_cast<double>(temp_count_);
     }
     return range;
 }

@@ -103,6 +103,41 @@ void LogTable::add_column(std::string name, std::vector<double> values) {
     refresh_all_missing();
 }
 
+void LogTable::replace_tail(std::size_t first_row, const LogTable& rows) {
+    if (first_row > row_count_ || rows.names_ != names_)
+        throw std::invalid_argument("rows to append do not fit the table");
+    const auto append_text = [first_row](TextColumn& column, const TextColumn& more) {
+        column.resize(first_row);
+        for (std::size_t row = 0; row < more.size(); ++row)
+            more.is_missing(row) ? column.push_missing() : column.push_back(more[row]);
+    };
+    for (std::size_t i = 0; i < columns_.size(); ++i) {
+        if (auto* values = std::get_if<std::vector<double>>(&columns_[i])) {
+            const auto* more = std::get_if<std::vector<double>>(&rows.columns_[i]);
+            if (!more) throw std::invalid_argument("column '" + names_[i] + "' of the rows to append is not numeric");
+            values->resize(first_row);
+            values->insert(values->end(), more->begin(), more->end());
+        } else if (auto* text = std::get_if<TextColumn>(&columns_[i])) {
+            const auto* more = std::get_if<TextColumn>(&rows.columns_[i]);
+            if (!more) throw std::invalid_argument("column '" + names_[i] + "' of the rows to append is not text");
+            append_text(*text, *more);
+        }
+    }
+    if (extras_.size() == row_count_ && rows.extras_.size() == rows.row_count_) append_text(extras_, rows.extras_);
+    row_count_ = first_row + rows.row_count_;
+    // Grown, not refilled: a log without temperature keeps its missing column in step cheaply.
+    if (!all_missing_.empty() || refresh_needed_after_append())
+        all_missing_.resize(row_count_, std::numeric_limits<double>::quiet_NaN());
+}
+
+bool LogTable::refresh_needed_after_append() const noexcept {
+    const auto is_numeric = [this](std::string_view name) {
+        const Column* column = find(name);
+        return column && std::holds_alternative<std::vector<double>>(*column);
+    };
+    return !(is_numeric(columns::current_A) && is_numeric(columns::temperature_C));
+}
+
 void LogTable::refresh_all_missing() {
     const auto is_numeric = [this](std::string_view name) {
         const Column* column = find(name);

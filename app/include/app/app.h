@@ -27,6 +27,7 @@ class QWidget;
 namespace logview {
 
 class Desktop;
+class LogFollower;
 class PhasesWindow;
 
 // The viewer's window: every widget, the palette and the state of the running
@@ -98,11 +99,15 @@ public:
     // Opens (or brings up) the phases window of the log shown.
     void show_phases();
 
+    // Following the log shown while it is written: the toggle, the notice when it stops.
+    LogFollower* follower() const noexcept { return follower_; }
+
     QFrame* header_frame() const noexcept { return header_frame_; }
     QFrame* top_frame() const noexcept { return top_frame_; }
     QSplitter* main_frame() const noexcept { return main_frame_; }
 
 private:
+    friend class LogFollower;  // grows the remembered log and its views in place
     void build_header_row();
     void build_control_row();
     void build_main_area();
@@ -155,6 +160,7 @@ private:
     QString last_folder_;            // of the last log opened or file saved: where the next dialog starts
     QString log_name_;               // the path of _last_df's file, for titles
     bool loading_ = false;
+    LogFollower* follower_ = nullptr;  // a child of root
 };
 
 }  // namespace logview

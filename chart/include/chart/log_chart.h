@@ -82,6 +82,14 @@ public:
     // series do not fit the table.
     void redraw(const LogTable& table, ChartSeries series, const ChartColors& colors);
 
+    // `table` grew (or its rows from `first_changed` on were read again) and
+    // `series` was made for it, equal to the series drawn before it up to
+    // first_changed: indexes and draws the new rows, markers and tags
+    // included. A view that showed the last position slides to show the new
+    // last one with its width kept; any other view stays. The moves do not
+    // enter the toolbar's history. Repaints.
+    void append_rows(const LogTable& table, ChartSeries series, std::size_t first_changed);
+
     // A navigation toolbar for this chart, its history starting at the view
     // now shown. It may outlive the chart (its tools then do nothing).
     std::unique_ptr<QToolBar> make_toolbar(SaveDialogs dialogs = {});

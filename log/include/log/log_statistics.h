@@ -41,6 +41,29 @@ struct RangeStatistics {
 // an empty range gives the values of "nothing to measure".
 RangeStatistics compute_range_statistics(const LogTable& table, std::size_t first, std::size_t end);
 
+// The sums behind compute_range_statistics, kept so that rows appended to a
+// log are added without a pass over the rows before: the figures equal those
+// of one pass over all the rows added, in the order they were added.
+class StatisticsAccumulator {
+public:
+    // Adds rows [first, end) of `table` (end clamped to its row count), each with its own interval.
+    void add_rows(const LogTable& table, std::size_t first, std::size_t end);
+    RangeStatistics result() const;
+    // Rows added so far.
+    std::size_t rows() const noexcept { return rows_; }
+
+private:
+    double charge_in_ = 0.0, charge_out_ = 0.0;  // A·s
+    double sum_pos_ = 0.0, sum_neg_ = 0.0;
+    std::size_t count_pos_ = 0, count_neg_ = 0;
+    double max_pos_ = 0.0, min_neg_ = 0.0;
+    double duration_s_ = 0.0;
+    double temp_sum_ = 0.0;
+    std::size_t temp_count_ = 0;
+    double temp_min_ = 0.0, temp_max_ = 0.0;
+    std::size_t rows_ = 0;
+};
+
 // The fifteen lines of the statistics panel, locale-independent.
 std::vector<std::string> format_statistics(const LogStatistics& statistics);
 

@@ -100,6 +100,11 @@ public:
     void add_column(std::string name, TextColumn values);
     void add_column(std::string name, std::vector<double> values);
 
+    // Replaces rows [first_row, row_count()) by those of `rows`, a table of
+    // the same columns (the reader's reading of bytes appended to the log);
+    // first_row is at most row_count(). Throws std::invalid_argument otherwise.
+    void replace_tail(std::size_t first_row, const LogTable& rows);
+
     std::size_t row_count() const noexcept { return row_count_; }
     const std::vector<std::string>& column_names() const noexcept { return names_; }
     bool has_column(std::string_view name) const noexcept;
@@ -121,6 +126,7 @@ private:
     const Column* find(std::string_view name) const noexcept;
     void check_new_column(const std::string& name, std::size_t rows) const;
     void refresh_all_missing();
+    bool refresh_needed_after_append() const noexcept;
     std::span<const double> numeric_or_missing(std::string_view name) const noexcept;
 
     std::vector<std::string> names_;

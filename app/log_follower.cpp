@@ -1,0 +1,244 @@
+#include "log_follower.h"
+
+#include "app/app.h"
+#include "log/analysis_report.h"
+#include "log/load_failure.h"
+#include "log/row_values.h"
+#include "log_watch.h"
+#include "phases_window.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QBoxLayout>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QToolBar>
+
+#include <algorithm>
+
+namespace logview {
+namespace {
+
+QString qt_text(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+}  // namespace
+
+LogFollower::LogFollower(App& app) : QObject(app.root()), app_(app) {
+    notice_ = new QWidget(app.plot_frame());
+    notice_->setObjectName("follow_notice");
+    auto* row = new QHBoxLayout(notice_);
+    notice_label_ = new QLabel(notice_);
+    notice_label_->setTextFormat(Qt::PlainText);
+    notice_label_->setWordWrap(true);
+    btn_reload_ = new QPushButton(QStringLiteral("Загрузить заново"), notice_);
+    row->addWidget(notice_label_, 1);
+    row->addWidget(btn_reload_, 0);
+    notice_->hide();
+    static_cast<QBoxLayout*>(app.plot_frame()->layout())->insertWidget(1, notice_);
+    connect(btn_reload_, &QPushButton::clicked, this, [this] {
+        if (!path_.empty()) app_.load_log(path_);
+    });
+
+    piece_timer_.setSingleShot(true);
+    connect(&piece_timer_, &QTimer::timeout, this, &LogFollower::pump);
+    show_timer_.setSingleShot(true);
+    connect(&show_timer_, &QTimer::timeout, this, &LogFollower::show_pending);
+    // F with the pointer over the chart, whichever widget has the focus.
+    qApp->installEventFilter(this);
+}
+
+LogFollower::~LogFollower() { stop(); }
+
+void LogFollower::attach(QToolBar& toolbar, const std::filesystem::path& path) {
+    stop();
+    notice_->hide();
+    path_ = path;
+    action_ = toolbar.addAction(QStringLiteral("Следить за файлом"));
+    action_->setObjectName("follow_action");
+    action_->setCheckable(true);
+    action_->setToolTip(QStringLiteral("Показывать строки, которые дописываются в файл (F)"));
+    action_->setShortcut(QKeySequence(Qt::Key_F));
+    action_->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    if (app_.canvas_widget()) app_.canvas_widget()->addAction(action_);
+    connect(action_, &QAction::toggled, this, &LogFollower::set_following);
+}
+
+bool LogFollower::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && action_ && app_.canvas_widget() && app_.canvas_widget()->underMouse()) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (key->key() == Qt::Key_F && key->modifiers() == Qt::NoModifier && widget &&
+            widget->window() == app_.root()->window() && !app_.canvas_widget()->isAncestorOf(widget) &&
+            widget != app_.canvas_widget()) {
+            action_->toggle();
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void LogFollower::set_following(bool on) {
+    if (on && !follow_)
+        start();
+    else if (!on && follow_) {
+        look_now();
+        stop();
+        refresh_phases();
+        app_.update_range_line();
+    }
+}
+
+void LogFollower::start() {
+    notice_->hide();
+    if (!app_.last_df_ || !app_.canvas_widget_) return;
+    try {
+        follow_ = std::make_unique<LogFollow>(path_, *app_.last_df_);
+    } catch (const LoadFailure& failure) {
+        end(qt_text(failure.message()));
+        return;
+    }
+    // The series the chart draws, as objects of this follower's own that grow in place.
+    const chart::ChartSeries& shown = app_.unsmoothed();
+    positions_ = std::make_shared<TimePositions>(*shown.positions);
+    labels_ = std::make_shared<TimeLabels>(*shown.positions->labels);
+    positions_->labels = labels_;
+    current_ = std::make_shared<std::vector<double>>(*shown.current);
+    app_.unsmoothed_ = {positions_, current_};
+    largest_seconds_ = largest_hms_seconds(*labels_);
+    smoothed_.reset();
+    summary_ = {};
+    summary_.add_rows(*app_.last_df_, 0, app_.last_df_->row_count());
+
+    watch_ = new LogWatch(path_, follow_->known(), this);
+    connect(watch_, &LogWatch::grew, this, &LogFollower::pump);
+    connect(watch_, &LogWatch::ended, this, [this](FileChange, const QString& reason) {
+        pump();  // says why in its own words, after reading what came before the change
+        if (follow_) end(reason.isEmpty() ? QStringLiteral("файл изменился не дописыванием") : reason);
+    });
+    since_phases_.start();
+    pump();  // what was written since the load
+}
+
+void LogFollower::stop() {
+    piece_timer_.stop();
+    show_timer_.stop();
+    pending_.clear();
+    delete watch_;
+    watch_ = nullptr;
+    follow_.reset();
+    if (action_) {
+        const QSignalBlocker quiet(action_);
+        action_->setChecked(false);
+    }
+}
+
+void LogFollower::pump() {
+    if (!follow_) return;
+    FollowStep step = follow_->step();
+    const std::optional<FollowStop> stopped = step.stop;
+    const bool more = step.more;
+    if (step.rows) pending_.push_back(std::move(step));
+    if (stopped) {
+        show_pending();
+        end(qt_text(stopped->message));
+        return;
+    }
+    if (more) piece_timer_.start(0);
+    show_soon();
+}
+
+void LogFollower::look_now() {
+    if (!follow_) return;
+    do {
+        piece_timer_.stop();
+        pump();
+    } while (follow_ && piece_timer_.isActive());
+    show_pending();
+}
+
+void LogFollower::show_soon() {
+    if (pending_.empty() || show_timer_.isActive()) return;
+    const qint64 waited = since_shown_.isValid() ? since_shown_.elapsed() : view_gap_ms;
+    show_timer_.start(static_cast<int>(std::max<qint64>(0, view_gap_ms - waited)));
+}
+
+void LogFollower::show_pending() {
+    show_timer_.stop();
+    if (pending_.empty() || !app_.last_df_) return;
+    since_shown_.start();
+    LogTable& table = *app_.last_df_;
+    std::size_t first_changed = table.row_count();
+    for (const FollowStep& step : pending_) {
+        first_changed = std::min(first_changed, step.first_row);
+        table.replace_tail(step.first_row, *step.rows);
+    }
+    pending_.clear();
+
+    const std::span<const double> raw = table.current_A();
+    current_->resize(first_changed);
+    for (std::size_t row = first_changed; row < raw.size(); ++row) current_->push_back(current_or_zero(raw[row]));
+    const TextColumn& elapsed = *table.text(columns::elapsed_hms);
+    if (!extend_time_positions(*positions_, *labels_, elapsed, first_changed, largest_seconds_)) {
+        // A label seen before, or a row read again: all positions afresh (rare).
+        *positions_ = compute_time_positions(elapsed);
+        labels_ = std::make_shared<TimeLabels>(*positions_->labels);
+        positions_->labels = labels_;
+        largest_seconds_ = largest_hms_seconds(*labels_);
+    }
+
+    if (first_changed < summary_.rows()) summary_ = {};  // a row read again: its sums cannot be taken back
+    summary_.add_rows(table, summary_.rows(), table.row_count());
+    app_.label_stats_->setText(QString::fromStdString(join_lines(format_statistics(summary_.result().statistics))));
+    chart::ChartSeries series{positions_, current_};
+    std::size_t index_from = first_changed;
+    if (app_.var_ma_type_ != SmoothingMode::Off) {
+        // A centred average changes the rows up to half a window before the first new one.
+        const int window = window_size(app_.var_ma_type_);
+        series.current = smoothed(window, first_changed);
+        index_from -= std::min<std::size_t>(index_from, static_cast<std::size_t>(window));
+    }
+    if (app_.canvas_widget_) app_.canvas_widget_->append_rows(table, series, index_from);
+    phases_stale_ = true;
+    if (app_.phases_window_ && app_.phases_window_->isVisible() && since_phases_.elapsed() >= phases_gap_ms)
+        refresh_phases();
+    app_.update_range_line();
+}
+
+std::shared_ptr<const std::vector<double>> LogFollower::smoothed(int window, std::size_t first_changed) {
+    const auto w = static_cast<std::size_t>(window);
+    if (!smoothed_ || smoothed_window_ != window || smoothed_->size() < first_changed) {
+        smoothed_ = std::make_shared<std::vector<double>>(smooth_current(*current_, window));
+        smoothed_window_ = window;
+        return smoothed_;
+    }
+    // Row i averages rows within a window of it, so rows from first_changed - w on may change;
+    // smoothing from w rows before those gives them their whole windows, summed as in one pass.
+    const std::size_t keep = first_changed - std::min(first_changed, w);
+    const std::size_t from = keep - std::min(keep, w);
+    const std::vector<double> tail =
+        smooth_current(std::span<const double>(*current_).subspan(from), window);
+    smoothed_->resize(keep);
+    smoothed_->insert(smoothed_->end(), tail.begin() + static_cast<std::ptrdiff_t>(keep - from), tail.end());
+    return smoothed_;
+}
+
+void LogFollower::refresh_phases() {
+    if (!phases_stale_ || !app_.last_df_) return;
+    phases_stale_ = false;
+    since_phases_.start();
+    app_.analysis_ = analyse_log(*app_.last_df_);
+    app_.quality_warning_ = qt_text(quality_warning(app_.analysis_->quality));
+    if (app_.phases_window_) app_.phases_window_->show_analysis(*app_.analysis_, QFileInfo(app_.log_name_).fileName());
+}
+
+void LogFollower::end(const QString& why) {
+    stop();
+    refresh_phases();
+    app_.update_range_line();
+    notice_label_->setText(QStringLiteral("Слежение за файлом остановлено: ") + why);
+    notice_->show();
+}
+
+}  // namespace logview

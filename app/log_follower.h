@@ -1,0 +1,102 @@
+#pragma once
+
+#include "log/log_follow.h"
+#include "log/log_statistics.h"
+#include "log/smoothing.h"
+#include "log/time_positions.h"
+
+#include <QAction>
+#include <QElapsedTimer>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QLabel;
+class QPushButton;
+class QToolBar;
+class QWidget;
+
+namespace logview {
+
+class App;
+class LogWatch;
+
+// The window's side of following a log a logger still writes: the toggle
+// "Следить за файлом" (key F over the chart), a LogWatch while it is on, the
+// new rows read in pieces and shown at most view_gap_ms apart (statistics,
+// chart, smoothing, range line; the phases at most phases_gap_ms apart while
+// their window is open), and the notice under the chart when following stops
+// by itself.
+class LogFollower final : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int view_gap_ms = 250;
+    static constexpr int phases_gap_ms = 5000;
+
+    // Lives as long as the window: a child of app.root().
+    explicit LogFollower(App& app);
+    ~LogFollower() override;
+
+    // A log was loaded from `path` and its chart shown with `toolbar`: the toggle goes there, off.
+    void attach(QToolBar& toolbar, const std::filesystem::path& path);
+    // Stops following at once, without a notice (another load, the toggle turned off).
+    void stop();
+
+    bool following() const noexcept { return follow_ != nullptr; }
+    QAction* follow_action() const noexcept { return action_.data(); }
+    // Under the chart: why following stopped, and "Загрузить заново".
+    QWidget* notice() const noexcept { return notice_; }
+    QLabel* notice_label() const noexcept { return notice_label_; }
+    QPushButton* btn_reload() const noexcept { return btn_reload_; }
+
+    // Reads what was appended, piece after piece until the end, and shows it
+    // now: what the watch and its timers do, for tests and the bench.
+    void look_now();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void set_following(bool on);
+    void start();
+    void pump();
+    void show_soon();
+    void show_pending();
+    void refresh_phases();
+    // The current smoothed over `window` rows for the grown table, from the rows that changed on.
+    std::shared_ptr<const std::vector<double>> smoothed(int window, std::size_t first_changed);
+    void end(const QString& why);
+
+    App& app_;
+    QPointer<QAction> action_;  // in the chart's toolbar, which owns it and goes with the chart
+    QWidget* notice_ = nullptr;
+    QLabel* notice_label_ = nullptr;
+    QPushButton* btn_reload_ = nullptr;
+    std::filesystem::path path_;
+
+    std::unique_ptr<LogFollow> follow_;
+    LogWatch* watch_ = nullptr;
+    std::vector<FollowStep> pending_;  // read, not yet in the table
+    QTimer piece_timer_;               // the next piece of a large append, after the event loop has run
+    QTimer show_timer_;
+    QElapsedTimer since_shown_;
+    QElapsedTimer since_phases_;
+    // The chart's series of the followed table, grown in place.
+    std::shared_ptr<TimePositions> positions_;
+    std::shared_ptr<TimeLabels> labels_;
+    std::shared_ptr<std::vector<double>> current_;
+    std::int64_t largest_seconds_ = -1;
+    StatisticsAccumulator summary_;  // of the followed table, grown with it
+    // The smoothed current in force, grown at its end; empty until smoothing is on while following.
+    std::shared_ptr<std::vector<double>> smoothed_;
+    int smoothed_window_ = 0;
+    bool phases_stale_ = false;
+};
+
+}  // namespace logview

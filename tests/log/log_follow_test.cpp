@@ -1,0 +1,192 @@
+// Following a log while a logger appends to it: the grown table must equal a
+// fresh read of the file, whatever the pieces the writer wrote it in.
+#include "log/log_follow.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "log/log_reader.h"
+#include "log/time_positions.h"
+#include "temp_log.h"
+
+namespace logview {
+namespace {
+
+void append(const std::filesystem::path& path, std::string_view bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::app).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+void expect_same_table(const LogTable& got, const LogTable& want) {
+    ASSERT_EQ(got.column_names(), want.column_names());
+    ASSERT_EQ(got.row_count(), want.row_count());
+    for (std::size_t c = 0; c < want.column_names().size(); ++c) {
+        const std::string& name = want.column_names()[c];
+        const auto got_values = got.numeric(name), want_values = want.numeric(name);
+        ASSERT_EQ(got_values.size(), want_values.size()) << name;
+        for (std::size_t row = 0; row < want.row_count(); ++row) {
+            if (!want_values.empty()) {
+                const double a = got_values[row], b = want_values[row];
+                EXPECT_TRUE(a == b || (std::isnan(a) && std::isnan(b))) << name << " row " << row;
+            } else {
+                EXPECT_EQ(got.text_cell(c, row), want.text_cell(c, row)) << name << " row " << row;
+            }
+        }
+    }
+}
+
+// Rows with every hold-back the writer can cut: CRLF pairs, lone CRs, two- and
+// three-byte UTF-8 sequences, quoted fields with commas, line ends and doubled quotes.
+const std::string header = "\xEF\xBB\xBF" "elapsed_hms,current_A,note,temperature_C\r\n";
+const std::string first_rows = "0:00:01,1.5,\"а,б\",20\r\n0:00:02,-2,ok,N/A\r\n";
+const std::string appended =
+    "0:00:03,3,\"line\r\nbreak \"\"quoted\"\"\",21.5\r\n"
+    "0:00:03,Error,€uro,22\r"
+    "0:00:04,-1.25,\"\",\r\n"
+    "\r\n"
+    "0:00:05,2,\"ж\",23\n";
+
+struct SplitCase {
+    const char* name;
+    std::string before;  // the file when it was loaded
+    std::string after;   // what the writer appends, in two pieces cut at every offset
+};
+
+void PrintTo(const SplitCase& row, std::ostream* out) { *out << row.name; }
+
+class FollowSplitTest : public ::testing::TestWithParam<SplitCase> {};
+
+TEST_P(FollowSplitTest, GrownTableEqualsAFreshReadAtEveryCut) {
+    const SplitCase& c = GetParam();
+    for (std::size_t cut = 0; cut <= c.after.size(); ++cut) {
+        SCOPED_TRACE("cut at " + std::to_string(cut));
+        TempLog file(c.before);
+        LogTable table = read_log(file.path(), {});
+        LogFollow follow(file.path(), table);
+        for (const std::string_view piece : {std::string_view(c.after).substr(0, cut), std::string_view(c.after).substr(cut)}) {
+            append(file.path(), piece);
+            for (FollowStep step = follow.step(); ; step = follow.step(7)) {
+                ASSERT_FALSE(step.stop) << step.stop->message;
+                if (step.rows) table.replace_tail(step.first_row, *step.rows);
+                if (!step.more) break;
+            }
+        }
+        expect_same_table(table, read_log(file.path(), {}));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cuts, FollowSplitTest,
+    ::testing::Values(SplitCase{.name = "rows_end_with_line_ends", .before = header + first_rows, .after = appended},
+                      SplitCase{.name = "last_row_loaded_without_its_line_end",
+                                .before = header + first_rows + "0:00:02,-2.5,x",
+                                .after = "y,19\r\n" + appended},
+                      SplitCase{.name = "last_row_loaded_before_the_lf_of_its_crlf",
+                                .before = header + first_rows + "0:00:02,-2.5,x\r",
+                                .after = "\n" + appended}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+struct StopCase {
+    const char* name;
+    std::string appended;
+    std::size_t rows_kept;         // rows of the table when following stops
+    FileChange change;
+    const char* message_part;
+};
+
+void PrintTo(const StopCase& row, std::ostream* out) { *out << row.name; }
+
+class FollowStopTest : public ::testing::TestWithParam<StopCase> {};
+
+const std::string small_log = "elapsed_hms,current_A\n0:00:01,1\n0:00:02,2\n";
+
+TEST_P(FollowStopTest, KeepsTheGoodRowsAndSaysWhy) {
+    const StopCase& c = GetParam();
+    TempLog file(small_log);
+    LogTable table = read_log(file.path(), {});
+    LogFollow follow(file.path(), table);
+    append(file.path(), c.appended);
+    FollowStep step = follow.step();
+    if (step.rows) table.replace_tail(step.first_row, *step.rows);
+    ASSERT_TRUE(step.stop);
+    EXPECT_EQ(step.stop->change, c.change);
+    EXPECT_NE(step.stop->message.find(c.message_part), std::string::npos) << step.stop->message;
+    EXPECT_EQ(table.row_count(), c.rows_kept);
+    EXPECT_FALSE(follow.step().rows);  // stopped for good
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stops, FollowStopTest,
+    ::testing::Values(
+        StopCase{.name = "row_with_more_fields_than_the_header",
+                 .appended = "0:00:03,3\n0:00:04,4\n0:00:05,5,extra\n0:00:06,6\n",
+                 .rows_kept = 4, .change = FileChange::unchanged, .message_part = "строка 6 не читается"},
+        StopCase{.name = "text_after_a_closing_quote",
+                 .appended = "0:00:03,3\n\"0:00:04\"x,4\n",
+                 .rows_kept = 3, .change = FileChange::unchanged, .message_part = "строка 5 не читается"},
+        StopCase{.name = "bytes_that_are_not_utf8",
+                 .appended = "0:00:03,3\n0:00:04,\xff\n",
+                 .rows_kept = 3, .change = FileChange::unchanged, .message_part = "строка 5 не читается"},
+        StopCase{.name = "quote_left_open_for_more_than_a_mebibyte",
+                 .appended = "0:00:03,\"" + std::string(follow_open_record_limit + 1, 'x'),
+                 .rows_kept = 2, .change = FileChange::unchanged, .message_part = "не закрыто"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST(LogFollowTest, TruncationReplacementAndRemovalEndFollowing) {
+    struct {
+        const char* name;
+        void (*change)(const std::filesystem::path&);
+        FileChange expected;
+    } const cases[] = {
+        {"truncated", [](const std::filesystem::path& p) { std::filesystem::resize_file(p, 10); }, FileChange::shrunk},
+        {"replaced_by_rename",
+         [](const std::filesystem::path& p) {
+             const auto other = p.string() + ".new";
+             std::ofstream(other, std::ios::binary) << small_log << "0:00:03,3\n";
+             std::filesystem::rename(other, p);
+         },
+         FileChange::replaced},
+        {"removed", [](const std::filesystem::path& p) { std::filesystem::remove(p); }, FileChange::vanished},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempLog file(small_log);
+        const LogTable table = read_log(file.path(), {});
+        LogFollow follow(file.path(), table);
+        c.change(file.path());
+        const FollowStep step = follow.step();
+        ASSERT_TRUE(step.stop);
+        EXPECT_EQ(step.stop->change, c.expected);
+        EXPECT_FALSE(step.rows);
+    }
+}
+
+TEST(LogFollowTest, AppendedPositionsEqualTheWholeLogsPositions) {
+    TempLog file("elapsed_hms,current_A\n0:00:01,1\n0:00:01,1\n0:00:02,1\n");
+    LogTable table = read_log(file.path(), {});
+    TimePositions positions = compute_time_positions(*table.text("elapsed_hms"));
+    TimeLabels labels = *positions.labels;
+    std::int64_t largest = largest_hms_seconds(labels);
+    LogFollow follow(file.path(), table);
+
+    append(file.path(), "0:00:02,1\n,2\n0:00:09,1\n0:00:10,1\n");
+    FollowStep step = follow.step();
+    table.replace_tail(step.first_row, *step.rows);
+    ASSERT_TRUE(extend_time_positions(positions, labels, *table.text("elapsed_hms"), step.first_row, largest));
+    const TimePositions whole = compute_time_positions(*table.text("elapsed_hms"));
+    EXPECT_EQ(positions.x, whole.x);
+    ASSERT_EQ(labels.size(), whole.labels->size());
+    for (std::size_t i = 0; i < labels.size(); ++i) EXPECT_EQ(labels[i], (*whole.labels)[i]);
+
+    // A label seen before cannot be placed without the whole index.
+    append(file.path(), "0:00:01,1\n");
+    step = follow.step();
+    table.replace_tail(step.first_row, *step.rows);
+    EXPECT_FALSE(extend_time_positions(positions, labels, *table.text("elapsed_hms"), step.first_row, largest));
+}
+
+}  // namespace
+}  // namespace logview
