@@ -104,7 +104,8 @@ std::size_t CsvParser::parse(std::string_view bytes, CsvEnd end_kind, Handler& h
     while (true) {
         // Blank lines between records.
         while (p < end && (*p == '\n' || *p == '\r')) {
-            if (*p == '\r' && p + 1 == end && !final_end) return static_cast<std::size_t>(consumed - begin);
+            // A CR at the end may be the first half of a CRLF: the lines before it are read.
+            if (*p == '\r' && p + 1 == end && !final_end) return static_cast<std::size_t>(p - begin);
             ++line_;
             p += (*p == '\r' && p + 1 < end && p[1] == '\n') ? 2 : 1;
         }
