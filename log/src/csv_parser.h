@@ -39,6 +39,10 @@ enum class CsvEnd {
 // rows, the header line and a row's extra fields split on request all go
 // through parse(). A parser resumes where it stopped given the offset of a
 // record start and that record's line number.
+//
+// A plain loop over the bytes, without a separate path for plain records: the
+// reader's speed comes from parsing chunks on every core (bench/log_bench
+// measures it), and what costs most per row is converting its numbers.
 class CsvParser {
 public:
     explicit CsvParser(std::uint64_t first_line = 1) : line_(first_line) {}
@@ -52,9 +56,9 @@ public:
     void set_keep_fields(std::size_t count) noexcept { keep_fields_ = count; }
 
     // Calls handler.on_record(fields, field_count) for each complete record of
-    // `bytes` in order: the first keep_fields fields, and how many the record has. on_record returns false to stop after that
-    // record. Returns the bytes read: through the last record handed over and
-    // the blank lines after it. Throws CsvError for text after a closing quote
+    // `bytes` in order, with its first keep_fields fields and how many it has;
+    // on_record returns false to stop after that record. Returns the bytes
+    // read: through the last record handed over and the blank lines after it. Throws CsvError for text after a closing quote
     // and, at CsvEnd::eof or boundary, for a quote never closed.
     template <class Handler>
     std::size_t parse(std::string_view bytes, CsvEnd end, Handler& handler);
@@ -104,7 +108,8 @@ std::size_t CsvParser::parse(std::string_view bytes, CsvEnd end_kind, Handler& h
     while (true) {
         // Blank lines between records.
         while (p < end && (*p == '\n' || *p == '\r')) {
-            if (*p == '\r' && p + 1 == end && !final_end) return static_cast<std::size_t>(consumed - begin);
+            // A CR at the end may be the first half of a CRLF: the lines before it are read.
+            if (*p == '\r' && p + 1 == end && !final_end) return static_cast<std::size_t>(p - begin);
             ++line_;
             p += (*p == '\r' && p + 1 < end && p[1] == '\n') ? 2 : 1;
         }

@@ -44,6 +44,7 @@ public:
             if (LogTable::is_known_name(name) && std::find(names_.begin(), names_.end(), name) != names_.end())
                 throw CsvError{line, "столбец '" + std::string(name) + "' назван в строке заголовка дважды"};
             names_.emplace_back(name);
+            if (LogTable::is_known_name(name)) known_fields_.push_back(slots_.size());
             if (LogTable::is_numeric_name(name)) {
                 slots_.push_back({Slot::number, numbers_.size()});
                 numbers_.emplace_back();
@@ -108,11 +109,13 @@ public:
                     any_extra = true;
                 }
             }
-            // A short row: the fields it lacks are missing; extra ones cost nothing.
-            for (std::size_t i = count; i < slots.size(); ++i) {
+            // A short row: the known fields it lacks are missing; extra ones cost
+            // nothing, however wide the header.
+            for (const std::size_t i : columns_.known_fields_) {
+                if (i < count) continue;
                 if (slots[i].kind == Slot::number)
                     columns_.numbers_[slots[i].index][row] = missing;
-                else if (slots[i].kind == Slot::text)
+                else
                     columns_.elapsed_.set_missing(row);
             }
             if (columns_.extra_count_ == 0) return;
@@ -135,6 +138,7 @@ private:
 
     std::vector<std::string> names_;
     std::vector<Slot> slots_;
+    std::vector<std::size_t> known_fields_;  // where the four known names stand in the header
     std::vector<std::vector<double>> numbers_;
     TextColumn elapsed_;  // unused when the log has no elapsed_hms
     TextColumn extras_;

@@ -141,6 +141,31 @@ TEST(ReadLog, ChunkEndsNextToAnyTokenChangeNothing) {
     }
 }
 
+// The rows after the last chunk start are read in pieces of a mebibyte: blank
+// lines of lone CRs across a piece end were counted twice, shifting the line
+// numbers of every later message.
+TEST(ReadLog, BlankLinesAcrossAReadPieceKeepLineNumbers) {
+    const std::string header = "elapsed_hms,current_A,note\n";
+    std::string bytes = header;
+    std::size_t line = 1;
+    const std::size_t piece_end = header.size() + (std::size_t{1} << 20);
+    while (bytes.size() < piece_end - 10) {
+        const std::size_t note = std::min<std::size_t>(1000, piece_end - 10 - bytes.size() - 11);
+        bytes += "0:00:01,1," + std::string(note, 'n') + "\n";
+        ++line;
+    }
+    ASSERT_EQ(bytes.size(), piece_end - 10);
+    bytes += std::string(20, '\r') + "x,1,2,3\n";  // the CRs straddle the piece end
+    line += 20 + 1;
+    try {
+        read_bytes(bytes);
+        ADD_FAILURE() << "a row with a field too many was read";
+    } catch (const LoadFailure& failure) {
+        EXPECT_NE(failure.message().find(", строка " + std::to_string(line) + ":"), std::string::npos)
+            << failure.message();
+    }
+}
+
 // A quote inside an unquoted field is a character: it opens nothing, so the
 // counting pass must not take the rows after it as quoted text. Here such
 // rows come before and across chunk ends, with quoted line breaks as well.
