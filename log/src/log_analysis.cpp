@@ -9,8 +9,8 @@
 #include <optional>
 #include <span>
 
-#include "log/huge_pages.h"
 #include "log/row_values.h"
+#include "row_storage.h"
 
 namespace logview {
 namespace {
@@ -213,8 +213,7 @@ RunScan find_runs(std::span<const double> currents, const RowIntervals& interval
         });
         const std::size_t expected = static_cast<std::size_t>(static_cast<double>(n) * 1.25 *
                                                               static_cast<double>(changes) / sample_size);
-        runs.reserve(expected + 1024);
-        advise_huge_pages(runs.data(), runs.capacity() * sizeof(Run));
+        reserve_rows(runs, expected + 1024);
     }
     std::size_t positive = 0;
     RankBracket::Tally tally = median.tally();
