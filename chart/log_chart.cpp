@@ -130,6 +130,12 @@ void LogChart::compose(const LogTable& table, ChartSeries series, const ChartCol
         s.current_extremes = find_current_extremes(table.current_A());  // a restyle of the same log reuses them
     s.extremes_of = table.current_A().data();
     s.extremes_rows = table.row_count();
+    const QCPRange time = same_positions ? kept_time : full_time_range(*s.series.positions);
+    draw_panels(table, first_drawing, time.lower, time.upper);
+}
+
+void LogChart::draw_panels(const LogTable& table, bool first_drawing, double lower, double upper) {
+    State& s = *state_;
     const SeriesRange temperatures = s.temperature_index.range(0, table.row_count());
     s.temperature_extremes.reset();
     if (temperatures.min) s.temperature_extremes = TemperatureExtremes{*temperatures.min, *temperatures.max};
@@ -139,9 +145,9 @@ void LogChart::compose(const LogTable& table, ChartSeries series, const ChartCol
     canvas_->set_time_labels(positions.labels);
     clear_figure(*canvas_);
     const DrawingOrder order = first_drawing ? DrawingOrder::first_drawing : DrawingOrder::redraw;
-    s.current_curve = draw_current_panel(*canvas_, positions, s.current_extremes, colors.current, order);
-    s.temperature_curve = draw_temperature_panel(*canvas_, positions, s.temperature_extremes, colors.temperature);
-    time_axis(canvas_->current_panel())->setRange(same_positions ? kept_time : full_time_range(positions));
+    s.current_curve = draw_current_panel(*canvas_, positions, s.current_extremes, s.colors.current, order);
+    s.temperature_curve = draw_temperature_panel(*canvas_, positions, s.temperature_extremes, s.colors.temperature);
+    time_axis(canvas_->current_panel())->setRange(lower, upper);
     fit_value_ranges();
     style_time_axis(*canvas_, *canvas_->current_panel());
     style_time_axis(*canvas_, *canvas_->temperature_panel());
@@ -193,25 +199,9 @@ void LogChart::append_rows(const LogTable& table, ChartSeries series, std::size_
             (!s.current_extremes.smallest || added.smallest->value < s.current_extremes.smallest->value))
             s.current_extremes.smallest = RowValue{added.smallest->row + first_changed, added.smallest->value};
     }
-    const SeriesRange temperatures = s.temperature_index.range(0, table.row_count());
-    s.temperature_extremes.reset();
-    if (temperatures.min) s.temperature_extremes = TemperatureExtremes{*temperatures.min, *temperatures.max};
-
-    const TimePositions& positions = *s.series.positions;
-    s.position_count = positions.labels->size();
-    canvas_->set_time_labels(positions.labels);
-    clear_figure(*canvas_);
-    s.current_curve =
-        draw_current_panel(*canvas_, positions, s.current_extremes, s.colors.current, DrawingOrder::redraw);
-    s.temperature_curve = draw_temperature_panel(*canvas_, positions, s.temperature_extremes, s.colors.temperature);
-    const double new_last = static_cast<double>(s.position_count) - 1;
-    time_axis(canvas_->current_panel())
-        ->setRange(showed_end ? QCPRange(time.lower + new_last - old_last, time.upper + new_last - old_last) : time);
-    fit_value_ranges();
-    style_time_axis(*canvas_, *canvas_->current_panel());
-    style_time_axis(*canvas_, *canvas_->temperature_panel());
-    s.current_reduced = s.temperature_reduced = ReducedFor{};
-    canvas_->lay_out();
+    const double new_last = static_cast<double>(s.series.positions->labels->size()) - 1;
+    const double slide = showed_end ? new_last - old_last : 0;  // a view of the end follows it
+    draw_panels(table, false, time.lower + slide, time.upper + slide);
     // Queued: appends that come faster than the screen repaints are painted once.
     canvas_->replot(QCustomPlot::rpQueuedReplot);
 }
