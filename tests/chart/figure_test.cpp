@@ -24,15 +24,18 @@ using testing::missing;
 const ChartColors blue_orange{QColor("#1976D2"), QColor("#FF9800")};
 const ChartColors red_green{QColor("#E91E63"), QColor("#4CAF50")};
 
+// A chart with the table it reads, which must live as long as it does.
 struct Chart {
+    std::unique_ptr<const LogTable> table;
     std::unique_ptr<LogChart> widget;
     ChartCanvas& canvas;
 };
 
-Chart build(const LogTable& table, const ChartColors& colors = blue_orange) {
-    std::unique_ptr<LogChart> widget = build_chart(table, unsmoothed_series(table), colors);
+Chart build(LogTable log, const ChartColors& colors = blue_orange) {
+    auto table = std::make_unique<const LogTable>(std::move(log));
+    std::unique_ptr<LogChart> widget = build_chart(*table, unsmoothed_series(*table), colors);
     ChartCanvas& canvas = widget->canvas();
-    return {std::move(widget), canvas};
+    return {std::move(table), std::move(widget), canvas};
 }
 
 void redraw(LogChart& chart, const LogTable& table, std::vector<double> current, const ChartColors& colors) {
