@@ -55,7 +55,9 @@ void LogFollower::attach(QToolBar& toolbar, const std::filesystem::path& path) {
     stop();
     notice_->hide();
     path_ = path;
-    action_ = toolbar.addAction(QStringLiteral("Следить за файлом"));
+    action_ = new QAction(QStringLiteral("Следить за файлом"), &toolbar);
+    // Among the tools, before the space that holds the readout.
+    toolbar.insertAction(toolbar.findChild<QAction*>(QStringLiteral("tools_end")), action_);
     action_->setObjectName("follow_action");
     action_->setCheckable(true);
     action_->setToolTip(QStringLiteral("Показывать строки, которые дописываются в файл (F)"));

@@ -256,6 +256,12 @@ bool NavigationToolbar::handle_key(int key) {
     case Qt::Key_Right: forward(); return true;
     case Qt::Key_P: set_mode(mode_ == Mode::pan ? Mode::none : Mode::pan); return true;
     case Qt::Key_O: set_mode(mode_ == Mode::zoom ? Mode::none : Mode::zoom); return true;
+    case Qt::Key_F:  // a tool the window adds: following the log as it grows
+        if (QAction* follow = findChild<QAction*>(QStringLiteral("follow_action")); follow && follow->isEnabled()) {
+            follow->toggle();
+            return true;
+        }
+        return false;
     case Qt::Key_Escape:
         if (mode_ == Mode::none) return false;
         set_mode(Mode::none);

@@ -67,7 +67,8 @@ public:
     double cursor_position() const { return cursor_.position(); }
 
     // The plotting-window keys: h or Home, Left or Backspace, Right, p, o,
-    // Escape. True when `key` is one of them and was acted on.
+    // Escape, and f for the window's follow tool when it has added one. True
+    // when `key` is one of them and was acted on.
     bool handle_key(int key);
 
 protected:
