@@ -4,6 +4,7 @@
 
 #include "chart/log_chart.h"
 #include "log/analysis_report.h"
+#include "log_follower.h"
 #include "phases_window.h"
 
 #include <QAction>
@@ -51,6 +52,7 @@ void App::update_range_line() {
 }
 
 void App::show_phases() {
+    if (follower_) follower_->refresh_phases();  // rows appended since the last analysis
     if (!analysis_) return;
     if (!phases_window_) {
         phases_window_ = new PhasesWindow(desktop_, last_folder_, root_);

@@ -55,6 +55,9 @@ public:
     QLabel* notice_label() const noexcept { return notice_label_; }
     QPushButton* btn_reload() const noexcept { return btn_reload_; }
 
+    // The phases of the rows appended so far, now: for a phases window being opened.
+    void refresh_phases();
+
     // Reads what was appended, piece after piece until the end, and shows it
     // now: what the watch and its timers do, for tests and the bench.
     void look_now();
@@ -68,7 +71,6 @@ private:
     void pump();
     void show_soon();
     void show_pending();
-    void refresh_phases();
     // The current smoothed over `window` rows for the grown table, from the rows that changed on.
     std::shared_ptr<const std::vector<double>> smoothed(int window, std::size_t first_changed);
     void end(const QString& why);
