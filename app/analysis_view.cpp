@@ -6,6 +6,7 @@
 #include "log/analysis_report.h"
 #include "log_follower.h"
 #include "phases_window.h"
+#include "qt_text.h"
 
 #include <QAction>
 #include <QFile>
@@ -14,12 +15,6 @@
 #include <QToolBar>
 
 namespace logview {
-namespace {
-
-QString qt_text(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
-
-}  // namespace
-
 void App::analyse_shown_log() {
     analysis_ = analyse_log(*last_df_);
     const std::string warning = quality_warning(analysis_->quality);

@@ -8,6 +8,7 @@
 #include "log/log_reader.h"
 #include "log_follower.h"
 #include "progress_bar_shown.h"
+#include "qt_text.h"
 
 #include <QBoxLayout>
 #include <QFile>
@@ -28,10 +29,9 @@ const QString error_title = QStringLiteral("❌ Ошибка");
 
 // The folder a file is in, for the next dialog to start there.
 QString folder_of(const std::filesystem::path& file) {
-    return QFileInfo(QFile::decodeName(QByteArray::fromStdString(file.string()))).absolutePath();
+    return QFileInfo(qt_path(file)).absolutePath();
 }
 
-QString qt_text(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 }  // namespace
 
@@ -88,7 +88,7 @@ void App::load_in_failure_scope(const std::filesystem::path& path) {
     if (canvas_widget_) canvas_widget_->release_table();
     unsmoothed_ = {};
     last_df_ = std::move(table);
-    log_name_ = QFile::decodeName(QByteArray::fromStdString(path.string()));
+    log_name_ = qt_path(path);
     analysis_.reset();
     run_hook(ViewStep::summary);
     label_stats_->setText(statistics_summary(*last_df_));
@@ -111,7 +111,7 @@ chart::SaveDialogs App::save_dialogs() {
                     last_folder_, QFileInfo(log_name_).completeBaseName() + QStringLiteral(".png"));
                 if (!path) return QString();
                 last_folder_ = folder_of(*path);
-                return QFile::decodeName(QByteArray::fromStdString(path->string()));
+                return qt_path(*path);
             },
         .report_failure =
             [this](QWidget* parent, const QString& message) {

@@ -6,6 +6,7 @@
 #include "log/row_values.h"
 #include "log_watch.h"
 #include "phases_window.h"
+#include "qt_text.h"
 
 #include <QAction>
 #include <QApplication>
@@ -19,12 +20,6 @@
 #include <algorithm>
 
 namespace logview {
-namespace {
-
-QString qt_text(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
-
-}  // namespace
-
 LogFollower::LogFollower(App& app) : QObject(app.root()), app_(app) {
     notice_ = new QWidget(app.plot_frame());
     notice_->setObjectName("follow_notice");

@@ -1,5 +1,7 @@
 #include "log_watch.h"
 
+#include "qt_text.h"
+
 #include <QFile>
 
 #include <algorithm>
@@ -8,7 +10,7 @@ namespace logview {
 
 LogWatch::LogWatch(std::filesystem::path path, const FileIdentity& known, QObject* parent, int min_gap_ms)
     : QObject(parent), path_(std::move(path)), known_(known), min_gap_ms_(min_gap_ms) {
-    watcher_.addPath(QFile::decodeName(QByteArray::fromStdString(path_.string())));
+    watcher_.addPath(qt_path(path_));
     connect(&watcher_, &QFileSystemWatcher::fileChanged, this, &LogWatch::look_soon);
     poll_.setInterval(poll_ms);
     connect(&poll_, &QTimer::timeout, this, &LogWatch::look_soon);
@@ -40,7 +42,7 @@ void LogWatch::look() {
         known_ = check.now;
         since_told_.start();
         // A writer that replaces the file drops it from the watcher; the poll carries on regardless.
-        if (watcher_.files().isEmpty()) watcher_.addPath(QFile::decodeName(QByteArray::fromStdString(path_.string())));
+        if (watcher_.files().isEmpty()) watcher_.addPath(qt_path(path_));
         emit grew(known_);
         return;
     case FileChange::shrunk:

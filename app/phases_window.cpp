@@ -2,6 +2,7 @@
 
 #include "app/desktop.h"
 #include "log/analysis_report.h"
+#include "qt_text.h"
 
 #include <QBoxLayout>
 #include <QClipboard>
@@ -15,8 +16,6 @@
 
 namespace logview {
 namespace {
-
-QString qt_text(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 QTableWidget* make_table(QWidget* parent) {
     auto* table = new QTableWidget(parent);
@@ -102,7 +101,7 @@ void PhasesWindow::save_tables() {
     const auto path = desktop_.ask_save_file(this, QStringLiteral("Сохранить таблицы фаз"),
                                              {{QStringLiteral("CSV files"), QStringLiteral("*.csv")}}, folder_, name);
     if (!path) return;
-    const QString file_name = QFile::decodeName(QByteArray::fromStdString(path->string()));
+    const QString file_name = qt_path(*path);
     QFile file(file_name);
     const QByteArray bytes = QByteArray::fromStdString(analysis_tables(analysis_, ','));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() ||

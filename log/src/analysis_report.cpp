@@ -10,14 +10,7 @@
 namespace logview {
 namespace {
 
-// Fixed-point text; a zero, -0.0 included, without a sign as in the summary.
-std::string fixed(double value, int decimals) {
-    if (value == 0.0) value = 0.0;
-    char text[400];
-    const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
-    return std::string(text, result.ptr);
-}
-
+std::string fixed(double value, int decimals) { return format_fixed(value, decimals); }
 std::string fixed(const std::optional<double>& value, int decimals) { return value ? fixed(*value, decimals) : "—"; }
 
 // The shortest text that reads back to the same double; "" when not finite.

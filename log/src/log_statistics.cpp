@@ -11,12 +11,19 @@
 namespace logview {
 namespace {
 
+std::string temperature_line(std::string_view label, const std::optional<double>& value) {
+    std::string line = "  • " + std::string(label) + ": ";
+    return value ? line + format_fixed(*value, 1) + "°C" : line + "—";
+}
+
+}  // namespace
+
 // Fixed-point text, rounded to nearest, independent of the process locale. A
 // negative value keeps its sign even when it rounds to zero ("-0.000" says the
 // balance was slightly negative); only a zero itself, -0.0 included, is unsigned.
 // A value that is not finite (charges past a double's range) reads "inf",
 // "-inf" or "nan", never "-nan".
-std::string fixed(double value, int decimals) {
+std::string format_fixed(double value, int decimals) {
     if (std::isnan(value)) return "nan";
     if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
     if (value == 0.0) value = 0.0;
@@ -24,13 +31,6 @@ std::string fixed(double value, int decimals) {
     const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
     return std::string(text, result.ptr);
 }
-
-std::string temperature_line(std::string_view label, const std::optional<double>& value) {
-    std::string line = "  • " + std::string(label) + ": ";
-    return value ? line + fixed(*value, 1) + "°C" : line + "—";
-}
-
-}  // namespace
 
 LogStatistics compute_statistics(const LogTable& table) {
     return compute_range_statistics(table, 0, table.row_count()).statistics;
@@ -99,13 +99,13 @@ std::vector<std::string> format_statistics(const LogStatistics& s) {
         "📊 Статистика:",
         "",
         "⚡ Ток:",
-        "  • Получено: " + fixed(s.total_in, 3) + " А·ч",
-        "  • Отдано: " + fixed(s.total_out, 3) + " А·ч",
-        "  • Чисто: " + fixed(s.net_balance, 3) + " А·ч",
-        "  • Макс (+): " + fixed(s.max_pos, 2) + " А",
-        "  • Мин (−): " + fixed(s.min_neg, 2) + " А",
-        "  • Ср. (+): " + fixed(s.avg_pos, 2) + " А",
-        "  • Ср. (−): " + fixed(s.avg_neg, 2) + " А",
+        "  • Получено: " + format_fixed(s.total_in, 3) + " А·ч",
+        "  • Отдано: " + format_fixed(s.total_out, 3) + " А·ч",
+        "  • Чисто: " + format_fixed(s.net_balance, 3) + " А·ч",
+        "  • Макс (+): " + format_fixed(s.max_pos, 2) + " А",
+        "  • Мин (−): " + format_fixed(s.min_neg, 2) + " А",
+        "  • Ср. (+): " + format_fixed(s.avg_pos, 2) + " А",
+        "  • Ср. (−): " + format_fixed(s.avg_neg, 2) + " А",
         "",
         "🌡 Температура:",
         temperature_line("Min", s.temp_min),

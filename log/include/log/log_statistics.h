@@ -64,6 +64,11 @@ private:
     std::size_t rows_ = 0;
 };
 
+// `value` in fixed-point notation with `decimals` decimals, rounded to nearest,
+// a point as separator whatever the locale; a zero (-0.0 too) without a sign,
+// a value that is not finite as "inf", "-inf" or "nan".
+std::string format_fixed(double value, int decimals);
+
 // The fifteen lines of the statistics panel, locale-independent.
 std::vector<std::string> format_statistics(const LogStatistics& statistics);
 
