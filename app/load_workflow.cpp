@@ -86,15 +86,15 @@ void App::load_in_failure_scope(const std::filesystem::path& path) {
     set_ma_type(SmoothingMode::Off);
     // The chart on screen reads the table it was drawn from: it lets go before that table does.
     if (canvas_widget_) canvas_widget_->release_table();
-    unsmoothed_ = {};
+    positions_.reset();
     last_df_ = std::move(table);
     log_name_ = qt_path(path);
     analysis_.reset();
     run_hook(ViewStep::summary);
     label_stats_->setText(statistics_summary(*last_df_));
-    const chart::ChartSeries& series = unsmoothed();
     run_hook(ViewStep::build_chart);
-    install_chart(chart::build_chart(*last_df_, series, selected_colors()));
+    install_chart(chart::build_chart(*last_df_, shown_series(), selected_colors()));
+    positions_ = canvas_widget_->series().positions;
     analyse_shown_log();
     follower_->attach(*static_cast<QToolBar*>(toolbar_), path);
 }

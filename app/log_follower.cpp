@@ -96,15 +96,13 @@ void LogFollower::start() {
         end(qt_text(failure.message()));
         return;
     }
-    // The series the chart draws, as objects of this follower's own that grow in place.
-    const chart::ChartSeries& shown = app_.unsmoothed();
-    positions_ = std::make_shared<TimePositions>(*shown.positions);
-    labels_ = std::make_shared<TimeLabels>(*shown.positions->labels);
+    // The positions the chart draws, as objects of this follower's own that grow in place.
+    if (!app_.positions_) return;
+    positions_ = std::make_shared<TimePositions>(*app_.positions_);
+    labels_ = std::make_shared<TimeLabels>(*app_.positions_->labels);
     positions_->labels = labels_;
-    current_ = std::make_shared<std::vector<double>>(*shown.current);
-    app_.unsmoothed_ = {positions_, current_};
+    app_.positions_ = positions_;
     largest_seconds_ = largest_hms_seconds(*labels_);
-    smoothed_.reset();
     summary_ = {};
     summary_.add_rows(*app_.last_df_, 0, app_.last_df_->row_count());
 
@@ -173,9 +171,6 @@ void LogFollower::show_pending() {
     }
     pending_.clear();
 
-    const std::span<const double> raw = table.current_A();
-    current_->resize(first_changed);
-    for (std::size_t row = first_changed; row < raw.size(); ++row) current_->push_back(current_or_zero(raw[row]));
     const TextColumn& elapsed = *table.text(columns::elapsed_hms);
     if (!extend_time_positions(*positions_, *labels_, elapsed, first_changed, largest_seconds_)) {
         // A label seen before, or a row read again: all positions afresh (rare).
@@ -188,37 +183,11 @@ void LogFollower::show_pending() {
     if (first_changed < summary_.rows()) summary_ = {};  // a row read again: its sums cannot be taken back
     summary_.add_rows(table, summary_.rows(), table.row_count());
     app_.label_stats_->setText(QString::fromStdString(join_lines(format_statistics(summary_.result().statistics))));
-    chart::ChartSeries series{positions_, current_};
-    std::size_t index_from = first_changed;
-    if (app_.var_ma_type_ != SmoothingMode::Off) {
-        // A centred average changes the rows up to half a window before the first new one.
-        const int window = window_size(app_.var_ma_type_);
-        series.current = smoothed(window, first_changed);
-        index_from -= std::min<std::size_t>(index_from, static_cast<std::size_t>(window));
-    }
-    if (app_.canvas_widget_) app_.canvas_widget_->append_rows(table, series, index_from);
+    if (app_.canvas_widget_) app_.canvas_widget_->append_rows(table, app_.shown_series(), first_changed);
     phases_stale_ = true;
     if (app_.phases_window_ && app_.phases_window_->isVisible() && since_phases_.elapsed() >= phases_gap_ms)
         refresh_phases();
     app_.update_range_line();
-}
-
-std::shared_ptr<const std::vector<double>> LogFollower::smoothed(int window, std::size_t first_changed) {
-    const auto w = static_cast<std::size_t>(window);
-    if (!smoothed_ || smoothed_window_ != window || smoothed_->size() < first_changed) {
-        smoothed_ = std::make_shared<std::vector<double>>(smooth_current(*current_, window));
-        smoothed_window_ = window;
-        return smoothed_;
-    }
-    // Row i averages rows within a window of it, so rows from first_changed - w on may change;
-    // smoothing from w rows before those gives them their whole windows, summed as in one pass.
-    const std::size_t keep = first_changed - std::min(first_changed, w);
-    const std::size_t from = keep - std::min(keep, w);
-    const std::vector<double> tail =
-        smooth_current(std::span<const double>(*current_).subspan(from), window);
-    smoothed_->resize(keep);
-    smoothed_->insert(smoothed_->end(), tail.begin() + static_cast<std::ptrdiff_t>(keep - from), tail.end());
-    return smoothed_;
 }
 
 void LogFollower::refresh_phases() {

@@ -71,8 +71,6 @@ private:
     void pump();
     void show_soon();
     void show_pending();
-    // The current smoothed over `window` rows for the grown table, from the rows that changed on.
-    std::shared_ptr<const std::vector<double>> smoothed(int window, std::size_t first_changed);
     void end(const QString& why);
 
     App& app_;
@@ -89,15 +87,11 @@ private:
     QTimer show_timer_;
     QElapsedTimer since_shown_;
     QElapsedTimer since_phases_;
-    // The chart's series of the followed table, grown in place.
+    // The time positions of the followed table, grown in place.
     std::shared_ptr<TimePositions> positions_;
     std::shared_ptr<TimeLabels> labels_;
-    std::shared_ptr<std::vector<double>> current_;
     std::int64_t largest_seconds_ = -1;
     StatisticsAccumulator summary_;  // of the followed table, grown with it
-    // The smoothed current in force, grown at its end; empty until smoothing is on while following.
-    std::shared_ptr<std::vector<double>> smoothed_;
-    int smoothed_window_ = 0;
     bool phases_stale_ = false;
 };
 

@@ -11,13 +11,7 @@ void App::on_color_change() {
 void App::apply_ma_filter() {
     if (!last_df_) return;
     try {
-        chart::ChartSeries series = unsmoothed();
-        if (var_ma_type_ != SmoothingMode::Off) {
-            series.current = std::make_shared<const std::vector<double>>(
-                smooth_current(*series.current, window_size(var_ma_type_)));
-            series.smoothed = true;
-        }
-        _redraw_with_ma(*last_df_, series);
+        _redraw_with_ma(*last_df_, shown_series());
     } catch (...) {
         // A failed restyle only ends this handler: nothing to tell the user, the window goes on.
     }
@@ -27,12 +21,10 @@ void App::_redraw_with_ma(const LogTable& table, const chart::ChartSeries& plot_
     if (canvas_widget_ == nullptr) return;
     run_hook(ViewStep::redraw_chart);
     canvas_widget_->redraw(table, plot_current, selected_colors());
+    positions_ = canvas_widget_->series().positions;
 }
 
-const chart::ChartSeries& App::unsmoothed() {
-    if (!unsmoothed_.positions) unsmoothed_ = chart::unsmoothed_series(*last_df_);
-    return unsmoothed_;
-}
+chart::ChartSeries App::shown_series() const { return {positions_, window_size(var_ma_type_)}; }
 
 void App::run_hook(ViewStep step) const {
     if (hooks_.before_step) hooks_.before_step(step);

@@ -15,7 +15,6 @@ struct BenchContext {
     std::filesystem::path path;
     std::uint64_t bytes = 0;
     LogTable table;               // set by the "parse" phase
-    std::vector<double> current;  // the table's current series, set before "smooth_ma10"
     // Run last to first when the phases are done, before the context goes:
     // for what a phase made that must not outlive the run (widgets, say).
     std::vector<std::function<void()>> cleanups;

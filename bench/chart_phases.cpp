@@ -63,9 +63,9 @@ void ChartPhaseRunner::positions() {
 void ChartPhaseRunner::build() {
     canvas_.reset();  // one figure at a time, as in the window
     series_ = {};
-    // What a load makes once and keeps beside the table: positions and the unsmoothed current.
-    series_ = chart::unsmoothed_series(table_);
-    canvas_ = chart::build_chart(table_, series_, bench_colors);
+    // As a load does: the chart finds the positions, which are kept beside the table for restyles.
+    canvas_ = chart::build_chart(table_, {}, bench_colors);
+    series_ = canvas_->series();
 }
 
 void ChartPhaseRunner::paint() {
@@ -94,10 +94,7 @@ void ChartPhaseRunner::zoom_and_repaint() {
 
 void ChartPhaseRunner::restyle_ma10() {
     if (!canvas_ || !canvas_->isVisible()) build_and_paint();
-    chart::ChartSeries smoothed = series_;
-    smoothed.current = std::make_shared<const std::vector<double>>(
-        smooth_current(*series_.current, window_size(SmoothingMode::MA10)));
-    canvas_->redraw(table_, std::move(smoothed), bench_colors);
+    canvas_->redraw(table_, {series_.positions, window_size(SmoothingMode::MA10)}, bench_colors);
     paint();
 }
 

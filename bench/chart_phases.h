@@ -30,10 +30,10 @@ public:
     ChartPhaseRunner& operator=(const ChartPhaseRunner&) = delete;
 
     void positions();           // x positions from elapsed_hms
-    void build();               // positions, unsmoothed current and build_chart; the chart is kept
+    void build();               // build_chart, which finds the positions; the chart is kept
     void build_and_paint();     // build_chart, the canvas shown and painted once
     void zoom_and_repaint();    // the time axis zoomed in or back out, then painted
-    void restyle_ma10();        // MA 10 of the unsmoothed current, the chart redrawn, painted
+    void restyle_ma10();        // the chart redrawn with the current smoothed over 10 rows, painted
 
 private:
     void paint();

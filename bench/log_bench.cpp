@@ -45,8 +45,10 @@ PhaseList core_phases() {
              sink_value = static_cast<double>(join_lines(format_statistics(compute_statistics(c.table))).size());
          }},
         {"analysis", {}, [](BenchContext& c) { sink_value = static_cast<double>(analyse_log(c.table).phases.size()); }},
-        {"smooth_ma10", [](BenchContext& c) { c.current = current_series(c.table); },
-         [](BenchContext& c) { sink_value = smooth_current(c.current, window_size(SmoothingMode::MA10)).back(); }},
+        {"smooth_ma10", {},
+         [](BenchContext& c) {
+             sink_value = smooth_current(c.table.current_A(), window_size(SmoothingMode::MA10)).back();
+         }},
     };
 }
 

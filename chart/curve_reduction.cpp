@@ -137,7 +137,7 @@ private:
 
     const std::vector<std::uint32_t>& x_;
     const SeriesIndex& series_;
-    std::span<const double> values_;
+    const SeriesValues& values_;
     Columns columns_;
     double limit_;
     std::vector<CurvePoint> points_;

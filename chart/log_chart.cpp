@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <future>
 #include <cmath>
 #include <new>
 #include <optional>
@@ -42,6 +43,16 @@ struct ReducedFor {
     bool operator==(const ReducedFor&) const = default;
 };
 
+// The first largest current above 0 and the first smallest below 0 of the
+// unsmoothed current curve: what find_current_extremes finds, from its index.
+CurrentExtremes extremes_of(const SeriesIndex& unsmoothed) {
+    const SeriesRange all = unsmoothed.range(0, unsmoothed.size());
+    CurrentExtremes out;
+    if (all.max && all.max->value > 0) out.largest = all.max;
+    if (all.min && all.min->value < 0) out.smallest = all.min;
+    return out;
+}
+
 ReducedFor reduced_for(QCPAxisRect* panel) {
     const QCPRange range = time_axis(panel)->range();
     return {range.lower, range.upper, panel->left(), panel->width()};
@@ -56,8 +67,7 @@ struct LogChart::State {
     SeriesIndex current_index;
     SeriesIndex temperature_index;
     CurrentExtremes current_extremes;
-    const double* extremes_of = nullptr;  // the current readings current_extremes were found in
-    std::size_t extremes_rows = 0;
+    std::size_t extremes_rows = 0;  // of the table they were found in; 0 once it is released
     std::optional<TemperatureExtremes> temperature_extremes;
     QCPAbstractPlottable* current_curve = nullptr;
     QCPAbstractPlottable* temperature_curve = nullptr;  // null without temperatures
@@ -78,9 +88,7 @@ std::shared_ptr<const TimePositions> time_positions_of(const LogTable& table) {
     return std::make_shared<const TimePositions>(compute_time_positions(*elapsed));
 }
 
-ChartSeries unsmoothed_series(const LogTable& table) {
-    return {time_positions_of(table), std::make_shared<const std::vector<double>>(current_series(table))};
-}
+ChartSeries unsmoothed_series(const LogTable& table) { return {time_positions_of(table), 0}; }
 
 LogChart::LogChart(const LogTable& table, ChartSeries series, const ChartColors& colors, QWidget* parent)
     : QWidget(parent), canvas_(new ChartCanvas(this)), state_(std::make_unique<State>()) {
@@ -100,20 +108,34 @@ LogChart::~LogChart() = default;
 
 ChartCanvas& LogChart::canvas() const noexcept { return *canvas_; }
 
-std::span<const double> LogChart::current_series() const noexcept {
-    return state_->series.current ? std::span<const double>(*state_->series.current) : std::span<const double>();
-}
+const ChartSeries& LogChart::series() const noexcept { return state_->series; }
+
+SeriesValues LogChart::current_curve() const noexcept { return state_->current_index.values(); }
 
 const ChartColors& LogChart::colors() const noexcept { return state_->colors; }
 
 void LogChart::compose(const LogTable& table, ChartSeries series, const ChartColors& colors, bool first_drawing) {
-    if (!series.positions || !series.current || series.positions->x.size() != table.row_count() ||
-        series.current->size() != table.row_count())
-        throw std::invalid_argument("LogChart: " + std::to_string(series.current ? series.current->size() : 0) +
-                                    " current values and " +
-                                    std::to_string(series.positions ? series.positions->x.size() : 0) +
-                                    " positions for a log of " + std::to_string(table.row_count()) + " rows");
     State& s = *state_;
+    // Positions not given are found on another core while this one indexes the values.
+    std::future<std::shared_ptr<const TimePositions>> found_positions;
+    if (!series.positions)
+        found_positions = std::async(std::launch::async, [&table] { return time_positions_of(table); });
+
+    SeriesIndex current_index(SeriesValues::current(table.current_A(), series.smoothing_window));
+    // A restyle of the same log keeps the temperature's index and the raw current's extremes.
+    const bool same_table = s.table == &table && s.extremes_rows == table.row_count() &&
+                            s.temperature_index.values().same_as(SeriesValues::column(table.temperature_C()));
+    SeriesIndex temperature_index = same_table ? std::move(s.temperature_index) : SeriesIndex(table.temperature_C());
+    CurrentExtremes extremes = s.current_extremes;
+    if (!current_index.values().averaged())
+        extremes = extremes_of(current_index);
+    else if (!same_table)
+        extremes = find_current_extremes(table.current_A());
+    if (found_positions.valid()) series.positions = found_positions.get();
+    if (series.positions->x.size() != table.row_count())
+        throw std::invalid_argument("LogChart: " + std::to_string(series.positions->x.size()) +
+                                    " positions for a log of " + std::to_string(table.row_count()) + " rows");
+
     // The same log drawn again (a restyle) keeps the time range in view; another one shows all of itself.
     const bool same_positions =
         !first_drawing && s.series.positions &&
@@ -124,11 +146,9 @@ void LogChart::compose(const LogTable& table, ChartSeries series, const ChartCol
     s.series = std::move(series);
     s.colors = colors;
     s.statistics.reset();
-    s.current_index = SeriesIndex(*s.series.current);
-    s.temperature_index = SeriesIndex(table.temperature_C());
-    if (s.extremes_of != table.current_A().data() || s.extremes_rows != table.row_count())
-        s.current_extremes = find_current_extremes(table.current_A());  // a restyle of the same log reuses them
-    s.extremes_of = table.current_A().data();
+    s.current_index = std::move(current_index);
+    s.temperature_index = std::move(temperature_index);
+    s.current_extremes = extremes;
     s.extremes_rows = table.row_count();
     const QCPRange time = same_positions ? kept_time : full_time_range(*s.series.positions);
     draw_panels(table, first_drawing, time.lower, time.upper);
@@ -162,9 +182,8 @@ void LogChart::redraw(const LogTable& table, ChartSeries series, const ChartColo
 }
 
 void LogChart::append_rows(const LogTable& table, ChartSeries series, std::size_t first_changed) {
-    if (!series.positions || !series.current || series.positions->x.size() != table.row_count() ||
-        series.current->size() != table.row_count())
-        throw std::invalid_argument("LogChart::append_rows: series do not fit the table");
+    if (!series.positions || series.positions->x.size() != table.row_count())
+        throw std::invalid_argument("LogChart::append_rows: positions do not fit the table");
     State& s = *state_;
     const std::size_t old_rows = s.current_index.size();
     first_changed = std::min(first_changed, old_rows);
@@ -174,14 +193,13 @@ void LogChart::append_rows(const LogTable& table, ChartSeries series, std::size_
 
     s.table = &table;
     s.series = std::move(series);
-    // An index re-reads the blocks from the smallest size it is given: a
-    // shorter pass first drops what changed from first_changed on.
-    const auto grow = [first_changed, old_rows](SeriesIndex& index, std::span<const double> values) {
-        if (first_changed < old_rows) index.extend(values.first(first_changed));
-        index.extend(values);
-    };
-    grow(s.current_index, *s.series.current);
-    grow(s.temperature_index, table.temperature_C());
+    const SeriesValues current = SeriesValues::current(table.current_A(), s.series.smoothing_window);
+    if (current.window() == s.current_index.values().window())
+        s.current_index.extend(current, current.first_changed_by(first_changed));
+    else
+        s.current_index = SeriesIndex(current);
+    s.temperature_index.extend(SeriesValues::column(table.temperature_C()), first_changed);
+    s.extremes_rows = table.row_count();
     if (s.statistics && first_changed < s.statistics->size()) s.statistics.reset();
     if (s.statistics) s.statistics->extend(table);
 
@@ -255,8 +273,11 @@ void LogChart::refresh_curves(bool force) {
         set_curve_points(*curve, s.reduction ? reduce_curve(positions, index, *curve->keyAxis(), look::value_limit)
                                              : every_row(positions, index, look::value_limit));
     };
-    refresh(s.current_curve, s.current_index, s.current_reduced);
-    if (s.table || force) refresh(s.temperature_curve, s.temperature_index, s.temperature_reduced);
+    // Both curves read the table: once it is released they keep their last reduction.
+    if (s.table || force) {
+        refresh(s.current_curve, s.current_index, s.current_reduced);
+        refresh(s.temperature_curve, s.temperature_index, s.temperature_reduced);
+    }
 
     const QCPRange time = time_axis(canvas_->current_panel())->range();
     if (time != s.time_range) {
@@ -293,8 +314,9 @@ RangeStatistics LogChart::range_statistics(std::size_t first, std::size_t end) c
 
 void LogChart::release_table() noexcept {
     state_->table = nullptr;
-    state_->extremes_of = nullptr;
+    state_->extremes_rows = 0;
     state_->statistics.reset();
+    state_->current_index = SeriesIndex();
     state_->temperature_index = SeriesIndex();
 }
 
@@ -318,7 +340,7 @@ std::optional<CursorReading> LogChart::reading_at(double x) const {
     reading.label = positions.labels->label_near(reading.position);
     reading.current = s.table->current_A()[*row];
     reading.temperature = s.table->temperature_C()[*row];
-    if (s.series.smoothed) reading.smoothed = (*s.series.current)[*row];
+    if (s.current_index.values().averaged()) reading.smoothed = s.current_index.values()[*row];
     return reading;
 }
 

@@ -1,6 +1,7 @@
 #include "log/range_index.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -46,55 +47,91 @@ StatisticsSums StatisticsSums::join(const StatisticsSums& a, const StatisticsSum
 
 }  // namespace detail
 
-void SeriesIndex::extend(std::span<const double> values) {
-    for (std::size_t row = values_.size(); row < values.size(); ++row) {
-        if (!std::isnan(values[row])) continue;
-        if (!missing_runs_.empty() && missing_runs_.back().end == row)
-            ++missing_runs_.back().end;
-        else
-            missing_runs_.push_back({row, row + 1});
-    }
+void SeriesIndex::extend(SeriesValues values, std::size_t first_changed) {
+    // Whole blocks before the first changed row stay; the rest is read again.
+    const std::size_t kept =
+        std::min({first_changed, values_.size(), values.size()}) / range_block_rows * range_block_rows;
+    tree_.truncate(kept);
+    while (!missing_runs_.empty() && missing_runs_.back().first >= kept) missing_runs_.pop_back();
+    if (!missing_runs_.empty()) missing_runs_.back().end = std::min(missing_runs_.back().end, kept);
     values_ = values;
-    tree_.grow(values.size(), [this](std::size_t first, std::size_t end) { return read(first, end); });
+    tree_.grow(values.size(), [this](std::size_t first, std::size_t end) {
+        const detail::SeriesSummary summary = read(first, end);
+        if (summary.missing > 0) note_missing(first, end);
+        return summary;
+    });
 }
 
-detail::SeriesSummary SeriesIndex::read(std::size_t first, std::size_t end) const noexcept {
+void SeriesIndex::note_missing(std::size_t first, std::size_t end) {
+    std::array<double, range_block_rows> values{};
+    for (std::size_t from = first; from < end; from += values.size()) {
+        const std::size_t to = std::min(end, from + values.size());
+        values_.copy(from, to, values.data());
+        for (std::size_t row = from; row < to; ++row) {
+            if (!std::isnan(values[row - from])) continue;
+            if (!missing_runs_.empty() && missing_runs_.back().end == row)
+                ++missing_runs_.back().end;
+            else
+                missing_runs_.push_back({row, row + 1});
+        }
+    }
+}
+
+namespace {
+
+// The summary of rows [first, first + count) whose values are v[0, count).
+detail::SeriesSummary summarise(const double* v, std::size_t first, std::size_t count) noexcept {
     // One branch-free pass for the extremes and the count of missing values
     // (a NaN fails every comparison, so it never becomes an extreme), then
     // short searches for the rows that hold them.
     detail::SeriesSummary out;
-    if (first >= end) return out;
-    const double* v = values_.data();
+    if (count == 0) return out;
     double low = std::numeric_limits<double>::infinity();
     double high = -low;
     std::size_t missing = 0;
-    for (std::size_t row = first; row < end; ++row) {
-        const double value = v[row];
+    for (std::size_t i = 0; i < count; ++i) {
+        const double value = v[i];
         low = value < low ? value : low;
         high = value > high ? value : high;
         missing += value != value ? 1 : 0;
     }
     out.missing = missing;
     if (missing > 0) {
-        std::size_t row = first;
-        while (!std::isnan(v[row])) ++row;
-        out.first_missing = row;
-        if (missing == end - first) return out;
+        std::size_t i = 0;
+        while (!std::isnan(v[i])) ++i;
+        out.first_missing = first + i;
+        if (missing == count) return out;
     }
-    std::size_t row = first;
-    while (std::isnan(v[row])) ++row;
-    out.first = row;
-    row = end - 1;
-    while (std::isnan(v[row])) --row;
-    out.last = row;
+    std::size_t i = 0;
+    while (std::isnan(v[i])) ++i;
+    const std::size_t first_present = i;
+    out.first = first + i;
+    i = count - 1;
+    while (std::isnan(v[i])) --i;
+    out.last = first + i;
     out.min = low;
     out.max = high;
-    for (row = out.first; v[row] != low; ++row) {
+    for (i = first_present; v[i] != low; ++i) {
     }
-    out.min_row = row;
-    for (row = out.first; v[row] != high; ++row) {
+    out.min_row = first + i;
+    for (i = first_present; v[i] != high; ++i) {
     }
-    out.max_row = row;
+    out.max_row = first + i;
+    return out;
+}
+
+}  // namespace
+
+detail::SeriesSummary SeriesIndex::read(std::size_t first, std::size_t end) const noexcept {
+    // The values are made on request (a smoothed curve is averaged here), a
+    // block or two at a time.
+    std::array<double, 2 * range_block_rows> values;
+    detail::SeriesSummary out;
+    for (std::size_t from = first; from < end; from += values.size()) {
+        const std::size_t to = std::min(end, from + values.size());
+        values_.copy(from, to, values.data());
+        out = detail::SeriesSummary::join(out, summarise(values.data(), from, to - from));
+    }
     return out;
 }
 

@@ -1,7 +1,6 @@
 #include "log/smoothing.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstddef>
 
 namespace logview {
@@ -25,23 +24,28 @@ std::vector<double> current_series(const LogTable& table) {
     return series;
 }
 
-std::vector<double> smooth_current(std::span<const double> values, int w) {
-    const std::size_t n = values.size();
-    std::vector<double> smoothed(n);
+std::vector<double> smooth_current(std::span<const double> readings, int w) {
+    std::vector<double> smoothed(readings.size());
+    smooth_current_rows(readings, w, 0, readings.size(), smoothed.data());
+    return smoothed;
+}
+
+void smooth_current_rows(std::span<const double> readings, int w, std::size_t first, std::size_t end,
+                         double* out) noexcept {
+    const std::size_t n = readings.size();
     const std::size_t width = static_cast<std::size_t>(std::max(w, 1));
     const std::size_t before = width - 1 - (width - 1) / 2;  // rows before i: w-1-o
     const std::size_t after = (width - 1) / 2;               // rows after i: o
     // Each window summed afresh (w is at most 10): a running sum would carry
     // the rounding of one huge value, such as an instrument's overflow code
     // 9.9E37, into every later row.
-    for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t i = first; i < end; ++i) {
         const std::size_t lo = i >= before ? i - before : 0;
         const std::size_t hi = std::min(n, i + after + 1);
         double sum = 0.0;
-        for (std::size_t j = lo; j < hi; ++j) sum += values[j];
-        smoothed[i] = sum / static_cast<double>(hi - lo);
+        for (std::size_t j = lo; j < hi; ++j) sum += current_or_zero(readings[j]);
+        out[i - first] = sum / static_cast<double>(hi - lo);
     }
-    return smoothed;
 }
 
 }  // namespace logview

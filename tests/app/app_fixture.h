@@ -5,6 +5,7 @@
 #include "app/app.h"
 #include "app/desktop.h"
 #include "app/view_hooks.h"
+#include "log/series_values.h"
 
 #include <gtest/gtest.h>
 
@@ -173,5 +174,12 @@ private:
     }
     std::filesystem::path folder_ = make_folder();
 };
+
+// Every value a drawn series holds, for comparing with an expected vector.
+inline std::vector<double> values_of(const SeriesValues& series) {
+    std::vector<double> values(series.size());
+    series.copy(0, series.size(), values.data());
+    return values;
+}
 
 }  // namespace logview::testing

@@ -150,8 +150,8 @@ TEST_P(LoadOutcomeTest, LeavesTheWindowAsTheOutcomeRequires) {
         EXPECT_EQ(app.canvas_widget()->colors().current, QColor("#1976D2"));
         EXPECT_EQ(app.canvas_widget()->colors().temperature, QColor("#FF9800"));
         {
-            const std::span<const double> drawn = app.canvas_widget()->current_series();
-            EXPECT_EQ(std::vector<double>(drawn.begin(), drawn.end()), current_series(*app._last_df()));
+            const SeriesValues drawn = app.canvas_widget()->current_curve();
+            EXPECT_EQ(values_of(drawn), current_series(*app._last_df()));
         }
         break;
     case Chart::Gone:

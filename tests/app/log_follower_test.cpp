@@ -60,7 +60,7 @@ protected:
             }
         EXPECT_EQ(app.label_stats()->text(), statistics_summary(fresh));
         EXPECT_EQ(analysis_tables(*app.analysis(), ','), analysis_tables(analyse_log(fresh), ','));
-        EXPECT_EQ(app.canvas_widget()->current_series().size(), fresh.row_count());
+        EXPECT_EQ(app.canvas_widget()->current_curve().size(), fresh.row_count());
     }
 };
 
@@ -98,8 +98,7 @@ TEST_F(LogFollowerTest, WindowFollowingAWriterEndsEqualToAFreshLoad) {
     EXPECT_FALSE(follower().following());
     expect_window_shows_a_fresh_read(path);
     const std::vector<double> smoothed = smooth_current(current_series(read_log(path, {})), 10);
-    const auto drawn = app.canvas_widget()->current_series();
-    EXPECT_TRUE(std::equal(drawn.begin(), drawn.end(), smoothed.begin(), smoothed.end()));
+    EXPECT_EQ(values_of(app.canvas_widget()->current_curve()), smoothed);
     EXPECT_FALSE(follower().notice()->isVisible());
 }
 

@@ -69,8 +69,7 @@ TEST_F(RestyleTest, EachChoiceRedrawsTheRememberedLogAndNothingElse) {
         recorder.redraws = 0;
         step.act();
         ASSERT_EQ(recorder.redraws, 1);
-        const std::span<const double> drawn = app.canvas_widget()->current_series();
-        EXPECT_EQ(std::vector<double>(drawn.begin(), drawn.end()), step.series);
+        EXPECT_EQ(values_of(app.canvas_widget()->current_curve()), step.series);
         EXPECT_EQ(app.canvas_widget()->colors().current, step.current);
         EXPECT_EQ(app.canvas_widget()->colors().temperature, step.temperature);
 
@@ -106,16 +105,15 @@ TEST_F(RestyleTest, AfterAFailedChartPhaseTheEarlierFigureTakesTheNewLogAtTheNex
     app.load_log(write_rows("other.csv", 40));
     ASSERT_EQ(desktop.boxes.size(), 1u);
     ASSERT_NE(app.canvas_widget(), nullptr);
-    EXPECT_EQ(app.canvas_widget()->current_series().size(), 10u);
 
     // The earlier figure no longer reads the table it was drawn from, which is
-    // gone: drawn at another size it reduces only the curve it holds itself.
+    // gone: drawn at another size it keeps the curves it reduced last.
     app.canvas_widget()->resize(500, 300);
     EXPECT_FALSE(app.canvas_widget()->grab().isNull());
 
     recorder.build_fault = nullptr;
     app.rb_ma_5()->click();
-    EXPECT_EQ(app.canvas_widget()->current_series().size(), 40u);
+    EXPECT_EQ(app.canvas_widget()->current_curve().size(), 40u);
     EXPECT_EQ(app.canvas_widget()->range_statistics(0, 40).duration_s, 39.0);
 }
 

@@ -40,7 +40,7 @@ TEST_P(ChartAppendTest, ViewSlidesOnlyFromTheEndAndOutsideTheHistory) {
     EXPECT_DOUBLE_EQ(time->range().lower, c.lower + c.shift);
     EXPECT_DOUBLE_EQ(time->range().upper, c.upper + c.shift);
     EXPECT_EQ(toolbar->history_size(), history);
-    EXPECT_EQ(chart->current_series().size(), 15u);
+    EXPECT_EQ(chart->current_curve().size(), 15u);
     EXPECT_EQ(chart->range_statistics(0, 15).statistics.max_pos, 9.0) << "the new rows are indexed";
 }
 

@@ -12,6 +12,7 @@
 #include "chart_canvas.h"
 #include "chart_test_tables.h"
 #include "figure_composition.h"
+#include "log/smoothing.h"
 #include "log/load_failure.h"
 #include "value_tag.h"
 
@@ -38,9 +39,8 @@ Chart build(LogTable log, const ChartColors& colors = blue_orange) {
     return {std::move(table), std::move(widget), canvas};
 }
 
-void redraw(LogChart& chart, const LogTable& table, std::vector<double> current, const ChartColors& colors) {
-    chart.redraw(table, {time_positions_of(table), std::make_shared<const std::vector<double>>(std::move(current))},
-                 colors);
+void redraw(LogChart& chart, const LogTable& table, int smoothing_window, const ChartColors& colors) {
+    chart.redraw(table, {time_positions_of(table), smoothing_window}, colors);
 }
 
 QCPAbstractItem* item_named(QCustomPlot& plot, const char* name) {
@@ -361,8 +361,8 @@ TEST(FigureTest, RedrawRecomposesInPlaceWithTheGivenCurveAndRawMarkers) {
     const LogTable table = make_log({0, 0, 10, 0, -1}, std::vector<double>{20, 21, 22, 23, 24});
     const Chart chart = build(table);
     chart.canvas.resize(1200, 800);
-    const std::vector<double> smoothed{10.0 / 3, 2.5, 1.8, 2.25, 3.0};
-    redraw(*chart.widget, table, smoothed, red_green);
+    const std::vector<double> smoothed = smooth_current(table.current_A(), 3);
+    redraw(*chart.widget, table, 3, red_green);
 
     QCustomPlot& plot = chart.canvas;
     EXPECT_EQ(plot.plottableCount(), 2);
@@ -388,19 +388,18 @@ TEST(FigureTest, RedrawRecomposesInPlaceWithTheGivenCurveAndRawMarkers) {
     EXPECT_FALSE(chart.canvas.current_panel()->axis(QCPAxis::atBottom)->tickLabels());
 
     // Redrawing again neither adds nor loses anything.
-    redraw(*chart.widget, table, smoothed, red_green);
+    redraw(*chart.widget, table, 3, red_green);
     EXPECT_EQ(plot.plottableCount(), 2);
     EXPECT_EQ(plot.itemCount(), 9);
 
-    const std::vector<double> too_short{1, 2};
-    EXPECT_THROW(redraw(*chart.widget, table, too_short, red_green), std::invalid_argument);
+    const LogTable shorter = make_log({1, 2}, std::vector<double>{20, 21});
+    EXPECT_THROW(chart.widget->redraw(table, {time_positions_of(shorter), 0}, red_green), std::invalid_argument);
 }
 
 TEST(FigureTest, RedrawOfAnotherTableReplacesItsTimeLabels) {
     const Chart chart = build(make_log({"0:00:00", "0:00:01"}, {1, 2}));
     const LogTable other = make_log({"1:00:00", "1:00:00", "1:00:05"}, {3, 4, 5});
-    const std::vector<double> current{3, 4, 5};
-    redraw(*chart.widget, other, current, blue_orange);
+    redraw(*chart.widget, other, 0, blue_orange);
     ASSERT_EQ(chart.canvas.time_labels()->size(), 2u);
     EXPECT_EQ((*chart.canvas.time_labels())[1], "1:00:05");
     EXPECT_DOUBLE_EQ(marker_x(chart.canvas, "max_marker"), 1);

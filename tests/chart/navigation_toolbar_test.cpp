@@ -206,12 +206,10 @@ TEST_F(NavigationToolbarTest, DataCursorShowsTheFirstRowAtTheNearestPositionFrom
     EXPECT_EQ(toolbar_->readout(), QStringLiteral("Время: 0:00:09   Ток: 1.000 A   Темп.: 29.0 °C"));
 
     // Smoothed: the drawn value beside the reading.
-    ChartSeries smoothed = unsmoothed_series(table_);
-    smoothed.current = std::make_shared<const std::vector<double>>(std::vector<double>(10, 0.25));
-    smoothed.smoothed = true;
-    canvas_widget_->redraw(table_, smoothed, {QColor("#1976D2"), QColor("#FF9800")});
+    // Smoothed over 5 rows, row 0 averages rows 0..2: (1 + 2 + 3) / 3.
+    canvas_widget_->redraw(table_, {canvas_widget_->series().positions, 5}, {QColor("#1976D2"), QColor("#FF9800")});
     toolbar_->show_readout_at(at(upper, 0, 0));
-    EXPECT_EQ(toolbar_->readout(), QStringLiteral("Время: 0:00:00   Ток: 1.000 A   Сглаж.: 0.250 A   Темп.: 20.0 °C"));
+    EXPECT_EQ(toolbar_->readout(), QStringLiteral("Время: 0:00:00   Ток: 1.000 A   Сглаж.: 2.000 A   Темп.: 20.0 °C"));
 
     toolbar_->show_readout_at({1, 1});  // outside both panels
     EXPECT_EQ(toolbar_->readout(), QString());
@@ -249,10 +247,8 @@ TEST_F(NavigationToolbarTest, SurvivesItsCanvasBeingDestroyedFirst) {
 
 TEST_F(NavigationToolbarTest, RedrawKeepsTheToolbarWorking) {
     zoom_time_to(2, 4);
-    const std::vector<double> current(table_.row_count(), 1.0);
     const std::size_t entries = toolbar_->history_size();
-    canvas_widget_->redraw(table_, {time_positions_of(table_), std::make_shared<const std::vector<double>>(current)},
-                           {QColor("#000000"), QColor("#9E9E9E")});
+    canvas_widget_->redraw(table_, {time_positions_of(table_), 10}, {QColor("#000000"), QColor("#9E9E9E")});
     // A restyle keeps the time range the user zoomed to and leaves the history alone.
     EXPECT_EQ(canvas_->view().time, QCPRange(2, 4));
     EXPECT_EQ(toolbar_->history_size(), entries);

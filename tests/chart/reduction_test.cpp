@@ -32,9 +32,8 @@ std::unique_ptr<LogChart> chart_of(const LogTable& table) {
     return build_chart(table, unsmoothed_series(table), blue_orange);
 }
 
-void redraw_with(LogChart& chart, const LogTable& table, std::vector<double> current) {
-    chart.redraw(table, {time_positions_of(table), std::make_shared<const std::vector<double>>(std::move(current))},
-                 blue_orange);
+void redraw_with(LogChart& chart, const LogTable& table, int smoothing_window) {
+    chart.redraw(table, {time_positions_of(table), smoothing_window}, blue_orange);
 }
 
 QCPAxis* value_axis(QCPAxisRect* panel) { return panel->axis(QCPAxis::atLeft); }
@@ -212,7 +211,7 @@ TEST(ChartFaultTest, RawExtremeTagsStayInViewWithSmoothingOn) {
     current[150] = -30;
     const LogTable table = make_log(current);
     const std::unique_ptr<LogChart> chart = chart_of(table);
-    redraw_with(*chart, table, smooth_current(current_series(table), 10));
+    redraw_with(*chart, table, 10);
     ChartCanvas& canvas = chart->canvas();
     canvas.resize(1000, 700);
     canvas.lay_out();
@@ -270,7 +269,7 @@ TEST(ChartFaultTest, RestyleKeepsTheZoomedTimeRangeAndFitsTheValuesInView) {
     const LogTable table = make_log(current);
     const std::unique_ptr<LogChart> chart = chart_of(table);
     time_axis(*chart)->setRange(100, 400);
-    redraw_with(*chart, table, smooth_current(current_series(table), 5));
+    redraw_with(*chart, table, 5);
     EXPECT_EQ(time_axis(*chart)->range(), QCPRange(100, 400));
     const QCPRange values = value_axis(chart->canvas().current_panel())->range();
     EXPECT_TRUE(values.contains(1.0) && values.contains(0.0));
@@ -278,7 +277,7 @@ TEST(ChartFaultTest, RestyleKeepsTheZoomedTimeRangeAndFitsTheValuesInView) {
 
     // Another log shows all of itself.
     const LogTable other = make_log(std::vector<double>(50, 2.0));
-    redraw_with(*chart, other, current_series(other));
+    redraw_with(*chart, other, 0);
     EXPECT_TRUE(time_axis(*chart)->range().contains(0) && time_axis(*chart)->range().contains(49));
 }
 

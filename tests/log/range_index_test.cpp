@@ -12,6 +12,7 @@
 
 #include "log/log_statistics.h"
 #include "log/range_index.h"
+#include "log/smoothing.h"
 
 namespace logview {
 namespace {
@@ -123,23 +124,42 @@ TEST(SeriesIndexTest, AgreesWithAPlainPassOverEveryRange) {
 }
 
 TEST(SeriesIndexTest, RowsAppendedInPiecesIndexAsIfReadAtOnce) {
-    std::mt19937_64 random(3);
-    const std::vector<double> all = random_series({.name = "", .rows = 9'000, .missing_share = 0.05,
-                                                   .distinct_values = 7},
-                                                  random);
-    std::vector<double> growing;
-    SeriesIndex index(growing);
-    // Pieces that end inside a block, on a block edge and past a node of the tree.
-    for (std::size_t piece : {1u, 5u, 122u, 128u, 1000u, 1u, 2047u, 5696u}) {
-        const std::size_t size = std::min(all.size(), growing.size() + piece);
-        growing.assign(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(size));  // may move the rows
-        index.extend(growing);
-        expect_next_rows(index, growing);
-        for (const auto& [first, end] : ranges_of(growing.size(), random))
-            expect_same(index.range(first, end), brute_range(growing, first, end));
-        if (::testing::Test::HasFailure()) return;
+    // A column as it is, and the current curve averaged over 10 rows, whose
+    // last rows change as rows follow them.
+    for (const int window : {0, 10}) {
+        SCOPED_TRACE("window " + std::to_string(window));
+        const auto values_of = [window](std::span<const double> column) {
+            return window == 0 ? SeriesValues::column(column) : SeriesValues::current(column, window);
+        };
+        const auto expected = [window](std::span<const double> column) {
+            return window == 0 ? std::vector<double>(column.begin(), column.end()) : smooth_current(column, window);
+        };
+        std::mt19937_64 random(3);
+        std::vector<double> all = random_series({.name = "", .rows = 9'000, .missing_share = 0.05,
+                                                 .distinct_values = 7},
+                                                random);
+        std::vector<double> growing;
+        SeriesIndex index(values_of(growing));
+        // Pieces that end inside a block, on a block edge and past a node of
+        // the tree; a negative one reads the last row again with another value.
+        for (const int piece : {1, 5, 122, 128, 1000, -1, 1, 2047, 5696}) {
+            std::size_t first_changed = growing.size();
+            if (piece < 0) {
+                first_changed = growing.size() - 1;
+                all[first_changed] = 1e6;
+            }
+            const std::size_t size = std::min(all.size(), growing.size() + static_cast<std::size_t>(std::max(piece, 0)));
+            growing.assign(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(size));  // may move the rows
+            const SeriesValues values = values_of(growing);
+            index.extend(values, values.first_changed_by(first_changed));
+            const std::vector<double> want = expected(growing);
+            expect_next_rows(index, want);
+            for (const auto& [first, end] : ranges_of(growing.size(), random))
+                expect_same(index.range(first, end), brute_range(want, first, end));
+            if (::testing::Test::HasFailure()) return;
+        }
+        EXPECT_EQ(index.size(), all.size());
     }
-    EXPECT_EQ(index.size(), all.size());
 }
 
 // A table of `rows` with a current that changes sign, missing cells, and

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -44,6 +45,21 @@ TEST(SmoothCurrent, ShortSeries) {
         EXPECT_EQ(smooth_current(std::vector<double>{-2.5}, w), std::vector<double>{-2.5}) << w;
         const std::vector<double> three{1, 2, 6};
         EXPECT_EQ(smooth_current(three, w), naive(three, w)) << w;
+    }
+}
+
+// A missing reading counts as 0, as everywhere the current is used; the
+// chart reads any rows of the average on their own.
+TEST(SmoothCurrent, MissingReadingsCountAsZeroAndRowsReadAlone) {
+    const double missing = std::numeric_limits<double>::quiet_NaN();
+    const std::vector<double> readings{4, missing, 2, missing, missing, 6, 1};
+    const std::vector<double> zeroed{4, 0, 2, 0, 0, 6, 1};
+    for (int w : {1, 2, 5, 10}) {
+        const std::vector<double> whole = smooth_current(readings, w);
+        EXPECT_EQ(whole, naive(zeroed, w)) << w;
+        std::vector<double> middle(3);
+        smooth_current_rows(readings, w, 2, 5, middle.data());
+        EXPECT_EQ(middle, std::vector<double>(whole.begin() + 2, whole.begin() + 5)) << w;
     }
 }
 

@@ -123,8 +123,8 @@ private:
     // After a chart is installed: the analysis, the range line, the phases window.
     void analyse_shown_log();
     void update_range_line();
-    // The time positions and unsmoothed current of _last_df, made once per load and reused by every restyle.
-    const chart::ChartSeries& unsmoothed();
+    // What the chart draws of _last_df: its time positions and the smoothing selected.
+    chart::ChartSeries shown_series() const;
 
     QWidget* root_;
     QLabel* link_label_ = nullptr;
@@ -152,7 +152,8 @@ private:
 
     Desktop& desktop_;
     ViewHooks hooks_;
-    chart::ChartSeries unsmoothed_;  // beside _last_df; empty until the chart phase makes it
+    // Of _last_df's rows, found by its first chart and reused by every restyle; none until then.
+    std::shared_ptr<const TimePositions> positions_;
     QLabel* range_line_ = nullptr;
     std::optional<LogAnalysis> analysis_;
     QString quality_warning_;

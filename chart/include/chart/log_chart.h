@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "log/log_statistics.h"
+#include "log/series_values.h"
 #include "log/time_positions.h"
 
 class QToolBar;
@@ -30,13 +31,12 @@ struct ChartColors {
 };
 
 // What the chart draws besides the table: the time positions of the table's
-// rows (computed once per load and kept beside the table) and the current
-// curve, one value per row (the current with a missing reading as 0, or
-// that series smoothed).
+// rows (computed once per load and kept beside the table) and how the current
+// curve is drawn: the current with a missing reading as 0, or its centred
+// moving average.
 struct ChartSeries {
-    std::shared_ptr<const TimePositions> positions;
-    std::shared_ptr<const std::vector<double>> current;
-    bool smoothed = false;  // `current` is a moving average, which the data cursor shows beside the reading
+    std::shared_ptr<const TimePositions> positions;  // null: the chart finds them, while it indexes the table
+    int smoothing_window = 0;                        // above 1: the curve averages this many rows
 };
 
 // What the data cursor shows at a time position: the first row there, from the full data.
@@ -60,7 +60,7 @@ struct SaveDialogs {
 // chart can hold.
 std::shared_ptr<const TimePositions> time_positions_of(const LogTable& table);
 
-// The unsmoothed series of `table`: its positions and its current with a missing reading as 0.
+// The unsmoothed series of `table`, its positions computed now.
 ChartSeries unsmoothed_series(const LogTable& table);
 
 // The two-panel figure of a log: current above, temperature below. Each panel
@@ -75,15 +75,15 @@ public:
     LogChart(const LogTable& table, ChartSeries series, const ChartColors& colors, QWidget* parent = nullptr);
     ~LogChart() override;
 
-    // Composes the figure again from `table`, drawing `series.current` as the
-    // current curve (markers stay at the raw current's extremes). The visible
+    // Composes the figure again from `table`, drawing the current curve as
+    // `series` says (markers stay at the raw current's extremes). The visible
     // time range stays when the positions are the same; the value ranges fit
     // the visible data again. Repaints. Throws std::invalid_argument when the
     // series do not fit the table.
     void redraw(const LogTable& table, ChartSeries series, const ChartColors& colors);
 
     // `table` grew (or its rows from `first_changed` on were read again) and
-    // `series` was made for it, equal to the series drawn before it up to
+    // `series.positions` grew with it, equal to those drawn before up to
     // first_changed: indexes and draws the new rows, markers and tags
     // included. A view that showed the last position slides to show the new
     // last one with its width kept; any other view stays. The moves do not
@@ -97,9 +97,11 @@ public:
     // The name of the log shown, which saved files carry as their title.
     void set_document_name(const QString& name);
 
-    // What was given last.
-    std::span<const double> current_series() const noexcept;
+    // What was given last, the positions found when none were given.
+    const ChartSeries& series() const noexcept;
     const ChartColors& colors() const noexcept;
+    // The values the current curve draws, row by row.
+    SeriesValues current_curve() const noexcept;
 
     // The rows whose positions lie in the visible time range, one range per
     // run of rows whose positions never go back.
@@ -117,7 +119,7 @@ public:
     std::optional<CursorReading> reading_at(double x) const;
 
     // The table is about to go: the chart stops reading it. The picture stays;
-    // the temperature curve keeps its last reduction until the next redraw.
+    // the curves keep their last reduction until the next redraw.
     void release_table() noexcept;
 
     // Every row drawn instead of the reduction (for tests comparing the two pictures).

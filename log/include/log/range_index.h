@@ -6,6 +6,7 @@
 // memory of a series, and one huge reading (an instrument's 9.9E37 overflow
 // code) would leave no precision to every range that starts after it.
 
+#include <algorithm>
 #include <cstddef>
 #include <limits>
 #include <optional>
@@ -15,6 +16,7 @@
 #include "log/log_statistics.h"
 #include "log/log_table.h"
 #include "log/row_values.h"
+#include "log/series_values.h"
 
 namespace logview {
 
@@ -31,6 +33,9 @@ template <class Summary>
 class BlockTree {
 public:
     std::size_t size() const noexcept { return rows_; }
+
+    // Forgets the rows from `rows` on; the next grow summarises them again.
+    void truncate(std::size_t rows) noexcept { rows_ = std::min(rows_, rows); }
 
     // Summaries of the rows from the first block that `rows_` left incomplete up to `rows`.
     template <class Read>
@@ -133,15 +138,18 @@ struct SeriesRange {
 class SeriesIndex {
 public:
     SeriesIndex() = default;
-    // The values must stay where they are while the index is used.
-    explicit SeriesIndex(std::span<const double> values) { extend(values); }
+    // The values' column must stay where it is while the index is used.
+    explicit SeriesIndex(SeriesValues values) { extend(values); }
+    explicit SeriesIndex(std::span<const double> column) : SeriesIndex(SeriesValues::column(column)) {}
 
-    // `values` is the series grown at its end (it may have moved; the rows
-    // already indexed must be unchanged): indexes the new rows.
-    void extend(std::span<const double> values);
+    // `values` is the series grown at its end, or changed from row
+    // `first_changed` on (its column may have moved): indexes the rows that
+    // are new or changed.
+    void extend(SeriesValues values, std::size_t first_changed = no_row);
+    void extend(std::span<const double> column) { extend(SeriesValues::column(column)); }
 
     std::size_t size() const noexcept { return values_.size(); }
-    std::span<const double> values() const noexcept { return values_; }
+    const SeriesValues& values() const noexcept { return values_; }
 
     // Rows [first, end), end clamped to size(); O(log n).
     SeriesRange range(std::size_t first, std::size_t end) const;
@@ -157,12 +165,14 @@ public:
 
 private:
     detail::SeriesSummary read(std::size_t first, std::size_t end) const noexcept;
+    // Adds the missing rows among [first, end), which follow every run noted so far.
+    void note_missing(std::size_t first, std::size_t end);
 
     struct MissingRun {
         std::size_t first, end;
     };
 
-    std::span<const double> values_;
+    SeriesValues values_;
     detail::BlockTree<detail::SeriesSummary> tree_;
     std::vector<MissingRun> missing_runs_;  // in row order; a log's gaps are few, a series without values is one
 };

@@ -1,0 +1,29 @@
+#include "log/series_values.h"
+
+#include <algorithm>
+
+#include "log/row_values.h"
+#include "log/smoothing.h"
+
+namespace logview {
+
+double SeriesValues::operator[](std::size_t row) const noexcept {
+    if (!missing_as_zero_) return source_[row];
+    if (window_ == 1) return current_or_zero(source_[row]);
+    double value = 0;
+    smooth_current_rows(source_, window_, row, row + 1, &value);
+    return value;
+}
+
+void SeriesValues::copy(std::size_t first, std::size_t end, double* out) const noexcept {
+    if (!missing_as_zero_)
+        std::copy(source_.begin() + static_cast<std::ptrdiff_t>(first), source_.begin() + static_cast<std::ptrdiff_t>(end),
+                  out);
+    else if (window_ == 1)
+        std::transform(source_.begin() + static_cast<std::ptrdiff_t>(first),
+                       source_.begin() + static_cast<std::ptrdiff_t>(end), out, current_or_zero);
+    else
+        smooth_current_rows(source_, window_, first, end, out);
+}
+
+}  // namespace logview
