@@ -1,6 +1,7 @@
 #include "log/smoothing.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 
 namespace logview {
@@ -39,13 +40,37 @@ void smooth_current_rows(std::span<const double> readings, int w, std::size_t fi
     // Each window summed afresh (w is at most 10): a running sum would carry
     // the rounding of one huge value, such as an instrument's overflow code
     // 9.9E37, into every later row.
-    for (std::size_t i = first; i < end; ++i) {
+    const auto plain = [&](std::size_t i) {
         const std::size_t lo = i >= before ? i - before : 0;
         const std::size_t hi = std::min(n, i + after + 1);
         double sum = 0.0;
         for (std::size_t j = lo; j < hi; ++j) sum += current_or_zero(readings[j]);
         out[i - first] = sum / static_cast<double>(hi - lo);
+    };
+    // Rows whose whole window lies inside the series are summed a block of
+    // rows at a time, term by term: loops of a fixed length that the compiler
+    // turns into vector additions. Each row still adds its window's values in
+    // order, starting from 0.
+    constexpr std::size_t block = 256, widest = 16;
+    const std::size_t inner_first = std::clamp(before, first, end);
+    const std::size_t inner_end = n >= after + inner_first ? std::clamp(n - after, inner_first, end) : inner_first;
+    std::size_t i = first;
+    for (; i < inner_first; ++i) plain(i);
+    if (width <= widest) {
+        std::array<double, block + widest> zeroed;
+        std::array<double, block> sums;
+        for (; i + block <= inner_end; i += block) {
+            const double* window_start = readings.data() + (i - before);
+            for (std::size_t j = 0; j < block + widest; ++j)
+                zeroed[j] = j < block + width - 1 ? current_or_zero(window_start[j]) : 0.0;
+            sums.fill(0.0);
+            for (std::size_t k = 0; k < width; ++k)
+                for (std::size_t j = 0; j < block; ++j) sums[j] += zeroed[j + k];
+            const auto count = static_cast<double>(width);
+            for (std::size_t j = 0; j < block; ++j) out[i - first + j] = sums[j] / count;
+        }
     }
+    for (; i < end; ++i) plain(i);
 }
 
 }  // namespace logview
