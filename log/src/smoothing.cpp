@@ -51,7 +51,7 @@ void smooth_current_rows(std::span<const double> readings, int w, std::size_t fi
     // rows at a time, term by term: loops of a fixed length that the compiler
     // turns into vector additions. Each row still adds its window's values in
     // order, starting from 0.
-    constexpr std::size_t block = 256, widest = 16;
+    constexpr std::size_t block = 32, widest = 16;
     const std::size_t inner_first = std::clamp(before, first, end);
     const std::size_t inner_end = n >= after + inner_first ? std::clamp(n - after, inner_first, end) : inner_first;
     std::size_t i = first;
