@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <span>
 
 namespace logview::chart {
 
@@ -72,9 +73,10 @@ private:
 
 class Reducer {
 public:
-    Reducer(const TimePositions& positions, const SeriesIndex& series, const QCPAxis& time, bool graph,
-            double value_limit)
-        : x_(positions.x), series_(series), values_(series.values()), columns_(time, graph), limit_(value_limit) {}
+    Reducer(const TimePositions& positions, const SeriesIndex& series, const QCPAxis& time, const QCPAxis& value,
+            bool graph, double value_limit)
+        : x_(positions.x), series_(series), values_(series.values()), columns_(time, graph), value_(value),
+          limit_(value_limit) {}
 
     void reduce_run(std::size_t begin, std::size_t end) {
         for (std::size_t row = begin; row < end;) {
@@ -99,10 +101,17 @@ public:
     std::vector<CurvePoint> take() { return std::move(points_); }
 
 private:
-    void add_row(std::size_t row) {
-        const double value = values_[row];
-        points_.push_back({static_cast<double>(x_[row]), std::isnan(value) ? nan : std::clamp(value, -limit_, limit_)});
-    }
+    // A gap-free piece of rows inside one pixel column, and the first missing
+    // row after it there (no_row when the column ends first).
+    struct Piece {
+        SeriesRange range;
+        std::size_t gap_after;
+    };
+
+    double clamped(double value) const { return std::isnan(value) ? nan : std::clamp(value, -limit_, limit_); }
+
+    void add_row(std::size_t row) { points_.push_back({static_cast<double>(x_[row]), clamped(values_[row])}); }
+    void add_point(std::size_t row, double value) { points_.push_back({static_cast<double>(x_[row]), clamped(value)}); }
 
     void add_break(std::size_t row) {
         if (!points_.empty() && std::isnan(points_.back().value)) return;
@@ -117,37 +126,95 @@ private:
         if (end - first > 1) add_row(end - 1);
     }
 
-    void add_piece(const SeriesRange& piece) {
-        std::array<std::size_t, 4> rows{piece.first->row, piece.min->row, piece.max->row, piece.last->row};
-        std::sort(rows.begin(), rows.end());
+    void add_piece(const Piece& piece) {
+        const SeriesRange& range = piece.range;
+        std::array<RowValue, 4> rows{*range.first, *range.min, *range.max, *range.last};
+        std::sort(rows.begin(), rows.end(), [](const RowValue& a, const RowValue& b) { return a.row < b.row; });
         for (std::size_t i = 0; i < rows.size(); ++i)
-            if (i == 0 || rows[i] != rows[i - 1]) add_row(rows[i]);
+            if (i == 0 || rows[i].row != rows[i - 1].row) add_point(rows[i].row, rows[i].value);
+        if (piece.gap_after != no_row) add_break(piece.gap_after);
     }
 
     void add_column(std::size_t first, std::size_t end) {
+        pieces_.clear();
+        std::size_t leading_gap = no_row;
         for (std::size_t row = first; row < end;) {
             const std::size_t missing = series_.next_missing(row);
             const std::size_t piece_end = std::min(missing, end);
-            if (piece_end > row) add_piece(series_.range(row, piece_end));
-            if (piece_end == end) return;
-            add_break(missing);
+            if (piece_end > row)
+                pieces_.push_back({series_.range(row, piece_end), piece_end == end ? no_row : missing});
+            else
+                leading_gap = missing;  // the column starts in a gap
+            if (piece_end == end) break;
             row = series_.next_present(missing);
         }
+        if (leading_gap != no_row) add_break(leading_gap);
+        if (pieces_.size() <= 2) {
+            for (const Piece& piece : pieces_) add_piece(piece);
+            return;
+        }
+        add_piece(pieces_.front());
+        add_inner_pieces(std::span<const Piece>(pieces_).subspan(1, pieces_.size() - 2));
+        add_piece(pieces_.back());
     }
+
+    // Pieces between the column's first and last connect to nothing outside
+    // it: each is drawn as a vertical stroke over its range of values. Strokes
+    // that overlap on screen are drawn as one, which covers the same pixels:
+    // a log with a gap every few rows otherwise hands the painter thousands
+    // of short lines for every column. Pieces of one row draw nothing and
+    // pieces of one value a dot; both are kept as they are.
+    void add_inner_pieces(std::span<const Piece> inner) {
+        strokes_.clear();
+        for (const Piece& piece : inner) {
+            const double low = value_.coordToPixel(clamped(piece.range.min->value));
+            const double high = value_.coordToPixel(clamped(piece.range.max->value));
+            if (piece.range.first->row != piece.range.last->row && low != high)
+                strokes_.push_back({std::min(low, high), std::max(low, high), piece.range.min->value,
+                                    piece.range.max->value});
+        }
+        std::sort(strokes_.begin(), strokes_.end(), [](const Stroke& a, const Stroke& b) { return a.top < b.top; });
+        // One key for all merged strokes, the column's first: keys stay in order.
+        const std::size_t key_row = inner.front().range.first->row;
+        for (std::size_t i = 0; i < strokes_.size();) {
+            Stroke merged = strokes_[i];
+            for (++i; i < strokes_.size() && strokes_[i].top <= merged.bottom; ++i) {
+                merged.bottom = std::max(merged.bottom, strokes_[i].bottom);
+                merged.min = std::min(merged.min, strokes_[i].min);
+                merged.max = std::max(merged.max, strokes_[i].max);
+            }
+            add_point(key_row, merged.min);
+            add_point(key_row, merged.max);
+            add_break(key_row);
+        }
+        for (const Piece& piece : inner) {
+            const double low = value_.coordToPixel(clamped(piece.range.min->value));
+            const double high = value_.coordToPixel(clamped(piece.range.max->value));
+            if (piece.range.first->row == piece.range.last->row || low == high) add_piece(piece);
+        }
+    }
+
+    struct Stroke {
+        double top, bottom;  // pixels
+        double min, max;     // values
+    };
 
     const std::vector<std::uint32_t>& x_;
     const SeriesIndex& series_;
     const SeriesValues& values_;
     Columns columns_;
+    const QCPAxis& value_;
     double limit_;
     std::vector<CurvePoint> points_;
+    std::vector<Piece> pieces_;
+    std::vector<Stroke> strokes_;
 };
 
 }  // namespace
 
 std::vector<CurvePoint> reduce_curve(const TimePositions& positions, const SeriesIndex& series, const QCPAxis& time,
-                                     double value_limit) {
-    Reducer reducer(positions, series, time, positions.non_decreasing, value_limit);
+                                     const QCPAxis& value, double value_limit) {
+    Reducer reducer(positions, series, time, value, positions.non_decreasing, value_limit);
     for (std::size_t run = 0; run < positions.run_count(); ++run)
         reducer.reduce_run(positions.run_begin(run), std::min(positions.run_end(run), series.size()));
     return reducer.take();

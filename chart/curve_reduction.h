@@ -21,11 +21,13 @@ struct CurvePoint {
 // rows inside it, the first, lowest, highest and last row in row order, a
 // break between pieces; the rows left and right of the visible columns (of
 // the time range, for positions that never go back: a graph draws no more)
-// only by their first and last, as their lines cannot show. Runs of rows whose
-// positions go back are reduced one by one and joined in row order. Values
-// are clamped to +-`value_limit`. Costs O(columns x log rows) per run.
+// only by their first and last, as their lines cannot show. Pieces inside a
+// column that overlap on the `value` axis are drawn as one stroke. Runs of
+// rows whose positions go back are reduced one by one and joined in row
+// order. Values are clamped to +-`value_limit`. Costs O(columns x log rows)
+// per run.
 std::vector<CurvePoint> reduce_curve(const TimePositions& positions, const SeriesIndex& series, const QCPAxis& time,
-                                     double value_limit);
+                                     const QCPAxis& value, double value_limit);
 
 // Every row as a point (missing values as breaks), clamped likewise: the
 // picture the reduction must give.

@@ -36,10 +36,10 @@ QCPRange full_time_range(const TimePositions& positions) {
     return padded(0, static_cast<double>(positions.labels->size() - 1));
 }
 
-// What a reduction was made for: the same view and panel width give the same points.
+// What a reduction was made for: the same view and panel size give the same points.
 struct ReducedFor {
-    double lower = 0, upper = 0;
-    int left = 0, width = -1;
+    QCPRange time, value;
+    QRect rect;
     bool operator==(const ReducedFor&) const = default;
 };
 
@@ -54,8 +54,7 @@ CurrentExtremes extremes_of(const SeriesIndex& unsmoothed) {
 }
 
 ReducedFor reduced_for(QCPAxisRect* panel) {
-    const QCPRange range = time_axis(panel)->range();
-    return {range.lower, range.upper, panel->left(), panel->width()};
+    return {time_axis(panel)->range(), value_axis(panel)->range(), panel->rect()};
 }
 
 }  // namespace
@@ -270,7 +269,8 @@ void LogChart::refresh_curves(bool force) {
         const ReducedFor now = reduced_for(panel);
         if (!force && now == reduced) return;
         reduced = now;
-        set_curve_points(*curve, s.reduction ? reduce_curve(positions, index, *curve->keyAxis(), look::value_limit)
+        set_curve_points(*curve, s.reduction ? reduce_curve(positions, index, *curve->keyAxis(), *curve->valueAxis(),
+                                                            look::value_limit)
                                              : every_row(positions, index, look::value_limit));
     };
     // Both curves read the table: once it is released they keep their last reduction.

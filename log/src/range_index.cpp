@@ -60,6 +60,24 @@ void SeriesIndex::extend(SeriesValues values, std::size_t first_changed) {
         if (summary.missing > 0) note_missing(first, end);
         return summary;
     });
+    update_pieces(kept);
+}
+
+void SeriesIndex::update_pieces(std::size_t kept) {
+    const std::size_t count = missing_runs_.size() + 1;
+    if (count > values_.size() / range_block_rows + 1) {
+        pieces_ = {};
+        return;
+    }
+    // Piece k ends where missing run k starts; those ending by `kept` read rows that did not change.
+    std::size_t valid = 0;
+    while (valid < std::min(pieces_.size(), missing_runs_.size()) && missing_runs_[valid].first <= kept) ++valid;
+    pieces_.resize(valid);
+    for (std::size_t k = valid; k < count; ++k) {
+        const std::size_t first = k == 0 ? 0 : missing_runs_[k - 1].end;
+        const std::size_t end = k < missing_runs_.size() ? missing_runs_[k].first : values_.size();
+        pieces_.push_back(tree_.query(first, end, [this](std::size_t from, std::size_t to) { return read(from, to); }));
+    }
 }
 
 void SeriesIndex::note_missing(std::size_t first, std::size_t end) {
@@ -136,8 +154,20 @@ detail::SeriesSummary SeriesIndex::read(std::size_t first, std::size_t end) cons
 }
 
 SeriesRange SeriesIndex::range(std::size_t first, std::size_t end) const {
-    const detail::SeriesSummary s =
-        tree_.query(first, end, [this](std::size_t from, std::size_t to) { return read(from, to); });
+    const detail::SeriesSummary s = [&] {
+        end = std::min(end, size());
+        if (!pieces_.empty() && first < end) {
+            // Exactly one gap-free piece: its stored summary.
+            const std::size_t k = static_cast<std::size_t>(
+                std::partition_point(missing_runs_.begin(), missing_runs_.end(),
+                                     [first](const MissingRun& run) { return run.end <= first; }) -
+                missing_runs_.begin());
+            const std::size_t piece_first = k == 0 ? 0 : missing_runs_[k - 1].end;
+            const std::size_t piece_end = k < missing_runs_.size() ? missing_runs_[k].first : size();
+            if (piece_first == first && piece_end == end) return pieces_[k];
+        }
+        return tree_.query(first, end, [this](std::size_t from, std::size_t to) { return read(from, to); });
+    }();
     SeriesRange out;
     out.first_missing = s.first_missing;
     out.missing = s.missing;

@@ -252,15 +252,14 @@ TimePositions compute_time_positions(const TextColumn& elapsed) {
         }
     };
 
-    for (std::size_t row = 0; row < rows; ++row) {
-        if (row > 0 && elapsed.is_missing(row)) {
+    elapsed.visit(0, rows, [&](std::size_t row, std::string_view label, bool missing) {
+        if (row > 0 && missing) {
             out.x.push_back(previous_position);
-            continue;
+            return;
         }
-        const std::string_view label = elapsed[row];
         if (row > 0 && same_text(label, previous)) {
             out.x.push_back(previous_position);
-            continue;
+            return;
         }
         auto position = static_cast<std::uint32_t>(labels->size());
         if (previous_is_latest && next_second(previous, label)) {
@@ -268,7 +267,7 @@ TimePositions compute_time_positions(const TextColumn& elapsed) {
             out.x.push_back(position);
             previous = label;
             previous_position = position;
-            continue;
+            return;
         }
         const std::int64_t value = hms_seconds(label);
         previous_is_latest = false;
@@ -296,7 +295,7 @@ TimePositions compute_time_positions(const TextColumn& elapsed) {
         out.x.push_back(position);
         previous = label;
         previous_position = position;
-    }
+    });
     labels->shrink_to_fit();
     out.labels = std::move(labels);
     return out;

@@ -97,6 +97,7 @@ struct PictureCase {
     std::size_t back_every;  // labels start again from 0:00:00 every this many rows (0: never)
     double zoom_lower;       // visible share of the time axis, [lower, upper]
     double zoom_upper;
+    double temperature_step = 0;  // temperatures rounded to multiples of this (0: not rounded)
 };
 
 std::string two_digits(std::size_t value) { return (value < 10 ? "0" : "") + std::to_string(value); }
@@ -115,7 +116,10 @@ LogTable picture_log(const PictureCase& c) {
         const bool gap = c.gap_every > 0 && row % c.gap_every < 50;
         const bool lone = unit(random) < c.missing_share;
         current.push_back(gap || lone ? missing : 3 * std::sin(t / 700) + unit(random) - 0.5 + (row == c.rows / 3 ? 9 : 0));
-        temperature.push_back(gap || unit(random) < c.missing_share ? missing : 25 + std::sin(t / 300) * 4 + unit(random));
+        const double reading = 25 + std::sin(t / 300) * 4 + unit(random);
+        temperature.push_back(gap || unit(random) < c.missing_share ? missing
+                              : c.temperature_step > 0     ? std::round(reading / c.temperature_step) * c.temperature_step
+                                                           : reading);
     }
     return make_log(labels, current, temperature);
 }
@@ -159,7 +163,13 @@ INSTANTIATE_TEST_SUITE_P(
         PictureCase{.name = "labels_going_back", .rows = 30'000, .missing_share = 0.002, .gap_every = 9'000,
                     .repeat_share = 0.2, .back_every = 11'000, .zoom_lower = 0, .zoom_upper = 1},
         PictureCase{.name = "labels_going_back_zoomed", .rows = 30'000, .missing_share = 0.002, .gap_every = 0,
-                    .repeat_share = 0.2, .back_every = 11'000, .zoom_lower = 0.2, .zoom_upper = 0.6}),
+                    .repeat_share = 0.2, .back_every = 11'000, .zoom_lower = 0.2, .zoom_upper = 0.6},
+        // Many short pieces in every pixel column, some of one row or one value.
+        PictureCase{.name = "a_gap_every_few_rows", .rows = 40'000, .missing_share = 0.25, .gap_every = 0,
+                    .repeat_share = 0.3, .back_every = 0, .zoom_lower = 0, .zoom_upper = 1},
+        PictureCase{.name = "a_gap_every_few_rows_stepped_readings", .rows = 40'000, .missing_share = 0.2,
+                    .gap_every = 0, .repeat_share = 0.1, .back_every = 0, .zoom_lower = 0.1, .zoom_upper = 0.45,
+                    .temperature_step = 0.5}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(ReductionTest, SavingAtAnotherSizeReducesForTheSavedWidth) {

@@ -57,6 +57,16 @@ void expect_same(const SeriesRange& got, const SeriesRange& want) {
     EXPECT_EQ(got.missing, want.missing);
 }
 
+// Every gap-free piece asked for exactly, as a drawing asks (the index may
+// answer these from summaries of their own).
+void expect_pieces(const SeriesIndex& index, std::span<const double> values) {
+    for (std::size_t row = index.next_present(0); row < values.size();) {
+        const std::size_t end = std::min(index.next_missing(row), values.size());
+        expect_same(index.range(row, end), brute_range(values, row, end));
+        row = index.next_present(end);
+    }
+}
+
 struct SeriesCase {
     const char* name;
     std::size_t rows;
@@ -115,6 +125,7 @@ TEST(SeriesIndexTest, AgreesWithAPlainPassOverEveryRange) {
         const std::vector<double> values = random_series(c, random);
         const SeriesIndex index(values);
         expect_next_rows(index, values);
+        expect_pieces(index, values);
         for (const auto& [first, end] : ranges_of(c.rows, random)) {
             SCOPED_TRACE("rows " + std::to_string(first) + ".." + std::to_string(end));
             expect_same(index.range(first, end), brute_range(values, first, end));
@@ -126,16 +137,17 @@ TEST(SeriesIndexTest, AgreesWithAPlainPassOverEveryRange) {
 TEST(SeriesIndexTest, RowsAppendedInPiecesIndexAsIfReadAtOnce) {
     // A column as it is, and the current curve averaged over 10 rows, whose
     // last rows change as rows follow them.
-    for (const int window : {0, 10}) {
-        SCOPED_TRACE("window " + std::to_string(window));
-        const auto values_of = [window](std::span<const double> column) {
+    // Many gaps, and few enough that the index keeps a summary per piece.
+    for (const auto& [window, missing_share] : {std::pair{0, 0.05}, {10, 0.05}, {0, 0.002}, {10, 0.002}}) {
+        SCOPED_TRACE("window " + std::to_string(window) + ", missing " + std::to_string(missing_share));
+        const auto values_of = [window = window](std::span<const double> column) {
             return window == 0 ? SeriesValues::column(column) : SeriesValues::current(column, window);
         };
-        const auto expected = [window](std::span<const double> column) {
+        const auto expected = [window = window](std::span<const double> column) {
             return window == 0 ? std::vector<double>(column.begin(), column.end()) : smooth_current(column, window);
         };
         std::mt19937_64 random(3);
-        std::vector<double> all = random_series({.name = "", .rows = 9'000, .missing_share = 0.05,
+        std::vector<double> all = random_series({.name = "", .rows = 9'000, .missing_share = missing_share,
                                                  .distinct_values = 7},
                                                 random);
         std::vector<double> growing;
@@ -154,6 +166,7 @@ TEST(SeriesIndexTest, RowsAppendedInPiecesIndexAsIfReadAtOnce) {
             index.extend(values, values.first_changed_by(first_changed));
             const std::vector<double> want = expected(growing);
             expect_next_rows(index, want);
+            expect_pieces(index, want);
             for (const auto& [first, end] : ranges_of(growing.size(), random))
                 expect_same(index.range(first, end), brute_range(want, first, end));
             if (::testing::Test::HasFailure()) return;

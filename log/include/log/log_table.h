@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -37,6 +38,24 @@ public:
         const std::uint64_t begin = row % block_rows == 0 ? 0 : ends_[row - 1] & ~missing_bit;
         const std::uint64_t end = ends_[row] & ~missing_bit;
         return std::string_view(blocks_[row / block_rows].chars).substr(begin, end - begin);
+    }
+    // Calls visit(row, cell, missing) for rows [first, end) in order, finding
+    // each block once: for passes over every row of a log.
+    template <class Visit>
+    void visit(std::size_t first, std::size_t end, Visit&& visit) const {
+        for (std::size_t block_first = first / block_rows * block_rows; block_first < end; block_first += block_rows) {
+            const char* chars = blocks_[block_first / block_rows].chars.data();
+            const std::uint64_t* ends = ends_.data() + block_first;
+            const std::size_t from = std::max(first, block_first) - block_first;
+            const std::size_t to = std::min(end - block_first, block_rows);
+            std::uint64_t begin = from == 0 ? 0 : ends[from - 1] & ~missing_bit;
+            for (std::size_t i = from; i < to; ++i) {
+                const std::uint64_t cell_end = ends[i];
+                const std::uint64_t text_end = cell_end & ~missing_bit;
+                visit(block_first + i, std::string_view(chars + begin, text_end - begin), (cell_end & missing_bit) != 0);
+                begin = text_end;
+            }
+        }
     }
 
     // For a writer filling whole blocks, one thread per block: resize() makes

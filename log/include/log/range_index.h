@@ -160,13 +160,16 @@ public:
     std::size_t next_present(std::size_t row) const noexcept;
 
     std::size_t memory_bytes() const noexcept {
-        return tree_.memory_bytes() + missing_runs_.capacity() * sizeof(MissingRun);
+        return tree_.memory_bytes() + missing_runs_.capacity() * sizeof(MissingRun) +
+               pieces_.capacity() * sizeof(detail::SeriesSummary);
     }
 
 private:
     detail::SeriesSummary read(std::size_t first, std::size_t end) const noexcept;
     // Adds the missing rows among [first, end), which follow every run noted so far.
     void note_missing(std::size_t first, std::size_t end);
+    // Summarises the gap-free pieces from the first that ends after `kept` on.
+    void update_pieces(std::size_t kept);
 
     struct MissingRun {
         std::size_t first, end;
@@ -175,6 +178,10 @@ private:
     SeriesValues values_;
     detail::BlockTree<detail::SeriesSummary> tree_;
     std::vector<MissingRun> missing_runs_;  // in row order; a log's gaps are few, a series without values is one
+    // The summary of each gap-free piece (before the first missing run, between
+    // two, after the last), kept while there are fewer pieces than blocks: a
+    // drawing asks for every piece in view, and most lie inside a pixel column.
+    std::vector<detail::SeriesSummary> pieces_;
 };
 
 // The summary's figures over any row range (what compute_range_statistics
