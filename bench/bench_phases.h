@@ -14,7 +14,8 @@ namespace logview::bench {
 struct BenchContext {
     std::filesystem::path path;
     std::uint64_t bytes = 0;
-    LogTable table;               // set by the "parse" phase
+    LogTable table;               // set by the "parse" phase; released before the window's phases
+    std::size_t rows = 0;         // the rows "parse" read
     // Run last to first when the phases are done, before the context goes:
     // for what a phase made that must not outlive the run (widgets, say).
     std::vector<std::function<void()>> cleanups;

@@ -39,6 +39,7 @@ PhaseList core_phases() {
          [](BenchContext& c) {
              c.table = LogTable();  // free the previous read first: the peak is one table
              c.table = read_log(c.path, [](double percent) { sink_value = percent; });
+             c.rows = c.table.row_count();
          }},
         {"stats", {},
          [](BenchContext& c) {
@@ -130,7 +131,7 @@ int benchmark(const std::filesystem::path& path, int repetitions, bool json, std
         if (!json) {
             const Result& r = results.back();
             std::printf("%-18s rows %zu  bytes %llu  median %s ms  best %s ms  %s MB/s  peak RSS %ld KiB\n",
-                        r.name.c_str(), context.table.row_count(), static_cast<unsigned long long>(context.bytes),
+                        r.name.c_str(), context.rows, static_cast<unsigned long long>(context.bytes),
                         fixed(r.median_ms, 2).c_str(), fixed(r.min_ms, 2).c_str(),
                         fixed(static_cast<double>(context.bytes) / 1e6 / (r.median_ms / 1e3), 0).c_str(), r.peak_kb);
             std::fflush(stdout);
@@ -140,7 +141,7 @@ int benchmark(const std::filesystem::path& path, int repetitions, bool json, std
     for (auto cleanup = context.cleanups.rbegin(); cleanup != context.cleanups.rend(); ++cleanup) (*cleanup)();
     overall_peak = std::max(overall_peak, peak_rss_kb());
     if (json) {
-        std::string line = "{\"rows\":" + std::to_string(context.table.row_count()) +
+        std::string line = "{\"rows\":" + std::to_string(context.rows) +
                            ",\"bytes\":" + std::to_string(context.bytes) +
                            ",\"peak_rss_kb\":" + std::to_string(overall_peak) + ",\"phases_ms\":{";
         for (std::size_t i = 0; i < results.size(); ++i)

@@ -61,6 +61,7 @@ const PhaseRegistrar chart_phases{[](PhaseList& phases) {
     phases.push_back({"follow_append_1000",
                       [](BenchContext& context) {
                           runner().reset();  // its chart goes: one figure at a time, as in the window
+                          context.table = LogTable();  // and its log: the window reads and holds its own
                           follow_runner() = std::make_unique<FollowPhaseRunner>(context.path);
                           context.cleanups.push_back([] { follow_runner().reset(); });
                       },

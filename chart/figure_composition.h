@@ -21,6 +21,7 @@ enum class DrawingOrder { first_drawing, redraw };
 struct CurrentExtremes {
     std::optional<RowValue> largest;   // the first largest current, only when above 0
     std::optional<RowValue> smallest;  // the first smallest current, only when below 0
+    friend bool operator==(const CurrentExtremes&, const CurrentExtremes&) = default;
 };
 // Of the raw readings, a missing one counting as 0 (current_or_zero).
 CurrentExtremes find_current_extremes(std::span<const double> raw_current);
@@ -28,6 +29,7 @@ CurrentExtremes find_current_extremes(std::span<const double> raw_current);
 struct TemperatureExtremes {
     RowValue lowest;
     RowValue highest;
+    friend bool operator==(const TemperatureExtremes&, const TemperatureExtremes&) = default;
 };
 
 // Upper panel: an empty curve (filled by set_curve_points) named "current_curve",

@@ -53,6 +53,12 @@ CurrentExtremes extremes_of(const SeriesIndex& unsmoothed) {
     return out;
 }
 
+std::optional<TemperatureExtremes> temperature_extremes_of(const SeriesIndex& temperatures) {
+    const SeriesRange all = temperatures.range(0, temperatures.size());
+    if (!all.min) return std::nullopt;
+    return TemperatureExtremes{*all.min, *all.max};
+}
+
 ReducedFor reduced_for(QCPAxisRect* panel) {
     return {time_axis(panel)->range(), value_axis(panel)->range(), panel->rect()};
 }
@@ -150,14 +156,12 @@ void LogChart::compose(const LogTable& table, ChartSeries series, const ChartCol
     s.current_extremes = extremes;
     s.extremes_rows = table.row_count();
     const QCPRange time = same_positions ? kept_time : full_time_range(*s.series.positions);
-    draw_panels(table, first_drawing, time.lower, time.upper);
+    draw_panels(first_drawing, time.lower, time.upper);
 }
 
-void LogChart::draw_panels(const LogTable& table, bool first_drawing, double lower, double upper) {
+void LogChart::draw_panels(bool first_drawing, double lower, double upper) {
     State& s = *state_;
-    const SeriesRange temperatures = s.temperature_index.range(0, table.row_count());
-    s.temperature_extremes.reset();
-    if (temperatures.min) s.temperature_extremes = TemperatureExtremes{*temperatures.min, *temperatures.max};
+    s.temperature_extremes = temperature_extremes_of(s.temperature_index);
 
     const TimePositions& positions = *s.series.positions;
     s.position_count = positions.labels->size();
@@ -190,6 +194,8 @@ void LogChart::append_rows(const LogTable& table, ChartSeries series, std::size_
     const double old_last = static_cast<double>(s.position_count) - 1;
     const bool showed_end = time.upper >= old_last && s.position_count > 0;
 
+    const bool was_graph = s.series.positions->non_decreasing;
+    const CurrentExtremes old_current_extremes = s.current_extremes;
     s.table = &table;
     s.series = std::move(series);
     const SeriesValues current = SeriesValues::current(table.current_A(), s.series.smoothing_window);
@@ -218,7 +224,20 @@ void LogChart::append_rows(const LogTable& table, ChartSeries series, std::size_
     }
     const double new_last = static_cast<double>(s.series.positions->labels->size()) - 1;
     const double slide = showed_end ? new_last - old_last : 0;  // a view of the end follows it
-    draw_panels(table, false, time.lower + slide, time.upper + slide);
+    // Most appends change neither an extreme nor the kind of curve: the figure
+    // stays, its curves are reduced again at the next layout.
+    const TimePositions& positions = *s.series.positions;
+    const bool same_figure = s.current_extremes == old_current_extremes &&
+                             temperature_extremes_of(s.temperature_index) == s.temperature_extremes &&
+                             positions.non_decreasing == was_graph && canvas_->time_labels() == positions.labels;
+    if (same_figure) {
+        s.position_count = positions.labels->size();
+        time_axis(canvas_->current_panel())->setRange(time.lower + slide, time.upper + slide);
+        fit_value_ranges();
+        s.current_reduced = s.temperature_reduced = ReducedFor{};
+    } else {
+        draw_panels(false, time.lower + slide, time.upper + slide);
+    }
     // Queued: appends that come faster than the screen repaints are painted once.
     canvas_->replot(QCustomPlot::rpQueuedReplot);
 }

@@ -50,5 +50,48 @@ INSTANTIATE_TEST_SUITE_P(Views, ChartAppendTest,
                                            AppendCase{.name = "zoomed_elsewhere", .lower = 1, .upper = 4, .shift = 0}),
                          [](const auto& row) { return std::string(row.param.name); });
 
+QCPAbstractItem* item_named(QCustomPlot& plot, const char* name) {
+    for (int i = 0; i < plot.itemCount(); ++i)
+        if (plot.item(i)->objectName() == QLatin1String(name)) return plot.item(i);
+    return nullptr;
+}
+
+double last_key(QCustomPlot& plot, const char* curve) {
+    for (int i = 0; i < plot.plottableCount(); ++i)
+        if (plot.plottable(i)->objectName() == QLatin1String(curve))
+            return qobject_cast<QCPGraph*>(plot.plottable(i))->data()->constEnd()[-1].key;
+    return -1;
+}
+
+// New rows within the extremes keep the figure and only draw further; a new
+// extreme moves its marker and tag.
+TEST(ChartAppendTest, NewRowsAreDrawnAndANewExtremeMovesItsTag) {
+    const LogTable before = make_log({1, 2, 3, -1, 0, 5, 4, 3, 2, 1}, std::vector<double>(10, 20));
+    const LogTable within = make_log({1, 2, 3, -1, 0, 5, 4, 3, 2, 1, 2, 3}, std::vector<double>(12, 20));
+    const LogTable beyond =
+        make_log({1, 2, 3, -1, 0, 5, 4, 3, 2, 1, 2, 3, 7}, {20, 20, 20, 20, 20, 20, 20, 20, 20, 20, 20, 20, 21});
+    auto chart = build_chart(before, unsmoothed_series(before), {QColor("#1976D2"), QColor("#FF9800")});
+    ChartCanvas& canvas = chart->canvas();
+    canvas.resize(900, 600);
+    canvas.replot();
+    const QCPAbstractItem* max_tag = item_named(canvas, "max_tag");
+
+    chart->append_rows(within, unsmoothed_series(within), 10);
+    canvas.replot();
+    EXPECT_EQ(item_named(canvas, "max_tag"), max_tag) << "the figure stays";
+    EXPECT_EQ(last_key(canvas, "current_curve"), 11);
+    EXPECT_EQ(last_key(canvas, "temperature_curve"), 11);
+
+    chart->append_rows(beyond, unsmoothed_series(beyond), 12);
+    canvas.replot();
+    const auto* tag = qobject_cast<const QCPItemText*>(item_named(canvas, "max_tag"));
+    ASSERT_TRUE(tag);
+    EXPECT_EQ(tag->text(), QStringLiteral("7.00A"));
+    EXPECT_EQ(last_key(canvas, "current_curve"), 12);
+    const auto* highest = qobject_cast<const QCPItemText*>(item_named(canvas, "highest_tag"));
+    ASSERT_TRUE(highest);
+    EXPECT_EQ(highest->text(), QStringLiteral("21.0°"));
+}
+
 }  // namespace
 }  // namespace logview::chart

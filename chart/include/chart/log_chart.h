@@ -136,7 +136,7 @@ private:
     struct State;
     void compose(const LogTable& table, ChartSeries series, const ChartColors& colors, bool first_drawing);
     // Extremes of the temperature, then both panels drawn afresh showing time positions [lower, upper].
-    void draw_panels(const LogTable& table, bool first_drawing, double lower, double upper);
+    void draw_panels(bool first_drawing, double lower, double upper);
     void refresh_curves(bool force);
     void fit_value_ranges();
 
