@@ -69,7 +69,7 @@ TEST(ChartAppendTest, NewRowsAreDrawnAndANewExtremeMovesItsTag) {
     const LogTable before = make_log({1, 2, 3, -1, 0, 5, 4, 3, 2, 1}, std::vector<double>(10, 20));
     const LogTable within = make_log({1, 2, 3, -1, 0, 5, 4, 3, 2, 1, 2, 3}, std::vector<double>(12, 20));
     const LogTable beyond =
-        make_log({1, 2, 3, -1, 0, 5, 4, 3, 2, 1, 2, 3, 7}, {20, 20, 20, 20, 20, 20, 20, 20, 20, 20, 20, 20, 21});
+        make_log({1, 2, 3, -1, 0, 5, 4, 3, 2, 1, 2, 3, 7}, std::vector<double>{20, 20, 20, 20, 20, 20, 20, 20, 20, 20, 20, 20, 21});
     auto chart = build_chart(before, unsmoothed_series(before), {QColor("#1976D2"), QColor("#FF9800")});
     ChartCanvas& canvas = chart->canvas();
     canvas.resize(900, 600);
