@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <span>
 
 namespace logview::chart {
@@ -127,11 +128,15 @@ private:
     }
 
     void add_piece(const Piece& piece) {
+        // In row order; at one row, first before lowest before highest before
+        // last, as a piece stretched by strokes (see add_inner_pieces) may
+        // hold another value there. A point equal to the one before is left out.
         const SeriesRange& range = piece.range;
-        std::array<RowValue, 4> rows{*range.first, *range.min, *range.max, *range.last};
-        std::sort(rows.begin(), rows.end(), [](const RowValue& a, const RowValue& b) { return a.row < b.row; });
-        for (std::size_t i = 0; i < rows.size(); ++i)
-            if (i == 0 || rows[i].row != rows[i - 1].row) add_point(rows[i].row, rows[i].value);
+        std::array<RowValue, 4> points{*range.first, *range.min, *range.max, *range.last};
+        std::stable_sort(points.begin(), points.end(),
+                         [](const RowValue& a, const RowValue& b) { return a.row < b.row; });
+        for (std::size_t i = 0; i < points.size(); ++i)
+            if (i == 0 || points[i] != points[i - 1]) add_point(points[i].row, points[i].value);
         if (piece.gap_after != no_row) add_break(piece.gap_after);
     }
 
@@ -153,51 +158,80 @@ private:
             for (const Piece& piece : pieces_) add_piece(piece);
             return;
         }
-        add_piece(pieces_.front());
-        add_inner_pieces(std::span<const Piece>(pieces_).subspan(1, pieces_.size() - 2));
-        add_piece(pieces_.back());
+        add_inner_pieces(pieces_.front(), std::span<const Piece>(pieces_).subspan(1, pieces_.size() - 2),
+                         pieces_.back());
     }
 
     // Pieces between the column's first and last connect to nothing outside
     // it: each is drawn as a vertical stroke over its range of values. Strokes
-    // that overlap on screen are drawn as one, which covers the same pixels:
-    // a log with a gap every few rows otherwise hands the painter thousands
-    // of short lines for every column. Pieces of one row draw nothing and
-    // pieces of one value a dot; both are kept as they are.
-    void add_inner_pieces(std::span<const Piece> inner) {
+    // that overlap on screen cover the same pixels as one, and one that
+    // overlaps the first or the last piece the same pixels as that piece
+    // stretched over it: a log with a gap every few rows otherwise hands the
+    // painter thousands of short lines for every column. Pieces of one row
+    // draw nothing and pieces of one value a dot; both are kept as they are.
+    void add_inner_pieces(Piece& first, std::span<const Piece> inner, Piece& last) {
         strokes_.clear();
-        for (const Piece& piece : inner) {
-            const double low = value_.coordToPixel(clamped(piece.range.min->value));
-            const double high = value_.coordToPixel(clamped(piece.range.max->value));
-            if (piece.range.first->row != piece.range.last->row && low != high)
-                strokes_.push_back({std::min(low, high), std::max(low, high), piece.range.min->value,
-                                    piece.range.max->value});
-        }
+        for (const Piece& piece : inner)
+            if (const std::optional<Stroke> stroke = stroke_of(piece)) strokes_.push_back(*stroke);
         std::sort(strokes_.begin(), strokes_.end(), [](const Stroke& a, const Stroke& b) { return a.top < b.top; });
-        // One key for all merged strokes, the column's first: keys stay in order.
-        const std::size_t key_row = inner.front().range.first->row;
+        std::size_t merged_count = 0;
         for (std::size_t i = 0; i < strokes_.size();) {
             Stroke merged = strokes_[i];
-            for (++i; i < strokes_.size() && strokes_[i].top <= merged.bottom; ++i) {
-                merged.bottom = std::max(merged.bottom, strokes_[i].bottom);
-                merged.min = std::min(merged.min, strokes_[i].min);
-                merged.max = std::max(merged.max, strokes_[i].max);
-            }
-            add_point(key_row, merged.min);
-            add_point(key_row, merged.max);
+            for (++i; i < strokes_.size() && strokes_[i].top <= merged.bottom; ++i) merged.add(strokes_[i]);
+            strokes_[merged_count++] = merged;
+        }
+        strokes_.resize(merged_count);
+        absorb_strokes(first);
+        absorb_strokes(last);
+
+        add_piece(first);
+        // One key for all strokes, the first inner row: keys stay in order.
+        const std::size_t key_row = inner.front().range.first->row;
+        for (const Stroke& stroke : strokes_) {
+            add_point(key_row, stroke.min);
+            add_point(key_row, stroke.max);
             add_break(key_row);
         }
-        for (const Piece& piece : inner) {
-            const double low = value_.coordToPixel(clamped(piece.range.min->value));
-            const double high = value_.coordToPixel(clamped(piece.range.max->value));
-            if (piece.range.first->row == piece.range.last->row || low == high) add_piece(piece);
-        }
+        for (const Piece& piece : inner)
+            if (!stroke_of(piece)) add_piece(piece);
+        add_piece(last);
     }
 
     struct Stroke {
         double top, bottom;  // pixels
         double min, max;     // values
+        void add(const Stroke& other) {
+            top = std::min(top, other.top);
+            bottom = std::max(bottom, other.bottom);
+            min = std::min(min, other.min);
+            max = std::max(max, other.max);
+        }
     };
+
+    std::optional<Stroke> stroke_of(const Piece& piece) const {
+        const SeriesRange& range = piece.range;
+        const double low = value_.coordToPixel(clamped(range.min->value));
+        const double high = value_.coordToPixel(clamped(range.max->value));
+        if (range.first->row == range.last->row || low == high) return std::nullopt;
+        return Stroke{std::min(low, high), std::max(low, high), range.min->value, range.max->value};
+    }
+
+    // Stretches `piece` over the strokes that overlap it, which are then drawn by it.
+    void absorb_strokes(Piece& piece) {
+        std::optional<Stroke> own = stroke_of(piece);
+        if (!own) return;
+        for (bool grew = true; grew;) {
+            grew = false;
+            for (std::size_t i = 0; i < strokes_.size(); ++i) {
+                if (strokes_[i].top > own->bottom || strokes_[i].bottom < own->top) continue;
+                own->add(strokes_[i]);
+                strokes_.erase(strokes_.begin() + static_cast<std::ptrdiff_t>(i--));
+                grew = true;
+            }
+        }
+        piece.range.min->value = own->min;
+        piece.range.max->value = own->max;
+    }
 
     const std::vector<std::uint32_t>& x_;
     const SeriesIndex& series_;
