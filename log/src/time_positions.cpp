@@ -39,13 +39,6 @@ std::string shown_label(std::string_view label) {
 
 }  // namespace
 
-void TimeLabels::push_seconds(std::int64_t seconds, std::string_view label) {
-    if (seconds >= static_cast<std::int64_t>(text_bit))
-        push_back(label);
-    else
-        push_code(static_cast<std::uint32_t>(seconds));
-}
-
 std::uint32_t TimeLabels::code_of(std::size_t position) const noexcept {
     const auto after = std::upper_bound(stretches_.begin(), stretches_.end(), position,
                                         [](std::size_t p, const Stretch& s) { return p < s.first_position; });

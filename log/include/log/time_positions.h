@@ -27,8 +27,14 @@ public:
     std::string operator[](std::size_t position) const;
     // True when the label is kept as its number of seconds (it is written as they would be).
     bool push_back(std::string_view label);
-    // A label known to be the canonical H:MM:SS text of `seconds`.
-    void push_seconds(std::int64_t seconds, std::string_view label);
+    // A label known to be the canonical H:MM:SS text of `seconds`. Inline:
+    // called for nearly every row of a log that counts seconds.
+    void push_seconds(std::int64_t seconds, std::string_view label) {
+        if (seconds >= static_cast<std::int64_t>(text_bit))
+            push_back(label);
+        else
+            push_code(static_cast<std::uint32_t>(seconds));
+    }
     void reserve(std::size_t count);
     // Gives back room reserved for labels that did not come.
     void shrink_to_fit();
