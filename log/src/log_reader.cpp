@@ -50,20 +50,23 @@ public:
                 numbers_.emplace_back();
             } else if (name == columns::elapsed_hms) {
                 slots_.push_back({Slot::text, 0});
+                has_elapsed_ = true;
             } else {
                 slots_.push_back({Slot::extra, extra_count_++});
             }
         }
     }
 
-    // Makes `rows` rows, new cells missing.
+    // Makes `rows` rows; new ones are unset until a writer writes them (it
+    // writes every cell of a row), so that the threads filling them are the
+    // first to touch their memory.
     void resize(std::size_t rows) {
-        for (std::vector<double>& values : numbers_) {
+        for (NumberColumn& values : numbers_) {
             if (rows > values.capacity()) reserve_rows(values, std::max(rows, 2 * values.capacity()));
-            values.resize(rows, missing);
+            values.resize(rows);
         }
-        elapsed_.resize(rows);
-        if (extra_count_ > 0) extras_.resize(rows);
+        if (has_elapsed_) elapsed_.resize_unset(rows);
+        if (extra_count_ > 0) extras_.resize_unset(rows);
         rows_ = rows;
     }
 
@@ -139,8 +142,9 @@ private:
     std::vector<std::string> names_;
     std::vector<Slot> slots_;
     std::vector<std::size_t> known_fields_;  // where the four known names stand in the header
-    std::vector<std::vector<double>> numbers_;
+    std::vector<NumberColumn> numbers_;
     TextColumn elapsed_;  // unused when the log has no elapsed_hms
+    bool has_elapsed_ = false;
     TextColumn extras_;
     std::size_t extra_count_ = 0;
     std::size_t rows_ = 0;
