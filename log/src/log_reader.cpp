@@ -44,7 +44,10 @@ public:
             if (LogTable::is_known_name(name) && std::find(names_.begin(), names_.end(), name) != names_.end())
                 throw CsvError{line, "столбец '" + std::string(name) + "' назван в строке заголовка дважды"};
             names_.emplace_back(name);
-            if (LogTable::is_known_name(name)) known_fields_.push_back(slots_.size());
+            if (LogTable::is_known_name(name)) {
+                known_fields_.push_back(slots_.size());
+                known_end_ = slots_.size() + 1;
+            }
             if (LogTable::is_numeric_name(name)) {
                 slots_.push_back({Slot::number, numbers_.size()});
                 numbers_.emplace_back();
@@ -114,12 +117,14 @@ public:
             }
             // A short row: the known fields it lacks are missing; extra ones cost
             // nothing, however wide the header.
-            for (const std::size_t i : columns_.known_fields_) {
-                if (i < count) continue;
-                if (slots[i].kind == Slot::number)
-                    columns_.numbers_[slots[i].index][row] = missing;
-                else
-                    columns_.elapsed_.set_missing(row);
+            if (count < columns_.known_end_) {
+                for (const std::size_t i : columns_.known_fields_) {
+                    if (i < count) continue;
+                    if (slots[i].kind == Slot::number)
+                        columns_.numbers_[slots[i].index][row] = missing;
+                    else
+                        columns_.elapsed_.set_missing(row);
+                }
             }
             if (columns_.extra_count_ == 0) return;
             if (any_extra)
@@ -142,6 +147,7 @@ private:
     std::vector<std::string> names_;
     std::vector<Slot> slots_;
     std::vector<std::size_t> known_fields_;  // where the four known names stand in the header
+    std::size_t known_end_ = 0;              // a row with this many fields has them all
     std::vector<NumberColumn> numbers_;
     TextColumn elapsed_;  // unused when the log has no elapsed_hms
     bool has_elapsed_ = false;
