@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <string_view>
+#include <thread>
 
 #include "log/row_values.h"
 
@@ -47,11 +48,31 @@ void StatisticsAccumulator::add_rows(const LogTable& table, std::size_t first, s
     first = std::min(first, end);
     const std::span<const double> currents = table.current_A().subspan(first, end - first);
     const std::span<const double> temperatures = table.temperature_C().subspan(first, end - first);
-    const RowIntervals intervals(table);
-    // Summed in a local copy, stored back once: members cannot stay in
-    // registers, as a store to one might change the table's values.
-    StatisticsAccumulator s = *this;
+    // The current and the temperature figures share nothing: on a long log
+    // the temperatures are summed on a second thread, each in its own order.
+    constexpr std::size_t second_thread_rows = std::size_t{1} << 20;
+    if (temperatures.size() >= second_thread_rows) {
+        StatisticsAccumulator temperature_sums = *this;
+        {
+            const std::jthread second([&] { temperature_sums.add_temperatures(temperatures); });
+            add_currents(currents, RowIntervals(table), first);
+        }
+        temp_sum_ = temperature_sums.temp_sum_;
+        temp_count_ = temperature_sums.temp_count_;
+        temp_min_ = temperature_sums.temp_min_;
+        temp_max_ = temperature_sums.temp_max_;
+    } else {
+        add_currents(currents, RowIntervals(table), first);
+        add_temperatures(temperatures);
+    }
+    rows_ += end - first;
+}
 
+// Both loops sum in a local copy, stored back once: members cannot stay in
+// registers, as a store to one might change the table's values.
+void StatisticsAccumulator::add_currents(std::span<const double> currents, const RowIntervals& intervals,
+                                         std::size_t first) noexcept {
+    StatisticsAccumulator s = *this;
     for (std::size_t i = 0; i < currents.size(); ++i) {
         const double current = current_or_zero(currents[i]);
         const double dt = intervals[first + i];
@@ -68,6 +89,11 @@ void StatisticsAccumulator::add_rows(const LogTable& table, std::size_t first, s
             ++s.count_neg_;
         }  // zero or missing: counts in none of the current figures
     }
+    *this = s;
+}
+
+void StatisticsAccumulator::add_temperatures(std::span<const double> temperatures) noexcept {
+    StatisticsAccumulator s = *this;
     for (const double temperature : temperatures) {
         if (std::isnan(temperature)) continue;
         s.temp_min_ = s.temp_count_ == 0 ? temperature : std::min(s.temp_min_, temperature);
@@ -75,7 +101,6 @@ void StatisticsAccumulator::add_rows(const LogTable& table, std::size_t first, s
         s.temp_sum_ += temperature;
         ++s.temp_count_;
     }
-    s.rows_ += end - first;
     *this = s;
 }
 
