@@ -2,7 +2,6 @@
 
 #include <bit>
 #include <cstring>
-#include <future>
 #include <string>
 
 #ifdef __SSE2__
@@ -225,23 +224,16 @@ private:
 }  // namespace
 
 RecordCount count_records(const LogSource& source, std::size_t rows_per_chunk) {
-    // Most of this pass is copying the file from the page cache: the next
-    // piece is read on a second thread while this one counts the last.
-    ReadBuffer buffers[2];
-    std::string_view piece = source.view(0, piece_size, buffers[0]);
+    ReadBuffer buffer;
+    std::string_view piece = source.view(0, piece_size, buffer);
     const bool bom = piece.size() >= 3 && std::memcmp(piece.data(), "\xEF\xBB\xBF", 3) == 0;
     Counter counter(source, bom ? 3 : 0, rows_per_chunk);
     std::uint64_t offset = 0;
-    for (std::size_t turn = 1; !piece.empty(); turn ^= 1) {
-        const std::uint64_t next_offset = offset + piece.size();
-        // Waited for on the way out too, a failure included: it writes into buffers.
-        std::future<std::string_view> next = std::async(std::launch::async, [&source, &buffers, turn, next_offset] {
-            return source.view(next_offset, piece_size, buffers[turn]);
-        });
+    while (!piece.empty()) {
         counter.feed(piece.data(), piece.size(), offset);
         if (counter.failed()) break;
-        offset = next_offset;
-        piece = next.get();
+        offset += piece.size();
+        piece = source.view(offset, piece_size, buffer);
     }
     return counter.finish();
 }
