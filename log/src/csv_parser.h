@@ -121,8 +121,11 @@ private:
     std::string scratch_;
 };
 
+// Not inlined: on its own the loop keeps the read position and the scan's
+// constants in registers; inlined into the reader's worker it kept them in
+// memory (about 5% slower reading).
 template <class Handler>
-std::size_t CsvParser::parse(std::string_view bytes, CsvEnd end_kind, Handler& handler) {
+[[gnu::noinline]] std::size_t CsvParser::parse(std::string_view bytes, CsvEnd end_kind, Handler& handler) {
     const char* const begin = bytes.data();
     const char* const end = begin + bytes.size();
     const bool final_end = end_kind != CsvEnd::more;
