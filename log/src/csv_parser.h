@@ -4,11 +4,16 @@
 #include <cstdint>
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace logview {
 
@@ -40,9 +45,11 @@ enum class CsvEnd {
 // through parse(). A parser resumes where it stopped given the offset of a
 // record start and that record's line number.
 //
-// A plain loop over the bytes, without a separate path for plain records: the
+// One loop over the bytes, without a separate path for plain records: the
 // reader's speed comes from parsing chunks on every core (bench/log_bench
-// measures it), and what costs most per row is converting its numbers.
+// measures it), and what costs most per row is converting its numbers. Only
+// the scan to the end of an unquoted field, where most bytes are, looks at 16
+// bytes a step.
 class CsvParser {
 public:
     explicit CsvParser(std::uint64_t first_line = 1) : line_(first_line) {}
@@ -72,6 +79,22 @@ private:
     }();
     static bool special(char c) noexcept { return special_table[static_cast<unsigned char>(c)]; }
 
+    // The first comma, LF or CR in [p, end), or end.
+    static const char* find_special(const char* p, const char* end) noexcept {
+#ifdef __SSE2__
+        const __m128i comma = _mm_set1_epi8(','), lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
+        for (; end - p >= 16; p += 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, comma), _mm_cmpeq_epi8(bytes, lf)),
+                                              _mm_cmpeq_epi8(bytes, cr));
+            if (const int mask = _mm_movemask_epi8(hits); mask != 0)
+                return p + std::countr_zero(static_cast<unsigned>(mask));
+        }
+#endif
+        while (p < end && !special(*p)) ++p;
+        return p;
+    }
+
     // Stores field `index` of the record; the vector only grows, so that the
     // usual record costs a store per field.
     void keep_field(std::size_t index, CsvField field) {
@@ -98,8 +121,11 @@ private:
     std::string scratch_;
 };
 
+// Not inlined: on its own the loop keeps the read position and the scan's
+// constants in registers; inlined into the reader's worker it kept them in
+// memory (about 5% slower reading).
 template <class Handler>
-std::size_t CsvParser::parse(std::string_view bytes, CsvEnd end_kind, Handler& handler) {
+[[gnu::noinline]] std::size_t CsvParser::parse(std::string_view bytes, CsvEnd end_kind, Handler& handler) {
     const char* const begin = bytes.data();
     const char* const end = begin + bytes.size();
     const bool final_end = end_kind != CsvEnd::more;
@@ -161,7 +187,7 @@ std::size_t CsvParser::parse(std::string_view bytes, CsvEnd end_kind, Handler& h
                 if (doubled && count < keep_fields) doubled_.push_back(count);
                 p = q;
             } else {
-                while (p < end && !special(*p)) ++p;
+                p = find_special(p, end);
                 value = std::string_view(field, static_cast<std::size_t>(p - field));
             }
             if (count < keep_fields) keep_field(count, {value, std::string_view(field, static_cast<std::size_t>(p - field))});

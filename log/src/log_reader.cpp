@@ -44,26 +44,32 @@ public:
             if (LogTable::is_known_name(name) && std::find(names_.begin(), names_.end(), name) != names_.end())
                 throw CsvError{line, "столбец '" + std::string(name) + "' назван в строке заголовка дважды"};
             names_.emplace_back(name);
-            if (LogTable::is_known_name(name)) known_fields_.push_back(slots_.size());
+            if (LogTable::is_known_name(name)) {
+                known_fields_.push_back(slots_.size());
+                known_end_ = slots_.size() + 1;
+            }
             if (LogTable::is_numeric_name(name)) {
                 slots_.push_back({Slot::number, numbers_.size()});
                 numbers_.emplace_back();
             } else if (name == columns::elapsed_hms) {
                 slots_.push_back({Slot::text, 0});
+                has_elapsed_ = true;
             } else {
                 slots_.push_back({Slot::extra, extra_count_++});
             }
         }
     }
 
-    // Makes `rows` rows, new cells missing.
+    // Makes `rows` rows; new ones are unset until a writer writes them (it
+    // writes every cell of a row), so that the threads filling them are the
+    // first to touch their memory.
     void resize(std::size_t rows) {
-        for (std::vector<double>& values : numbers_) {
+        for (NumberColumn& values : numbers_) {
             if (rows > values.capacity()) reserve_rows(values, std::max(rows, 2 * values.capacity()));
-            values.resize(rows, missing);
+            values.resize(rows);
         }
-        elapsed_.resize(rows);
-        if (extra_count_ > 0) extras_.resize(rows);
+        if (has_elapsed_) elapsed_.resize_unset(rows);
+        if (extra_count_ > 0) extras_.resize_unset(rows);
         rows_ = rows;
     }
 
@@ -111,12 +117,14 @@ public:
             }
             // A short row: the known fields it lacks are missing; extra ones cost
             // nothing, however wide the header.
-            for (const std::size_t i : columns_.known_fields_) {
-                if (i < count) continue;
-                if (slots[i].kind == Slot::number)
-                    columns_.numbers_[slots[i].index][row] = missing;
-                else
-                    columns_.elapsed_.set_missing(row);
+            if (count < columns_.known_end_) {
+                for (const std::size_t i : columns_.known_fields_) {
+                    if (i < count) continue;
+                    if (slots[i].kind == Slot::number)
+                        columns_.numbers_[slots[i].index][row] = missing;
+                    else
+                        columns_.elapsed_.set_missing(row);
+                }
             }
             if (columns_.extra_count_ == 0) return;
             if (any_extra)
@@ -139,8 +147,10 @@ private:
     std::vector<std::string> names_;
     std::vector<Slot> slots_;
     std::vector<std::size_t> known_fields_;  // where the four known names stand in the header
-    std::vector<std::vector<double>> numbers_;
+    std::size_t known_end_ = 0;              // a row with this many fields has them all
+    std::vector<NumberColumn> numbers_;
     TextColumn elapsed_;  // unused when the log has no elapsed_hms
+    bool has_elapsed_ = false;
     TextColumn extras_;
     std::size_t extra_count_ = 0;
     std::size_t rows_ = 0;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <string_view>
+#include <thread>
 
 #include "log/row_values.h"
 
@@ -47,32 +48,60 @@ void StatisticsAccumulator::add_rows(const LogTable& table, std::size_t first, s
     first = std::min(first, end);
     const std::span<const double> currents = table.current_A().subspan(first, end - first);
     const std::span<const double> temperatures = table.temperature_C().subspan(first, end - first);
-    const RowIntervals intervals(table);
+    // The current and the temperature figures share nothing: on a long log
+    // the temperatures are summed on a second thread, each in its own order.
+    constexpr std::size_t second_thread_rows = std::size_t{1} << 20;
+    if (temperatures.size() >= second_thread_rows) {
+        StatisticsAccumulator temperature_sums = *this;
+        {
+            const std::jthread second([&] { temperature_sums.add_temperatures(temperatures); });
+            add_currents(currents, RowIntervals(table), first);
+        }
+        temp_sum_ = temperature_sums.temp_sum_;
+        temp_count_ = temperature_sums.temp_count_;
+        temp_min_ = temperature_sums.temp_min_;
+        temp_max_ = temperature_sums.temp_max_;
+    } else {
+        add_currents(currents, RowIntervals(table), first);
+        add_temperatures(temperatures);
+    }
+    rows_ += end - first;
+}
 
+// Both loops sum in a local copy, stored back once: members cannot stay in
+// registers, as a store to one might change the table's values.
+void StatisticsAccumulator::add_currents(std::span<const double> currents, const RowIntervals& intervals,
+                                         std::size_t first) noexcept {
+    StatisticsAccumulator s = *this;
     for (std::size_t i = 0; i < currents.size(); ++i) {
         const double current = current_or_zero(currents[i]);
         const double dt = intervals[first + i];
-        duration_s_ += dt;
+        s.duration_s_ += dt;
         if (current > 0.0) {
-            charge_in_ += current * dt;
-            sum_pos_ += current;
-            max_pos_ = count_pos_ == 0 ? current : std::max(max_pos_, current);
-            ++count_pos_;
+            s.charge_in_ += current * dt;
+            s.sum_pos_ += current;
+            s.max_pos_ = s.count_pos_ == 0 ? current : std::max(s.max_pos_, current);
+            ++s.count_pos_;
         } else if (current < 0.0) {
-            charge_out_ += -current * dt;
-            sum_neg_ += current;
-            min_neg_ = count_neg_ == 0 ? current : std::min(min_neg_, current);
-            ++count_neg_;
+            s.charge_out_ += -current * dt;
+            s.sum_neg_ += current;
+            s.min_neg_ = s.count_neg_ == 0 ? current : std::min(s.min_neg_, current);
+            ++s.count_neg_;
         }  // zero or missing: counts in none of the current figures
     }
+    *this = s;
+}
+
+void StatisticsAccumulator::add_temperatures(std::span<const double> temperatures) noexcept {
+    StatisticsAccumulator s = *this;
     for (const double temperature : temperatures) {
         if (std::isnan(temperature)) continue;
-        temp_min_ = temp_count_ == 0 ? temperature : std::min(temp_min_, temperature);
-        temp_max_ = temp_count_ == 0 ? temperature : std::max(temp_max_, temperature);
-        temp_sum_ += temperature;
-        ++temp_count_;
+        s.temp_min_ = s.temp_count_ == 0 ? temperature : std::min(s.temp_min_, temperature);
+        s.temp_max_ = s.temp_count_ == 0 ? temperature : std::max(s.temp_max_, temperature);
+        s.temp_sum_ += temperature;
+        ++s.temp_count_;
     }
-    rows_ += end - first;
+    *this = s;
 }
 
 RangeStatistics StatisticsAccumulator::result() const {

@@ -30,14 +30,19 @@ std::size_t TextColumn::byte_size() const noexcept {
     return bytes;
 }
 
-void TextColumn::resize(std::size_t rows) {
+void TextColumn::resize_unset(std::size_t rows) {
     const std::size_t old_rows = ends_.size();
     if (rows > ends_.capacity()) reserve_rows(ends_, std::max(rows, 2 * ends_.capacity()));
     ends_.resize(rows);
     blocks_.resize((rows + block_rows - 1) / block_rows);
+    if (rows < old_rows && rows % block_rows != 0) blocks_.back().chars.resize(ends_[rows - 1] & ~missing_bit);
+}
+
+void TextColumn::resize(std::size_t rows) {
+    const std::size_t old_rows = ends_.size();
+    resize_unset(rows);
     for (std::size_t row = old_rows; row < rows; ++row)
         ends_[row] = (row % block_rows == 0 ? 0 : ends_[row - 1] & ~missing_bit) | missing_bit;
-    if (rows < old_rows && rows % block_rows != 0) blocks_.back().chars.resize(ends_[rows - 1] & ~missing_bit);
 }
 
 bool LogTable::is_numeric_name(std::string_view name) noexcept {
@@ -56,7 +61,7 @@ LogTable::LogTable(std::vector<std::string> names, std::vector<Column> columns, 
     for (std::size_t i = 0; i < names.size(); ++i) {
         const std::string& name = names[i];
         std::size_t length = extras.size();
-        if (const auto* values = std::get_if<std::vector<double>>(&columns[i])) {
+        if (const auto* values = std::get_if<NumberColumn>(&columns[i])) {
             length = values->size();
         } else if (is_numeric_name(name)) {
             throw std::invalid_argument("column '" + name + "' must hold numbers");
@@ -95,7 +100,11 @@ void LogTable::add_column(std::string name, TextColumn values) {
     refresh_all_missing();
 }
 
-void LogTable::add_column(std::string name, std::vector<double> values) {
+void LogTable::add_column(std::string name, const std::vector<double>& values) {
+    add_column(std::move(name), NumberColumn(values.begin(), values.end()));
+}
+
+void LogTable::add_column(std::string name, NumberColumn values) {
     check_new_column(name, values.size());
     row_count_ = values.size();
     names_.push_back(std::move(name));
@@ -112,8 +121,8 @@ void LogTable::replace_tail(std::size_t first_row, const LogTable& rows) {
             more.is_missing(row) ? column.push_missing() : column.push_back(more[row]);
     };
     for (std::size_t i = 0; i < columns_.size(); ++i) {
-        if (auto* values = std::get_if<std::vector<double>>(&columns_[i])) {
-            const auto* more = std::get_if<std::vector<double>>(&rows.columns_[i]);
+        if (auto* values = std::get_if<NumberColumn>(&columns_[i])) {
+            const auto* more = std::get_if<NumberColumn>(&rows.columns_[i]);
             if (!more) throw std::invalid_argument("column '" + names_[i] + "' of the rows to append is not numeric");
             values->resize(first_row);
             values->insert(values->end(), more->begin(), more->end());
@@ -133,7 +142,7 @@ void LogTable::replace_tail(std::size_t first_row, const LogTable& rows) {
 bool LogTable::refresh_needed_after_append() const noexcept {
     const auto is_numeric = [this](std::string_view name) {
         const Column* column = find(name);
-        return column && std::holds_alternative<std::vector<double>>(*column);
+        return column && std::holds_alternative<NumberColumn>(*column);
     };
     return !(is_numeric(columns::current_A) && is_numeric(columns::temperature_C));
 }
@@ -141,7 +150,7 @@ bool LogTable::refresh_needed_after_append() const noexcept {
 void LogTable::refresh_all_missing() {
     const auto is_numeric = [this](std::string_view name) {
         const Column* column = find(name);
-        return column && std::holds_alternative<std::vector<double>>(*column);
+        return column && std::holds_alternative<NumberColumn>(*column);
     };
     if (is_numeric(columns::current_A) && is_numeric(columns::temperature_C))
         std::vector<double>().swap(all_missing_);
@@ -158,7 +167,7 @@ bool LogTable::has_column(std::string_view name) const noexcept { return find(na
 
 std::span<const double> LogTable::numeric(std::string_view name) const noexcept {
     const Column* column = find(name);
-    const auto* values = column ? std::get_if<std::vector<double>>(column) : nullptr;
+    const auto* values = column ? std::get_if<NumberColumn>(column) : nullptr;
     return values ? std::span<const double>(*values) : std::span<const double>();
 }
 
@@ -197,7 +206,7 @@ std::optional<std::string> LogTable::text_cell(std::size_t column, std::size_t r
 
 std::span<const double> LogTable::numeric_or_missing(std::string_view name) const noexcept {
     const Column* column = find(name);
-    const auto* values = column ? std::get_if<std::vector<double>>(column) : nullptr;
+    const auto* values = column ? std::get_if<NumberColumn>(column) : nullptr;
     return values ? std::span<const double>(*values) : std::span<const double>(all_missing_);
 }
 

@@ -15,38 +15,48 @@ namespace {
 
 constexpr std::size_t piece_size = std::size_t{1} << 20;
 
-// Bits of the line feeds, commas and the bytes that need the byte-by-byte
-// path (quote, CR, non-ASCII) among 64 bytes.
-struct BlockMasks {
+// The line feeds among 64 bytes, and whether all of them can take the
+// 64-byte path: none is a quote, a CR or not ASCII.
+struct Block {
     std::uint64_t line_feeds = 0;
-    std::uint64_t commas = 0;
-    std::uint64_t others = 0;
+    bool plain = true;
 };
 
-BlockMasks block_masks(const char* p) noexcept {
-    BlockMasks masks;
+Block scan_block(const char* p) noexcept {
+    Block block;
 #ifdef __SSE2__
-    const auto bits = [](__m128i hits, int shift) {
-        return std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(hits))} << shift;
-    };
+    __m128i others = _mm_setzero_si128();
     for (int shift = 0; shift < 64; shift += 16) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + shift));
-        masks.line_feeds |= bits(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')), shift);
-        masks.commas |= bits(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(',')), shift);
-        masks.others |= bits(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')),
-                                                       _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r'))),
-                                          bytes),  // the top bit of a byte: not ASCII
-                             shift);
+        const auto line_feeds = static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'))));
+        block.line_feeds |= std::uint64_t{line_feeds} << shift;
+        // The top bit of a byte marks one that is not ASCII.
+        others = _mm_or_si128(others, _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')),
+                                                                _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r'))),
+                                                   bytes));
     }
+    block.plain = _mm_movemask_epi8(others) == 0;
 #else
     for (int i = 0; i < 64; ++i) {
         const auto byte = static_cast<unsigned char>(p[i]);
-        masks.line_feeds |= std::uint64_t{byte == '\n'} << i;
-        masks.commas |= std::uint64_t{byte == ','} << i;
-        masks.others |= std::uint64_t{byte == '"' || byte == '\r' || byte >= 0x80} << i;
+        block.line_feeds |= std::uint64_t{byte == '\n'} << i;
+        block.plain = block.plain && byte != '"' && byte != '\r' && byte < 0x80;
     }
 #endif
-    return masks;
+    return block;
+}
+
+// std::popcount is a library call on x86-64 without -mpopcnt; this is a few
+// instructions (the classic bit-slice count).
+int count_ones(std::uint64_t bits) noexcept {
+#ifdef __POPCNT__
+    return std::popcount(bits);
+#else
+    bits -= (bits >> 1) & 0x5555555555555555;
+    bits = (bits & 0x3333333333333333) + ((bits >> 2) & 0x3333333333333333);
+    bits = (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0F;
+    return static_cast<int>((bits * 0x0101010101010101) >> 56);
+#endif
 }
 
 // The counting pass. Plain text (ASCII without quotes or CR), the usual log,
@@ -64,9 +74,9 @@ public:
         std::size_t i = 0;
         while (i < size && !failed()) {
             if (size - i >= 64 && plain_state() && offset + i >= count_.data_begin) {
-                const BlockMasks masks = block_masks(data + i);
-                if (masks.others == 0) {
-                    plain_block(masks, offset + i);
+                const Block block = scan_block(data + i);
+                if (block.plain) {
+                    plain_block(block.line_feeds, data[i + 63], offset + i);
                     i += 64;
                     continue;
                 }
@@ -100,26 +110,24 @@ private:
                !was_cr_ && !boundary_pending_ && utf8_.complete();
     }
 
-    void plain_block(const BlockMasks& masks, std::uint64_t offset) {
-        const std::uint64_t line_starts = (masks.line_feeds << 1) | (state_ == State::record_start ? 1 : 0);
-        const std::uint64_t record_ends = masks.line_feeds & ~line_starts;  // a line feed at a line start ends a blank line
-        const auto ends = static_cast<std::size_t>(std::popcount(record_ends));
+    // 64 plain bytes from `offset`, the last of them `last`.
+    void plain_block(std::uint64_t line_feeds, char last, std::uint64_t offset) {
+        const std::uint64_t line_starts = (line_feeds << 1) | (state_ == State::record_start ? 1 : 0);
+        const std::uint64_t record_ends = line_feeds & ~line_starts;  // a line feed at a line start ends a blank line
+        const auto feeds = static_cast<std::size_t>(count_ones(line_feeds));
+        const std::uint64_t blank = line_feeds & line_starts;  // rare: counted only when there is one
+        const std::size_t ends = blank == 0 ? feeds : feeds - static_cast<std::size_t>(count_ones(blank));
         if (records_ + ends < next_boundary_) {
             records_ += ends;
-            line_ends_ += static_cast<std::uint64_t>(std::popcount(masks.line_feeds));
+            line_ends_ += feeds;
         } else {
-            for (std::uint64_t bits = masks.line_feeds; bits != 0; bits &= bits - 1) {
+            for (std::uint64_t bits = line_feeds; bits != 0; bits &= bits - 1) {
                 const int at = std::countr_zero(bits);
                 ++line_ends_;
                 if ((record_ends >> at) & 1) record_ended(offset + static_cast<std::uint64_t>(at) + 1);
             }
         }
-        if (masks.line_feeds >> 63)
-            state_ = State::record_start;
-        else if (masks.commas >> 63)
-            state_ = State::field_start;
-        else
-            state_ = State::unquoted;
+        state_ = last == '\n' ? State::record_start : last == ',' ? State::field_start : State::unquoted;
     }
 
     void step(unsigned char byte, std::uint64_t offset) {

@@ -10,10 +10,10 @@ namespace logview {
 
 // Reserves room for `rows` values and asks the kernel to back it with huge
 // pages: a column of ten million rows otherwise takes one page fault per
-// 4 KiB, serially, before the threads can fill it. The one place where the
-// data core gives memory advice; nothing changes where it is not followed.
-template <class T>
-void reserve_rows(std::vector<T>& values, std::size_t rows) {
+// 4 KiB while the threads fill it. The one place where the data core gives
+// memory advice; nothing changes where it is not followed.
+template <class T, class Allocator>
+void reserve_rows(std::vector<T, Allocator>& values, std::size_t rows) {
     values.reserve(rows);
 #ifdef MADV_HUGEPAGE
     constexpr std::uintptr_t page = 4096;

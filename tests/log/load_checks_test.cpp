@@ -33,18 +33,18 @@ TEST(LoadChecks, MessagesAsTheWindowShowsThem) {
 TEST(LogTable, WholeColumnsAreChecked) {
     using Columns = std::vector<LogTable::Column>;
     const LogTable table({"elapsed_hms", "note", "current_A"},
-                         Columns{TextColumn{}, LogTable::ExtraField{0}, std::vector<double>{}}, TextColumn{});
+                         Columns{TextColumn{}, LogTable::ExtraField{0}, NumberColumn{}}, TextColumn{});
     EXPECT_EQ(table.column_names(), (std::vector<std::string>{"elapsed_hms", "note", "current_A"}));
     EXPECT_TRUE(table.temperature_C().empty());
-    EXPECT_THROW(LogTable({"x", "current_A"}, Columns{std::vector<double>{}, TextColumn{}}, TextColumn{}),
+    EXPECT_THROW(LogTable({"x", "current_A"}, Columns{NumberColumn{}, TextColumn{}}, TextColumn{}),
                  std::invalid_argument)
         << "current_A holds numbers";
-    EXPECT_THROW(LogTable({"current_A", "current_A"}, Columns{std::vector<double>{}, std::vector<double>{}}, TextColumn{}),
+    EXPECT_THROW(LogTable({"current_A", "current_A"}, Columns{NumberColumn{}, NumberColumn{}}, TextColumn{}),
                  std::invalid_argument)
         << "a known name twice";
     EXPECT_NO_THROW(LogTable({"", ""}, Columns{LogTable::ExtraField{0}, LogTable::ExtraField{1}}, TextColumn{}))
         << "other names may repeat";
-    EXPECT_THROW(LogTable({"a", "b"}, Columns{std::vector<double>{1.0}, std::vector<double>{}}, TextColumn{}),
+    EXPECT_THROW(LogTable({"a", "b"}, Columns{NumberColumn{1.0}, NumberColumn{}}, TextColumn{}),
                  std::invalid_argument)
         << "lengths differ";
 }

@@ -144,6 +144,42 @@ TEST(ComputeStatistics, AveragesCountRowsAndIgnoreZeroCurrent) {
     EXPECT_DOUBLE_EQ(s.net_balance, -2.0 / 3600);
 }
 
+// A long log's temperatures are summed on a second thread: every figure must
+// equal, bit for bit, that of the same rows added in short pieces on one.
+TEST(ComputeStatistics, LongLogEqualsTheSameRowsAddedInPieces) {
+    constexpr std::size_t rows = (std::size_t{1} << 20) + 4321;
+    std::vector<double> currents(rows), temperatures(rows), stamps(rows);
+    for (std::size_t i = 0; i < rows; ++i) {
+        currents[i] = i % 97 == 0 ? missing : std::sin(static_cast<double>(i) * 0.001) * 7.3 + 0.1;
+        temperatures[i] = i % 89 == 0 ? missing : 25.0 + std::cos(static_cast<double>(i) * 0.0007) * 6.1;
+        stamps[i] = i % 1013 == 0 ? missing : static_cast<double>(i) * 1000.0 + static_cast<double>(i % 7);
+    }
+    const LogTable table = table_of(currents, temperatures, stamps, true);
+    StatisticsAccumulator pieces;
+    for (std::size_t first = 0; first < rows; first += 100'000) pieces.add_rows(table, first, first + 100'000);
+    StatisticsAccumulator head_then_rest;  // the long part added to sums already begun
+    head_then_rest.add_rows(table, 0, 10);
+    head_then_rest.add_rows(table, 10, rows);
+    const RangeStatistics many = pieces.result();
+    for (const RangeStatistics& one : {compute_range_statistics(table, 0, rows), head_then_rest.result()}) {
+        const LogStatistics& a = one.statistics;
+        const LogStatistics& b = many.statistics;
+        EXPECT_EQ(one.duration_s, many.duration_s);
+        EXPECT_EQ(a.total_in, b.total_in);
+        EXPECT_EQ(a.total_out, b.total_out);
+        EXPECT_EQ(a.max_pos, b.max_pos);
+        EXPECT_EQ(a.min_neg, b.min_neg);
+        EXPECT_EQ(a.avg_pos, b.avg_pos);
+        EXPECT_EQ(a.avg_neg, b.avg_neg);
+        EXPECT_EQ(a.temp_min, b.temp_min);
+        EXPECT_EQ(a.temp_max, b.temp_max);
+        EXPECT_EQ(a.temp_mean, b.temp_mean);
+        ASSERT_TRUE(a.temp_mean.has_value());
+    }
+    EXPECT_EQ(head_then_rest.rows(), rows);
+    EXPECT_EQ(pieces.rows(), rows);
+}
+
 // The window runs with the user's locale; under ru_RU a C-library conversion would use a decimal comma.
 TEST(Locale, ReadingAndWritingIgnoreADecimalCommaLocale) {
     const std::string previous = std::setlocale(LC_ALL, nullptr);

@@ -10,20 +10,24 @@ namespace {
 std::string cell(std::size_t row) { return row % 7 == 3 ? "" : std::string(row % 5, 'a') + std::to_string(row); }
 
 // Cells are kept by blocks of rows: appended one by one or set block by block
-// (as the reader's threads do), they read back the same across block ends,
-// with missing cells apart from empty ones.
+// (as the reader's threads do, on cells made missing or unset), they read back
+// the same across block ends, with missing cells apart from empty ones.
 TEST(TextColumn, CellsReadBackAcrossBlocks) {
     constexpr std::size_t rows = 2 * TextColumn::block_rows + 17;
     TextColumn appended;
     TextColumn by_blocks;
+    TextColumn unset;
     by_blocks.resize(rows);
+    unset.resize_unset(rows);
     for (std::size_t block = 3; block-- > 0;)  // blocks out of order, as threads finish them
         for (std::size_t row = block * TextColumn::block_rows; row < std::min(rows, (block + 1) * TextColumn::block_rows);
              ++row) {
             if (row % 11 == 0) {
                 by_blocks.set_missing(row);
+                unset.set_missing(row);
             } else {
                 by_blocks.set(row, cell(row));
+                unset.set(row, cell(row));
             }
         }
     for (std::size_t row = 0; row < rows; ++row) {
@@ -32,7 +36,7 @@ TEST(TextColumn, CellsReadBackAcrossBlocks) {
         else
             appended.push_back(cell(row));
     }
-    for (const TextColumn* column : {&appended, &by_blocks}) {
+    for (const TextColumn* column : {&appended, &by_blocks, &unset}) {
         ASSERT_EQ(column->size(), rows);
         for (std::size_t row = 0; row < rows; ++row) {
             ASSERT_EQ(column->is_missing(row), row % 11 == 0) << row;
@@ -40,6 +44,7 @@ TEST(TextColumn, CellsReadBackAcrossBlocks) {
         }
     }
     EXPECT_EQ(appended.byte_size(), by_blocks.byte_size());
+    EXPECT_EQ(appended.byte_size(), unset.byte_size());
 
     // Cut inside a block, then grown again: the new cells are missing, the kept ones unchanged.
     by_blocks.resize(TextColumn::block_rows + 5);

@@ -2,12 +2,15 @@
 
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "log/log_table.h"
 
 namespace logview {
+
+class RowIntervals;
 
 // Charge in ampere-hours, currents in amperes, temperatures in degrees Celsius.
 struct LogStatistics {
@@ -53,6 +56,9 @@ public:
     std::size_t rows() const noexcept { return rows_; }
 
 private:
+    void add_currents(std::span<const double> currents, const RowIntervals& intervals, std::size_t first) noexcept;
+    void add_temperatures(std::span<const double> temperatures) noexcept;
+
     double charge_in_ = 0.0, charge_out_ = 0.0;  // A·s
     double sum_pos_ = 0.0, sum_neg_ = 0.0;
     std::size_t count_pos_ = 0, count_neg_ = 0;

@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -18,6 +21,33 @@ inline constexpr std::string_view current_A = "current_A";
 inline constexpr std::string_view temperature_C = "temperature_C";
 inline constexpr std::string_view timestamp_ms = "timestamp_ms";
 }  // namespace columns
+
+// std::allocator, except that resize() leaves new elements of a trivial type
+// unset: the reader sizes its columns, then its threads write every row, and
+// a fill first would touch all of that memory on one thread.
+template <class T>
+struct UnsetAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = UnsetAllocator<U>;
+    };
+    UnsetAllocator() noexcept = default;
+    template <class U>
+    UnsetAllocator(const UnsetAllocator<U>&) noexcept {}
+
+    template <class U>
+    void construct(U* place) noexcept(std::is_nothrow_default_constructible_v<U>) {
+        ::new (static_cast<void*>(place)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* place, Args&&... args) {
+        ::new (static_cast<void*>(place)) U(std::forward<Args>(args)...);
+    }
+};
+
+// The values of a numeric column. resize() leaves new values unset (see
+// UnsetAllocator); resize(rows, value) fills them as usual.
+using NumberColumn = std::vector<double, UnsetAllocator<double>>;
 
 // Text cells of one column. The characters are kept by blocks of block_rows
 // rows, each cell's end as a plain offset into its block, so that the reader
@@ -62,6 +92,9 @@ public:
     // `rows` cells (new ones missing), then each block's rows are set in order
     // from its first row, which starts the block afresh.
     void resize(std::size_t rows);
+    // As resize(), but new cells are unset until the writer sets each of
+    // them: the threads that fill the cells are the first to touch their memory.
+    void resize_unset(std::size_t rows);
     // Inline: the reader sets a cell for every row of a log.
     void set(std::size_t row, std::string_view value) {
         std::string& block = blocks_[row / block_rows].chars;
@@ -84,7 +117,7 @@ private:
         std::string chars;
     };
 
-    std::vector<std::uint64_t> ends_;  // end of each cell in its block, missing flag on top
+    std::vector<std::uint64_t, UnsetAllocator<std::uint64_t>> ends_;  // end of each cell in its block, missing flag on top
     std::vector<Block> blocks_;        // the characters of rows [k * block_rows, (k + 1) * block_rows)
 };
 
@@ -104,7 +137,7 @@ public:
     struct ExtraField {
         std::size_t index;
     };
-    using Column = std::variant<std::vector<double>, TextColumn, ExtraField>;
+    using Column = std::variant<NumberColumn, TextColumn, ExtraField>;
 
     LogTable() = default;
     // A table of whole columns, as the reader makes it: `extras` holds, per
@@ -117,7 +150,8 @@ public:
     // known name must be new, and current_A, temperature_C and timestamp_ms
     // take numbers only (std::invalid_argument otherwise).
     void add_column(std::string name, TextColumn values);
-    void add_column(std::string name, std::vector<double> values);
+    void add_column(std::string name, NumberColumn values);
+    void add_column(std::string name, const std::vector<double>& values);
 
     // Replaces rows [first_row, row_count()) by those of `rows`, a table of
     // the same columns (the reader's reading of bytes appended to the log);
