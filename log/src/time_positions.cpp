@@ -5,6 +5,8 @@
 #include <charconv>
 #include <cstring>
 #include <functional>
+#include <future>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -60,6 +62,21 @@ bool TimeLabels::push_back(std::string_view label) {
 
 void TimeLabels::reserve(std::size_t count) {
     (void)count;  // stretches grow with the jumps between labels, not with their number
+}
+
+void TimeLabels::append(const TimeLabels& later) {
+    const std::size_t text_offset = text_ends_.size();
+    const std::size_t chars_offset = text_chars_.size();
+    text_chars_ += later.text_chars_;
+    for (const std::size_t end : later.text_ends_) text_ends_.push_back(end + chars_offset);
+    for (std::size_t k = 0; k < later.stretches_.size(); ++k) {
+        const Stretch& stretch = later.stretches_[k];
+        const std::size_t end = k + 1 < later.stretches_.size() ? later.stretches_[k + 1].first_position : later.size_;
+        std::uint32_t code = stretch.first_code;
+        if (code & text_bit) code = text_bit | static_cast<std::uint32_t>((code & ~text_bit) + text_offset);
+        push_code(code);  // the stretch's first position: a stretch of its own, or the last one's continuation
+        size_ += end - stretch.first_position - 1;
+    }
 }
 
 void TimeLabels::shrink_to_fit() {
@@ -206,6 +223,53 @@ inline bool next_second(std::string_view previous, std::string_view label) noexc
            same_text(label.substr(0, n - 1), previous.substr(0, n - 1));
 }
 
+// Positions of rows [first, end) worked out on their own, as if the label
+// before them were the latest H:MM:SS label so far and written as its seconds
+// would be: that label is position 0 and each new one the next. Empty when a
+// row needs what the rows before know (an earlier label again, a label of
+// another form, or a first label that is not the latest).
+struct ForwardScan {
+    std::vector<std::uint32_t> x;
+    TimeLabels labels;  // the new labels, from position 1 on
+};
+
+std::optional<ForwardScan> scan_forward(const TextColumn& elapsed, std::size_t first, std::size_t end) {
+    std::size_t before = first;
+    while (before > 0 && elapsed.is_missing(before - 1)) --before;
+    if (before == 0) return std::nullopt;
+    std::string_view previous = elapsed[before - 1];
+    std::int64_t largest = canonical_seconds(previous);
+    if (largest < 0) return std::nullopt;
+    ForwardScan out;
+    out.x.reserve(end - first);
+    std::uint32_t position = 0;
+    bool whole = true;
+    elapsed.visit(first, end, [&](std::size_t, std::string_view label, bool missing) {
+        if (missing || same_text(label, previous)) {
+            out.x.push_back(position);
+            return true;
+        }
+        if (next_second(previous, label)) {
+            out.labels.push_seconds(++largest, label);
+        } else {
+            const std::int64_t value = hms_seconds(label);
+            if (value <= largest || canonical_seconds(label) < 0) return whole = false;
+            largest = value;
+            if (!out.labels.push_back(label)) return whole = false;
+        }
+        position = static_cast<std::uint32_t>(out.labels.size());
+        out.x.push_back(position);
+        previous = label;
+        return true;
+    });
+    if (!whole) return std::nullopt;
+    return out;
+}
+
+// From this many rows on, the second half of the rows is scanned on another
+// core while the first is scanned here.
+constexpr std::size_t parallel_rows = 1'000'000;
+
 }  // namespace
 
 TimePositions compute_time_positions(const TextColumn& elapsed) {
@@ -245,7 +309,7 @@ TimePositions compute_time_positions(const TextColumn& elapsed) {
         }
     };
 
-    elapsed.visit(0, rows, [&](std::size_t row, std::string_view label, bool missing) {
+    const auto scan = [&](std::size_t row, std::string_view label, bool missing) {
         if (row > 0 && missing) {
             out.x.push_back(previous_position);
             return;
@@ -288,7 +352,23 @@ TimePositions compute_time_positions(const TextColumn& elapsed) {
         out.x.push_back(position);
         previous = label;
         previous_position = position;
-    });
+    };
+    // A log that counts up mostly takes the fast paths above, which the second
+    // half can take on its own; it is kept when the first half ends, as
+    // assumed, on its latest label.
+    const std::size_t half = rows >= parallel_rows ? rows / 2 : rows;
+    std::future<std::optional<ForwardScan>> later;
+    if (half < rows) later = std::async(std::launch::async, [&elapsed, half, rows] { return scan_forward(elapsed, half, rows); });
+    elapsed.visit(0, half, scan);
+    if (half < rows) {
+        const std::optional<ForwardScan> tail = later.get();
+        if (tail && previous_is_latest) {
+            for (const std::uint32_t x : tail->x) out.x.push_back(previous_position + x);
+            labels->append(tail->labels);
+        } else {
+            elapsed.visit(half, rows, scan);
+        }
+    }
     labels->shrink_to_fit();
     out.labels = std::move(labels);
     return out;

@@ -75,14 +75,23 @@ std::string hms(std::int64_t seconds) {
 TEST(TimePositionShortcutTest, ShortcutsAgreeWithALookupOfEveryLabel) {
     // Counting up (the shortcut's own case, across minute and hour carries),
     // repeats, jumps, labels seen before, other spellings of a time, text and gaps.
+    // From a million rows the second half is scanned on its own, and kept
+    // only when the first half ends where the second assumed.
     const struct {
         const char* name;
         std::int64_t start;
         double back, other, missing;
+        int rows = 20'000;
+        int back_at = -1;  // a row that repeats an earlier label
     } cases[] = {
         {.name = "counting up", .start = 0, .back = 0, .other = 0, .missing = 0},
         {.name = "across 99:59:59", .start = 99 * 3600 + 3000, .back = 0.01, .other = 0, .missing = 0.01},
         {.name = "everything", .start = 3590, .back = 0.05, .other = 0.05, .missing = 0.05},
+        {.name = "halves", .start = 0, .back = 0, .other = 0, .missing = 0.02, .rows = 1'000'001},
+        {.name = "halves, the first ending on an earlier label", .start = 0, .back = 0, .other = 0, .missing = 0,
+         .rows = 1'000'000, .back_at = 499'999},
+        {.name = "halves, the second seeing an earlier label", .start = 0, .back = 0, .other = 0, .missing = 0,
+         .rows = 1'000'000, .back_at = 750'000},
     };
     std::mt19937_64 random(11);
     std::uniform_real_distribution<double> unit(0, 1);
@@ -90,9 +99,11 @@ TEST(TimePositionShortcutTest, ShortcutsAgreeWithALookupOfEveryLabel) {
         SCOPED_TRACE(c.name);
         Labels labels;
         std::int64_t second = c.start;
-        for (int i = 0; i < 20'000; ++i) {
+        for (int i = 0; i < c.rows; ++i) {
             const double pick = unit(random);
-            if (pick < c.missing) {
+            if (i == c.back_at) {
+                labels.push_back(hms(c.start + second / 2));
+            } else if (pick < c.missing) {
                 labels.push_back(std::nullopt);
             } else if (pick < c.missing + c.back) {
                 labels.push_back(hms(c.start + static_cast<std::int64_t>(unit(random) * static_cast<double>(second - c.start))));
@@ -111,7 +122,9 @@ TEST(TimePositionShortcutTest, ShortcutsAgreeWithALookupOfEveryLabel) {
         EXPECT_EQ(fast.x, plain.x);
         EXPECT_EQ(fast.run_starts, plain.run_starts);
         ASSERT_EQ(fast.labels->size(), plain.labels->size());
-        for (std::size_t p = 0; p < plain.labels->size(); ++p) ASSERT_EQ((*fast.labels)[p], (*plain.labels)[p]) << p;
+        const std::size_t step = 1 + plain.labels->size() / 20'000;  // labels are written out one by one: a sample of a large log
+        for (std::size_t p = 0; p < plain.labels->size(); p += step)
+            ASSERT_EQ((*fast.labels)[p], (*plain.labels)[p]) << p;
     }
 }
 

@@ -70,7 +70,8 @@ public:
         return std::string_view(blocks_[row / block_rows].chars).substr(begin, end - begin);
     }
     // Calls visit(row, cell, missing) for rows [first, end) in order, finding
-    // each block once: for passes over every row of a log.
+    // each block once: for passes over every row of a log. A visit that
+    // returns false ends the walk.
     template <class Visit>
     void visit(std::size_t first, std::size_t end, Visit&& visit) const {
         for (std::size_t block_first = first / block_rows * block_rows; block_first < end; block_first += block_rows) {
@@ -82,7 +83,13 @@ public:
             for (std::size_t i = from; i < to; ++i) {
                 const std::uint64_t cell_end = ends[i];
                 const std::uint64_t text_end = cell_end & ~missing_bit;
-                visit(block_first + i, std::string_view(chars + begin, text_end - begin), (cell_end & missing_bit) != 0);
+                const std::string_view cell(chars + begin, text_end - begin);
+                const bool missing = (cell_end & missing_bit) != 0;
+                if constexpr (std::is_same_v<decltype(visit(block_first + i, cell, missing)), bool>) {
+                    if (!visit(block_first + i, cell, missing)) return;
+                } else {
+                    visit(block_first + i, cell, missing);
+                }
                 begin = text_end;
             }
         }

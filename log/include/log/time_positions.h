@@ -38,6 +38,8 @@ public:
     void reserve(std::size_t count);
     // Gives back room reserved for labels that did not come.
     void shrink_to_fit();
+    // The labels of `later` follow these, their positions moved on by size().
+    void append(const TimeLabels& later);
 
     // The label at the position nearest to x, as shown: a label of more than 64
     // bytes is cut there and ends in "…". Empty beyond the first and last positions.
