@@ -55,11 +55,10 @@ void SeriesIndex::extend(SeriesValues values, std::size_t first_changed) {
     while (!missing_runs_.empty() && missing_runs_.back().first >= kept) missing_runs_.pop_back();
     if (!missing_runs_.empty()) missing_runs_.back().end = std::min(missing_runs_.back().end, kept);
     values_ = values;
-    tree_.grow(values.size(), [this](std::size_t first, std::size_t end) {
-        const detail::SeriesSummary summary = read(first, end);
-        if (summary.missing > 0) note_missing(first, end);
-        return summary;
-    });
+    tree_.grow(values.size(), [this](std::size_t first, std::size_t end) { return read(first, end); });
+    for (std::size_t block = kept / range_block_rows; block < tree_.blocks().size(); ++block)
+        if (tree_.blocks()[block].missing > 0)
+            note_missing(block * range_block_rows, std::min(size(), (block + 1) * range_block_rows));
     update_pieces(kept);
 }
 
@@ -99,40 +98,51 @@ namespace {
 
 // The summary of rows [first, first + count) whose values are v[0, count).
 detail::SeriesSummary summarise(const double* v, std::size_t first, std::size_t count) noexcept {
-    // One branch-free pass for the extremes and the count of missing values
-    // (a NaN fails every comparison, so it never becomes an extreme), then
-    // short searches for the rows that hold them.
+    // One branch-free pass for the extremes and the count of missing values,
+    // in four lanes (one running minimum waits for the comparison before it;
+    // four keep the processor busy), then short searches for the rows that
+    // hold them. A NaN fails every comparison, so it is never an extreme.
     detail::SeriesSummary out;
     if (count == 0) return out;
-    double low = std::numeric_limits<double>::infinity();
-    double high = -low;
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    double low0 = inf, low1 = inf, low2 = inf, low3 = inf;
+    double high0 = -inf, high1 = -inf, high2 = -inf, high3 = -inf;
     std::size_t missing = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        const double value = v[i];
+    const auto take = [&missing](double value, double& low, double& high) {
         low = value < low ? value : low;
         high = value > high ? value : high;
         missing += value != value ? 1 : 0;
+    };
+    std::size_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        take(v[i], low0, high0);
+        take(v[i + 1], low1, high1);
+        take(v[i + 2], low2, high2);
+        take(v[i + 3], low3, high3);
     }
+    for (; i < count; ++i) take(v[i], low0, high0);
+    const double lowest = std::min({low0, low1, low2, low3});
+    const double highest = std::max({high0, high1, high2, high3});
     out.missing = missing;
-    if (missing > 0) {
-        std::size_t i = 0;
+    if (out.missing > 0) {
+        i = 0;
         while (!std::isnan(v[i])) ++i;
         out.first_missing = first + i;
-        if (missing == count) return out;
+        if (out.missing == count) return out;
     }
-    std::size_t i = 0;
+    i = 0;
     while (std::isnan(v[i])) ++i;
     const std::size_t first_present = i;
     out.first = first + i;
     i = count - 1;
     while (std::isnan(v[i])) --i;
     out.last = first + i;
-    out.min = low;
-    out.max = high;
-    for (i = first_present; v[i] != low; ++i) {
+    out.min = lowest;
+    out.max = highest;
+    for (i = first_present; v[i] != lowest; ++i) {
     }
     out.min_row = first + i;
-    for (i = first_present; v[i] != high; ++i) {
+    for (i = first_present; v[i] != highest; ++i) {
     }
     out.max_row = first + i;
     return out;

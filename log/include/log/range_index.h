@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <future>
 #include <limits>
 #include <optional>
 #include <span>
@@ -23,6 +24,8 @@ namespace logview {
 inline constexpr std::size_t range_block_rows = 128;
 inline constexpr std::size_t range_fanout = 8;
 inline constexpr std::size_t no_row = std::numeric_limits<std::size_t>::max();
+// From this many new blocks on, an index reads them on two cores.
+inline constexpr std::size_t parallel_blocks = 8192;
 
 namespace detail {
 
@@ -37,14 +40,28 @@ public:
     // Forgets the rows from `rows` on; the next grow summarises them again.
     void truncate(std::size_t rows) noexcept { rows_ = std::min(rows_, rows); }
 
-    // Summaries of the rows from the first block that `rows_` left incomplete up to `rows`.
+    // Summaries of the rows from the first block that `rows_` left incomplete
+    // up to `rows`. Many blocks are read on two cores: `read` must be safe to
+    // call from two threads at once.
     template <class Read>
     void grow(std::size_t rows, const Read& read) {
         if (levels_.empty()) levels_.emplace_back();
-        std::size_t dirty = rows_ / range_block_rows;  // the last, partial block is summarised again
-        levels_[0].resize(dirty);
-        for (std::size_t first = dirty * range_block_rows; first < rows; first += range_block_rows)
-            levels_[0].push_back(read(first, std::min(rows, first + range_block_rows)));
+        const std::size_t blocks = (rows + range_block_rows - 1) / range_block_rows;
+        std::size_t dirty = std::min(rows_ / range_block_rows, blocks);  // the last, partial block is summarised again
+        levels_[0].resize(blocks);
+        const auto summarise = [&](std::size_t from, std::size_t to) {
+            for (std::size_t block = from; block < to; ++block)
+                levels_[0][block] =
+                    read(block * range_block_rows, std::min(rows, (block + 1) * range_block_rows));
+        };
+        if (blocks > dirty + parallel_blocks) {
+            const std::size_t middle = dirty + (blocks - dirty) / 2;
+            std::future<void> later = std::async(std::launch::async, summarise, middle, blocks);
+            summarise(dirty, middle);
+            later.get();
+        } else {
+            summarise(dirty, blocks);
+        }
         rows_ = rows;
         for (std::size_t level = 0; levels_[level].size() > 1; ++level) {
             if (level + 1 == levels_.size()) levels_.emplace_back();
@@ -81,6 +98,9 @@ public:
         }
         return Summary::join(Summary::join(head, right), tail);
     }
+
+    // The summaries of the blocks of rows, in row order.
+    const std::vector<Summary>& blocks() const noexcept { return levels_.front(); }
 
     std::size_t memory_bytes() const noexcept {
         std::size_t bytes = 0;
