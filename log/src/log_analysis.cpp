@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <future>
 #include <limits>
 #include <numeric>
 #include <optional>
@@ -185,24 +186,16 @@ struct Run {
     bool pending = false;  // on the merge's worklist
 };
 
-// The runs of equal state, from one pass over the currents and intervals that
-// also counts the positive intervals into the bracket giving their median.
-// The inner loop covers one run and calls nothing (see RankBracket).
-struct RunScan {
-    std::vector<Run> runs;
-    std::size_t positive_intervals = 0;
-};
-
-RunScan find_runs(std::span<const double> currents, const RowIntervals& intervals, double threshold,
-                  RankBracket& median) {
+// The runs of equal state, from one pass over the currents and intervals.
+// The inner loop covers one run and calls nothing.
+std::vector<Run> find_runs(std::span<const double> currents, const RowIntervals& intervals, double threshold) {
     const auto state_of = [threshold](double current) {
         return current > threshold    ? RowState::charge
                : current < -threshold ? RowState::discharge
                                       : RowState::rest;
     };
     const std::size_t n = currents.size();
-    RunScan scan;
-    std::vector<Run>& runs = scan.runs;
+    std::vector<Run> runs;
     if (n > 4 * sample_size) {
         // Room for the runs a sample of row pairs foresees, so that a million
         // runs are not copied on every growth of the vector.
@@ -215,24 +208,30 @@ RunScan find_runs(std::span<const double> currents, const RowIntervals& interval
                                                               static_cast<double>(changes) / sample_size);
         reserve_rows(runs, expected + 1024);
     }
-    std::size_t positive = 0;
-    RankBracket::Tally tally = median.tally();
     for (std::size_t i = 0; i < n;) {
         Run run{.first = i, .state = state_of(current_or_zero(currents[i]))};
         double duration = 0.0;
         do {
-            const double dt = intervals[i];
-            duration += dt;
-            positive += static_cast<std::size_t>(dt > 0.0);  // dt_0 is 0
-            tally.count(dt > 0.0 ? dt : skipped);
+            duration += intervals[i];
             ++i;
         } while (i < n && state_of(current_or_zero(currents[i])) == run.state);
         run.duration = duration;
         runs.push_back(run);
     }
-    scan.positive_intervals = positive;
+    return runs;
+}
+
+// Counts the positive intervals into the bracket giving their median; how many there are.
+std::size_t count_positive_intervals(const RowIntervals& intervals, std::size_t n, RankBracket& median) {
+    std::size_t positive = 0;
+    RankBracket::Tally tally = median.tally();
+    for (std::size_t i = 1; i < n; ++i) {  // dt_0 is 0
+        const double dt = intervals[i];
+        positive += static_cast<std::size_t>(dt > 0.0);
+        tally.count(dt > 0.0 ? dt : skipped);
+    }
     median.take(tally);
-    return scan;
+    return positive;
 }
 
 // Merges runs shorter than min_phase_seconds into their neighbours and
@@ -338,31 +337,16 @@ std::vector<Run> merge_short_runs(std::vector<Run> runs) {
     return runs;
 }
 
-// The figures of each phase and the quality report's counts and gaps, from
-// one pass over the rows: every pass over ten million rows costs 20 to 50 ms
-// of memory traffic, so the counts ride along with the phase sums.
-void measure_rows(const LogTable& table, const std::vector<Run>& runs, const RowIntervals& intervals,
-                  std::vector<LogPhase>& phases, LogQuality& quality) {
+// The figures of each phase, from one pass over its rows.
+void measure_phases(const LogTable& table, const std::vector<Run>& runs, const RowIntervals& intervals,
+                    std::vector<LogPhase>& phases, std::size_t& missing_temperature_rows) {
     const std::span<const double> currents = table.current_A();
     const std::span<const double> temperatures = table.temperature_C();
-    const std::span<const double> stamps = table.numeric(columns::timestamp_ms);
-    const bool stamped = intervals.from_timestamps();
     const TextColumn* labels = table.text(columns::elapsed_hms);
     const auto label = [&](std::size_t row) -> std::optional<std::string> {
         if (!labels || labels->is_missing(row)) return std::nullopt;
         return std::string((*labels)[row]);
     };
-    const double gap_limit = quality.median_interval_s ? 10.0 * *quality.median_interval_s : infinity;
-    // Running counts in locals, kept in registers through the rows.
-    std::size_t missing_currents = 0;
-    double time_without_current = 0.0;
-    std::size_t zero_intervals = 0;
-    std::size_t backward_steps = 0;
-    std::size_t gaps = 0;
-    double gap_seconds = 0.0;
-    double largest_gap = 0.0;
-    std::size_t largest_gap_row = 0;
-
     phases.reserve(runs.size());
     for (std::size_t p = 0; p < runs.size(); ++p) {
         LogPhase phase;
@@ -381,8 +365,7 @@ void measure_rows(const LogTable& table, const std::vector<Run>& runs, const Row
         std::size_t temperature_rows = 0;
         double temp_max = -infinity;
         for (std::size_t i = phase.first_row; i <= phase.last_row; ++i) {
-            const double reading = currents[i];
-            const double current = current_or_zero(reading);
+            const double current = current_or_zero(currents[i]);
             const double dt = intervals[i];
             duration += dt;
             charge_in += select_or_zero(current > 0.0, current * dt);
@@ -394,25 +377,10 @@ void measure_rows(const LogTable& table, const std::vector<Run>& runs, const Row
             const double temperature = temperatures[i];
             temperature_rows += static_cast<std::size_t>(!std::isnan(temperature));
             temp_max = temperature > temp_max ? temperature : temp_max;  // a NaN compares false
-            const bool no_current = std::isnan(reading);
-            missing_currents += static_cast<std::size_t>(no_current);
-            time_without_current += select_or_zero(no_current, dt);
-            if (stamped && i > 0) {
-                zero_intervals += static_cast<std::size_t>(std::isnan(stamps[i - 1]) | std::isnan(stamps[i]));
-                backward_steps += static_cast<std::size_t>(stamps[i] < stamps[i - 1]);
-            }
-            if (dt > gap_limit) {
-                ++gaps;
-                gap_seconds += dt;
-                if (dt > largest_gap) {
-                    largest_gap = dt;
-                    largest_gap_row = i;
-                }
-            }
         }
         phase.duration_s = duration;
         phase.peak_a = peak;
-        quality.missing_temperature_rows += (phase.last_row - phase.first_row + 1) - temperature_rows;
+        missing_temperature_rows += (phase.last_row - phase.first_row + 1) - temperature_rows;
         phase.ah_in = charge_in / 3600.0;
         phase.ah_out = charge_out / 3600.0;
         phase.mean_a = phase.duration_s > 0.0 ? (phase.ah_in - phase.ah_out) * 3600.0 / phase.duration_s : 0.0;
@@ -428,6 +396,41 @@ void measure_rows(const LogTable& table, const std::vector<Run>& runs, const Row
         }
         phases.push_back(std::move(phase));
     }
+}
+
+// The quality report's counts and gaps, from one pass over the rows.
+void measure_quality(const LogTable& table, const RowIntervals& intervals, LogQuality& quality) {
+    const std::span<const double> currents = table.current_A();
+    const std::span<const double> stamps = table.numeric(columns::timestamp_ms);
+    const bool stamped = intervals.from_timestamps();
+    const double gap_limit = quality.median_interval_s ? 10.0 * *quality.median_interval_s : infinity;
+    // Running counts in locals, kept in registers through the rows.
+    std::size_t missing_currents = 0;
+    double time_without_current = 0.0;
+    std::size_t zero_intervals = 0;
+    std::size_t backward_steps = 0;
+    std::size_t gaps = 0;
+    double gap_seconds = 0.0;
+    double largest_gap = 0.0;
+    std::size_t largest_gap_row = 0;
+    for (std::size_t i = 0; i < currents.size(); ++i) {
+        const double dt = intervals[i];
+        const bool no_current = std::isnan(currents[i]);
+        missing_currents += static_cast<std::size_t>(no_current);
+        time_without_current += select_or_zero(no_current, dt);
+        if (stamped && i > 0) {
+            zero_intervals += static_cast<std::size_t>(std::isnan(stamps[i - 1]) | std::isnan(stamps[i]));
+            backward_steps += static_cast<std::size_t>(stamps[i] < stamps[i - 1]);
+        }
+        if (dt > gap_limit) {
+            ++gaps;
+            gap_seconds += dt;
+            if (dt > largest_gap) {
+                largest_gap = dt;
+                largest_gap_row = i;
+            }
+        }
+    }
     quality.missing_current_rows = missing_currents;
     quality.time_without_current_s = time_without_current;
     quality.zero_interval_rows = zero_intervals;
@@ -438,6 +441,15 @@ void measure_rows(const LogTable& table, const std::vector<Run>& runs, const Row
         quality.largest_gap_s = largest_gap;
         quality.largest_gap_row = largest_gap_row;
     }
+}
+
+// From this many rows on, passes with outputs of their own run on two cores.
+constexpr std::size_t parallel_rows = 1'000'000;
+
+// Runs `task` on another thread when there are many rows, else when asked for.
+template <class Task>
+auto beside(std::size_t rows, Task task) {
+    return std::async(rows >= parallel_rows ? std::launch::async : std::launch::deferred, std::move(task));
 }
 
 // The median of the positive intervals, of which the bracket has seen all `count`.
@@ -497,22 +509,30 @@ LogAnalysis analyse_log(const LogTable& table) {
     const RowIntervals intervals(table);
     const std::span<const double> currents = table.current_A();
     const std::size_t n = currents.size();
-    analysis.threshold_a = row_state_threshold(currents);
 
+    // Passes that read the same rows for different results run side by side,
+    // each in row order, so every figure is what one pass would give.
     const auto positive = [&](std::size_t i) {
         const double dt = intervals[i];
         return dt > 0.0 ? dt : skipped;
     };
     RankBracket median(sample_values(1, std::max<std::size_t>(n, 1), positive), 0.5, 0.5, n);
-    RunScan scan = find_runs(currents, intervals, analysis.threshold_a, median);
+    std::future<std::size_t> positive_intervals =
+        beside(n, [&] { return count_positive_intervals(intervals, n, median); });
+    analysis.threshold_a = row_state_threshold(currents);
+    std::vector<Run> runs = find_runs(currents, intervals, analysis.threshold_a);
 
     LogQuality& quality = analysis.quality;
     quality.interval_source =
         intervals.from_timestamps() ? IntervalSource::timestamp_ms : IntervalSource::one_second_per_row;
     quality.rows = n;
-    quality.median_interval_s = median_interval(median, scan.positive_intervals, intervals, n);
-    const std::vector<Run> phase_runs = merge_short_runs(std::move(scan.runs));
-    measure_rows(table, phase_runs, intervals, analysis.phases, quality);
+    quality.median_interval_s = median_interval(median, positive_intervals.get(), intervals, n);
+    std::future<void> quality_pass = beside(n, [&] { measure_quality(table, intervals, quality); });
+    const std::vector<Run> phase_runs = merge_short_runs(std::move(runs));
+    std::size_t missing_temperature_rows = 0;
+    measure_phases(table, phase_runs, intervals, analysis.phases, missing_temperature_rows);
+    quality_pass.get();
+    quality.missing_temperature_rows = missing_temperature_rows;
     analysis.cycles = find_cycles(analysis.phases);
     return analysis;
 }
