@@ -288,9 +288,14 @@ void LogChart::refresh_curves(bool force) {
         const ReducedFor now = reduced_for(panel);
         if (!force && now == reduced) return;
         reduced = now;
-        set_curve_points(*curve, s.reduction ? reduce_curve(positions, index, *curve->keyAxis(), *curve->valueAxis(),
-                                                            look::value_limit)
-                                             : every_row(positions, index, look::value_limit));
+        const std::vector<CurvePoint> points =
+            s.reduction ? reduce_curve(positions, index, *curve->keyAxis(), *curve->valueAxis(), look::value_limit)
+                        : every_row(positions, index, look::value_limit);
+        // With more points than pixel columns the curve is strokes up and down
+        // each column, which antialiasing leaves looking the same but paints
+        // at half the speed; fewer points are joined by slanted lines, which it smooths.
+        curve->setAntialiased(points.size() <= static_cast<std::size_t>(std::max(panel->width(), 0)));
+        set_curve_points(*curve, points);
     };
     // Both curves read the table: once it is released they keep their last reduction.
     if (s.table || force) {

@@ -189,6 +189,21 @@ TEST(ReductionTest, SavingAtAnotherSizeReducesForTheSavedWidth) {
     EXPECT_LE(point_count(curve_named(canvas, "current_curve")), 4 * 300 + 8) << "drawn for the file's width";
 }
 
+TEST(ReductionTest, DenseViewsDrawWithoutAntialiasingAndSparseOnesWithIt) {
+    std::vector<double> current;
+    for (int i = 0; i < 20'000; ++i) current.push_back(std::sin(i / 30.0));
+    const LogTable table = make_log(current);
+    const std::unique_ptr<LogChart> chart = chart_of(table);
+    ChartCanvas& canvas = chart->canvas();
+    canvas.resize(900, 560);
+    canvas.replot();
+    const QCPAbstractPlottable* curve = curve_named(canvas, "current_curve");
+    EXPECT_FALSE(curve->antialiased()) << "strokes up and down each pixel column";
+    time_axis(*chart)->setRange(100, 200);
+    canvas.replot();
+    EXPECT_TRUE(curve->antialiased()) << "slanted lines between a hundred rows";
+}
+
 TEST(ReductionTest, VisibleRowsAndTheirStatisticsFollowTheView) {
     std::vector<double> current;
     std::vector<double> temperature;
