@@ -142,18 +142,10 @@ private:
 
     void add_column(std::size_t first, std::size_t end) {
         pieces_.clear();
-        std::size_t leading_gap = no_row;
-        for (std::size_t row = first; row < end;) {
-            const std::size_t missing = series_.next_missing(row);
-            const std::size_t piece_end = std::min(missing, end);
-            if (piece_end > row)
-                pieces_.push_back({series_.range(row, piece_end), piece_end == end ? no_row : missing});
-            else
-                leading_gap = missing;  // the column starts in a gap
-            if (piece_end == end) break;
-            row = series_.next_present(missing);
-        }
-        if (leading_gap != no_row) add_break(leading_gap);
+        series_.visit_pieces(first, end, [&](const SeriesRange& range, std::size_t gap_after) {
+            pieces_.push_back({range, gap_after});
+        });
+        if (series_.next_missing(first) == first) add_break(first);  // the column starts in a gap
         if (pieces_.size() <= 2) {
             for (const Piece& piece : pieces_) add_piece(piece);
             return;

@@ -163,21 +163,16 @@ detail::SeriesSummary SeriesIndex::read(std::size_t first, std::size_t end) cons
     return out;
 }
 
-SeriesRange SeriesIndex::range(std::size_t first, std::size_t end) const {
-    const detail::SeriesSummary s = [&] {
-        end = std::min(end, size());
-        if (!pieces_.empty() && first < end) {
-            // Exactly one gap-free piece: its stored summary.
-            const std::size_t k = static_cast<std::size_t>(
-                std::partition_point(missing_runs_.begin(), missing_runs_.end(),
-                                     [first](const MissingRun& run) { return run.end <= first; }) -
-                missing_runs_.begin());
-            const std::size_t piece_first = k == 0 ? 0 : missing_runs_[k - 1].end;
-            const std::size_t piece_end = k < missing_runs_.size() ? missing_runs_[k].first : size();
-            if (piece_first == first && piece_end == end) return pieces_[k];
-        }
-        return tree_.query(first, end, [this](std::size_t from, std::size_t to) { return read(from, to); });
-    }();
+detail::SeriesSummary SeriesIndex::summary(std::size_t first, std::size_t end, std::size_t k) const {
+    if (!pieces_.empty() && first < end) {
+        const std::size_t piece_first = k == 0 ? 0 : missing_runs_[k - 1].end;
+        const std::size_t piece_end = k < missing_runs_.size() ? missing_runs_[k].first : size();
+        if (piece_first == first && piece_end == end) return pieces_[k];
+    }
+    return tree_.query(first, end, [this](std::size_t from, std::size_t to) { return read(from, to); });
+}
+
+SeriesRange SeriesIndex::range_of(const detail::SeriesSummary& s) const {
     SeriesRange out;
     out.first_missing = s.first_missing;
     out.missing = s.missing;
@@ -188,6 +183,16 @@ SeriesRange SeriesIndex::range(std::size_t first, std::size_t end) const {
         out.last = RowValue{s.last, values_[s.last]};
     }
     return out;
+}
+
+SeriesRange SeriesIndex::range(std::size_t first, std::size_t end) const {
+    end = std::min(end, size());
+    // The piece `first` lies in, if any: a range that is exactly one is answered from its summary.
+    const std::size_t k = static_cast<std::size_t>(
+        std::partition_point(missing_runs_.begin(), missing_runs_.end(),
+                             [first](const MissingRun& run) { return run.end <= first; }) -
+        missing_runs_.begin());
+    return range_of(summary(first, end, k));
 }
 
 std::size_t SeriesIndex::next_missing(std::size_t row) const noexcept {

@@ -67,6 +67,31 @@ void expect_pieces(const SeriesIndex& index, std::span<const double> values) {
     }
 }
 
+// The gap-free pieces of rows [first, end) as visit_pieces gives them, against a plain walk.
+void expect_visited_pieces(const SeriesIndex& index, std::span<const double> values, std::size_t first,
+                           std::size_t end) {
+    std::vector<std::pair<SeriesRange, std::size_t>> visited;
+    index.visit_pieces(first, end, [&](const SeriesRange& range, std::size_t gap_after) {
+        visited.emplace_back(range, gap_after);
+    });
+    std::size_t k = 0;
+    end = std::min(end, values.size());
+    for (std::size_t row = first; row < end;) {
+        if (std::isnan(values[row])) {
+            ++row;
+            continue;
+        }
+        std::size_t piece_end = row;
+        while (piece_end < end && !std::isnan(values[piece_end])) ++piece_end;
+        ASSERT_LT(k, visited.size()) << "a piece from row " << row << " is missing";
+        expect_same(visited[k].first, brute_range(values, row, piece_end));
+        EXPECT_EQ(visited[k].second, piece_end < end ? piece_end : no_row);
+        ++k;
+        row = piece_end;
+    }
+    EXPECT_EQ(k, visited.size());
+}
+
 struct SeriesCase {
     const char* name;
     std::size_t rows;
@@ -129,6 +154,7 @@ TEST(SeriesIndexTest, AgreesWithAPlainPassOverEveryRange) {
         for (const auto& [first, end] : ranges_of(c.rows, random)) {
             SCOPED_TRACE("rows " + std::to_string(first) + ".." + std::to_string(end));
             expect_same(index.range(first, end), brute_range(values, first, end));
+            expect_visited_pieces(index, values, first, end);
             if (::testing::Test::HasFailure()) return;
         }
     }

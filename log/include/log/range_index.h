@@ -179,6 +179,13 @@ public:
     std::size_t next_missing(std::size_t row) const noexcept;
     std::size_t next_present(std::size_t row) const noexcept;
 
+    // Rows [first, end) as gap-free pieces in row order: calls
+    // visit(range, gap_after) for each, with the first missing row after it
+    // inside [first, end), or no_row. One search for the first piece, then a
+    // step per piece.
+    template <class Visit>
+    void visit_pieces(std::size_t first, std::size_t end, Visit&& visit) const;
+
     std::size_t memory_bytes() const noexcept {
         return tree_.memory_bytes() + missing_runs_.capacity() * sizeof(MissingRun) +
                pieces_.capacity() * sizeof(detail::SeriesSummary);
@@ -202,7 +209,31 @@ private:
     // two, after the last), kept while there are fewer pieces than blocks: a
     // drawing asks for every piece in view, and most lie inside a pixel column.
     std::vector<detail::SeriesSummary> pieces_;
+
+    // What range() answers, from a summary.
+    SeriesRange range_of(const detail::SeriesSummary& summary) const;
+    // Rows [first, end) from the tree, or from piece k's summary when they are exactly that piece.
+    detail::SeriesSummary summary(std::size_t first, std::size_t end, std::size_t k) const;
 };
+
+template <class Visit>
+void SeriesIndex::visit_pieces(std::size_t first, std::size_t end, Visit&& visit) const {
+    end = std::min(end, size());
+    // Run k is the first missing run that ends after `row`; row lies in it or in piece k before it.
+    std::size_t k = static_cast<std::size_t>(
+        std::partition_point(missing_runs_.begin(), missing_runs_.end(),
+                             [first](const MissingRun& run) { return run.end <= first; }) -
+        missing_runs_.begin());
+    for (std::size_t row = first; row < end;) {
+        if (k < missing_runs_.size() && missing_runs_[k].first <= row) {
+            row = missing_runs_[k++].end;
+            continue;
+        }
+        const std::size_t piece_end = std::min(end, k < missing_runs_.size() ? missing_runs_[k].first : size());
+        visit(range_of(summary(row, piece_end, k)), piece_end < end ? piece_end : no_row);
+        row = piece_end;
+    }
+}
 
 // The summary's figures over any row range (what compute_range_statistics
 // answers by a pass over the rows) in O(log n): charge in and out with the
