@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <functional>
 #include <future>
 #include <cmath>
 #include <new>
@@ -282,25 +283,34 @@ void LogChart::refresh_curves(bool force) {
     State& s = *state_;
     if (!s.series.positions) return;
     const TimePositions& positions = *s.series.positions;
-    const auto refresh = [&](QCPAbstractPlottable* curve, const SeriesIndex& index, ReducedFor& reduced) {
-        if (!curve) return;
-        QCPAxisRect* panel = curve->keyAxis()->axisRect();
-        const ReducedFor now = reduced_for(panel);
-        if (!force && now == reduced) return;
+    // The points of a curve whose view or size changed; nothing when it is drawn as it stands.
+    const auto reduction_of = [&](QCPAbstractPlottable* curve, const SeriesIndex& index,
+                                  ReducedFor& reduced) -> std::function<std::vector<CurvePoint>()> {
+        if (!curve) return {};
+        const ReducedFor now = reduced_for(curve->keyAxis()->axisRect());
+        if (!force && now == reduced) return {};
         reduced = now;
-        const std::vector<CurvePoint> points =
-            s.reduction ? reduce_curve(positions, index, *curve->keyAxis(), *curve->valueAxis(), look::value_limit)
-                        : every_row(positions, index, look::value_limit);
+        if (!s.reduction) return [&positions, &index] { return every_row(positions, index, look::value_limit); };
+        return [&positions, &index, curve] {
+            return reduce_curve(positions, index, *curve->keyAxis(), *curve->valueAxis(), look::value_limit);
+        };
+    };
+    const auto show = [](QCPAbstractPlottable* curve, const std::vector<CurvePoint>& points) {
         // With more points than pixel columns the curve is strokes up and down
         // each column, which antialiasing leaves looking the same but paints
         // at half the speed; fewer points are joined by slanted lines, which it smooths.
-        curve->setAntialiased(points.size() <= static_cast<std::size_t>(std::max(panel->width(), 0)));
+        curve->setAntialiased(points.size() <= static_cast<std::size_t>(std::max(curve->keyAxis()->axisRect()->width(), 0)));
         set_curve_points(*curve, points);
     };
     // Both curves read the table: once it is released they keep their last reduction.
     if (s.table || force) {
-        refresh(s.current_curve, s.current_index, s.current_reduced);
-        refresh(s.temperature_curve, s.temperature_index, s.temperature_reduced);
+        const auto current = reduction_of(s.current_curve, s.current_index, s.current_reduced);
+        const auto temperature = reduction_of(s.temperature_curve, s.temperature_index, s.temperature_reduced);
+        // The two reductions read only the indexes and the axes, which stay as they are meanwhile.
+        std::future<std::vector<CurvePoint>> temperature_points;
+        if (temperature) temperature_points = std::async(current ? std::launch::async : std::launch::deferred, temperature);
+        if (current) show(s.current_curve, current());
+        if (temperature) show(s.temperature_curve, temperature_points.get());
     }
 
     const QCPRange time = time_axis(canvas_->current_panel())->range();
