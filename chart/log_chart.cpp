@@ -176,7 +176,9 @@ void LogChart::draw_panels(bool first_drawing, double lower, double upper) {
     style_time_axis(*canvas_, *canvas_->current_panel());
     style_time_axis(*canvas_, *canvas_->temperature_panel());
     s.current_reduced = s.temperature_reduced = ReducedFor{};
-    canvas_->lay_out();
+    // A chart on screen is reduced for its size now; one not shown yet (a
+    // new figure) at its first drawing, when it has the size it is shown at.
+    if (canvas_->isVisible()) canvas_->lay_out();
 }
 
 void LogChart::redraw(const LogTable& table, ChartSeries series, const ChartColors& colors) {

@@ -36,6 +36,7 @@ Chart build(LogTable log, const ChartColors& colors = blue_orange) {
     auto table = std::make_unique<const LogTable>(std::move(log));
     std::unique_ptr<LogChart> widget = build_chart(*table, unsmoothed_series(*table), colors);
     ChartCanvas& canvas = widget->canvas();
+    canvas.lay_out();  // as its first drawing would: the curves are reduced for its size
     return {std::move(table), std::move(widget), canvas};
 }
 

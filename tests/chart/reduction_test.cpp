@@ -196,7 +196,7 @@ TEST(ReductionTest, DenseViewsDrawWithoutAntialiasingAndSparseOnesWithIt) {
     const std::unique_ptr<LogChart> chart = chart_of(table);
     ChartCanvas& canvas = chart->canvas();
     canvas.resize(900, 560);
-    canvas.replot();
+    canvas.lay_out();
     const QCPAbstractPlottable* curve = curve_named(canvas, "current_curve");
     EXPECT_FALSE(curve->antialiased()) << "strokes up and down each pixel column";
     time_axis(*chart)->setRange(100, 200);
