@@ -227,10 +227,11 @@ void LogChart::append_rows(const LogTable& table, ChartSeries series, std::size_
     }
     const double new_last = static_cast<double>(s.series.positions->labels->size()) - 1;
     const double slide = showed_end ? new_last - old_last : 0;  // a view of the end follows it
-    // Most appends change neither an extreme nor the kind of curve: the figure
-    // stays, its curves are reduced again at the next layout.
+    // Most appends add rows without reading any again, grow the positions and
+    // their labels in place and change neither an extreme nor the kind of
+    // curve: the figure stays, its curves are reduced again at the next layout.
     const TimePositions& positions = *s.series.positions;
-    const bool same_figure = s.current_extremes == old_current_extremes &&
+    const bool same_figure = first_changed == old_rows && s.current_extremes == old_current_extremes &&
                              temperature_extremes_of(s.temperature_index) == s.temperature_extremes &&
                              positions.non_decreasing == was_graph && canvas_->time_labels() == positions.labels;
     if (same_figure) {

@@ -2,7 +2,10 @@
 // end, keeps its width, and none of it enters the toolbar's history.
 #include <gtest/gtest.h>
 
+#include <QPointer>
+
 #include "chart/log_chart.h"
+#include "log/log_follow.h"
 #include "chart_canvas.h"
 #include "chart_test_tables.h"
 #include "navigation_toolbar.h"
@@ -70,19 +73,33 @@ TEST(ChartAppendTest, NewRowsAreDrawnAndANewExtremeMovesItsTag) {
     const LogTable within = make_log({1, 2, 3, -1, 0, 5, 4, 3, 2, 1, 2, 3}, std::vector<double>(12, 20));
     const LogTable beyond =
         make_log({1, 2, 3, -1, 0, 5, 4, 3, 2, 1, 2, 3, 7}, std::vector<double>{20, 20, 20, 20, 20, 20, 20, 20, 20, 20, 20, 20, 21});
-    auto chart = build_chart(before, unsmoothed_series(before), {QColor("#1976D2"), QColor("#FF9800")});
+    // Positions and labels grown in place, as a follower grows them.
+    auto positions = std::make_shared<TimePositions>(*time_positions_of(before));
+    auto labels = std::make_shared<TimeLabels>(*positions->labels);
+    positions->labels = labels;
+    std::int64_t largest = largest_hms_seconds(*labels);
+    const auto grow = [&](const LogTable& table, std::size_t first_row) {
+        ASSERT_TRUE(extend_time_positions(*positions, *labels, *table.text(columns::elapsed_hms), first_row, largest));
+    };
+    auto chart = build_chart(before, {positions, 0}, {QColor("#1976D2"), QColor("#FF9800")});
     ChartCanvas& canvas = chart->canvas();
     canvas.resize(900, 600);
-    canvas.replot();
+    canvas.lay_out();
     const QCPAbstractItem* max_tag = item_named(canvas, "max_tag");
+    const int items = canvas.itemCount();
+    QObject* const guard = new QObject(const_cast<QCPAbstractItem*>(max_tag));  // goes with the tag
+    const QPointer<QObject> tag_alive(guard);
 
-    chart->append_rows(within, unsmoothed_series(within), 10);
+    grow(within, 10);
+    chart->append_rows(within, {positions, 0}, 10);
     canvas.replot();
-    EXPECT_EQ(item_named(canvas, "max_tag"), max_tag) << "the figure stays";
+    EXPECT_TRUE(tag_alive) << "the figure stays";
+    EXPECT_EQ(canvas.itemCount(), items);
     EXPECT_EQ(last_key(canvas, "current_curve"), 11);
     EXPECT_EQ(last_key(canvas, "temperature_curve"), 11);
 
-    chart->append_rows(beyond, unsmoothed_series(beyond), 12);
+    grow(beyond, 12);
+    chart->append_rows(beyond, {positions, 0}, 12);
     canvas.replot();
     const auto* tag = qobject_cast<const QCPItemText*>(item_named(canvas, "max_tag"));
     ASSERT_TRUE(tag);
