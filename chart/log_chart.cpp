@@ -302,7 +302,8 @@ void LogChart::refresh_curves(bool force) {
         // With more points than pixel columns the curve is strokes up and down
         // each column, which antialiasing leaves looking the same but paints
         // at half the speed; fewer points are joined by slanted lines, which it smooths.
-        curve->setAntialiased(points.size() <= static_cast<std::size_t>(std::max(curve->keyAxis()->axisRect()->width(), 0)));
+        const int columns = std::max(curve->keyAxis()->axisRect()->width(), 0);
+        curve->setAntialiased(points.size() <= static_cast<std::size_t>(columns));
         set_curve_points(*curve, points);
     };
     // Both curves read the table: once it is released they keep their last reduction.
@@ -311,7 +312,8 @@ void LogChart::refresh_curves(bool force) {
         const auto temperature = reduction_of(s.temperature_curve, s.temperature_index, s.temperature_reduced);
         // The two reductions read only the indexes and the axes, which stay as they are meanwhile.
         std::future<std::vector<CurvePoint>> temperature_points;
-        if (temperature) temperature_points = std::async(current ? std::launch::async : std::launch::deferred, temperature);
+        if (temperature)
+            temperature_points = std::async(current ? std::launch::async : std::launch::deferred, temperature);
         if (current) show(s.current_curve, current());
         if (temperature) show(s.temperature_curve, temperature_points.get());
     }

@@ -16,12 +16,12 @@ double SeriesValues::operator[](std::size_t row) const noexcept {
 }
 
 void SeriesValues::copy(std::size_t first, std::size_t end, double* out) const noexcept {
+    const auto from = source_.begin() + static_cast<std::ptrdiff_t>(first);
+    const auto to = source_.begin() + static_cast<std::ptrdiff_t>(end);
     if (!missing_as_zero_)
-        std::copy(source_.begin() + static_cast<std::ptrdiff_t>(first), source_.begin() + static_cast<std::ptrdiff_t>(end),
-                  out);
+        std::copy(from, to, out);
     else if (window_ == 1)
-        std::transform(source_.begin() + static_cast<std::ptrdiff_t>(first),
-                       source_.begin() + static_cast<std::ptrdiff_t>(end), out, current_or_zero);
+        std::transform(from, to, out, current_or_zero);
     else
         smooth_current_rows(source_, window_, first, end, out);
 }

@@ -358,7 +358,8 @@ TimePositions compute_time_positions(const TextColumn& elapsed) {
     // assumed, on its latest label.
     const std::size_t half = rows >= parallel_rows ? rows / 2 : rows;
     std::future<std::optional<ForwardScan>> later;
-    if (half < rows) later = std::async(std::launch::async, [&elapsed, half, rows] { return scan_forward(elapsed, half, rows); });
+    if (half < rows)
+        later = std::async(std::launch::async, [&elapsed, half, rows] { return scan_forward(elapsed, half, rows); });
     elapsed.visit(0, half, scan);
     if (half < rows) {
         const std::optional<ForwardScan> tail = later.get();

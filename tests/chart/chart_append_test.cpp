@@ -71,8 +71,9 @@ double last_key(QCustomPlot& plot, const char* curve) {
 TEST(ChartAppendTest, NewRowsAreDrawnAndANewExtremeMovesItsTag) {
     const LogTable before = make_log({1, 2, 3, -1, 0, 5, 4, 3, 2, 1}, std::vector<double>(10, 20));
     const LogTable within = make_log({1, 2, 3, -1, 0, 5, 4, 3, 2, 1, 2, 3}, std::vector<double>(12, 20));
-    const LogTable beyond =
-        make_log({1, 2, 3, -1, 0, 5, 4, 3, 2, 1, 2, 3, 7}, std::vector<double>{20, 20, 20, 20, 20, 20, 20, 20, 20, 20, 20, 20, 21});
+    std::vector<double> temperatures(12, 20);
+    temperatures.push_back(21);
+    const LogTable beyond = make_log({1, 2, 3, -1, 0, 5, 4, 3, 2, 1, 2, 3, 7}, temperatures);
     // Positions and labels grown in place, as a follower grows them.
     auto positions = std::make_shared<TimePositions>(*time_positions_of(before));
     auto labels = std::make_shared<TimeLabels>(*positions->labels);

@@ -225,7 +225,11 @@ TEST(DataCursorTest, FirstRowOfAPositionAcrossRunsAndMissingValuesAsDashes) {
         EXPECT_EQ(first_row_at(positions, position), first_rows[position]) << position;
 
     const double missing = std::numeric_limits<double>::quiet_NaN();
-    EXPECT_EQ(cursor_text({.position = 0, .label = "1:17:30", .current = -2.8814, .temperature = missing, .smoothed = std::nullopt}),
+    EXPECT_EQ(cursor_text({.position = 0,
+                           .label = "1:17:30",
+                           .current = -2.8814,
+                           .temperature = missing,
+                           .smoothed = std::nullopt}),
               QStringLiteral("Время: 1:17:30   Ток: -2.881 A   Темп.: —"));
     EXPECT_EQ(cursor_text({.position = 0, .label = "x", .current = missing, .temperature = 27.44, .smoothed = 0.0}),
               QStringLiteral("Время: x   Ток: —   Сглаж.: 0.000 A   Темп.: 27.4 °C"));
