@@ -92,12 +92,13 @@ void LogFollower::start() {
     if (!app_.last_df_ || !app_.canvas_widget_) return;
     try {
         follow_ = std::make_unique<LogFollow>(path_, *app_.last_df_);
+        // None after a chart phase that failed: found here, as a restyle would.
+        if (!app_.positions_) app_.positions_ = chart::time_positions_of(*app_.last_df_);
     } catch (const LoadFailure& failure) {
         end(qt_text(failure.message()));
         return;
     }
     // The positions the chart draws, as objects of this follower's own that grow in place.
-    if (!app_.positions_) return;
     positions_ = std::make_shared<TimePositions>(*app_.positions_);
     labels_ = std::make_shared<TimeLabels>(*app_.positions_->labels);
     positions_->labels = labels_;

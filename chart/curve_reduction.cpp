@@ -163,8 +163,13 @@ private:
     // draw nothing and pieces of one value a dot; both are kept as they are.
     void add_inner_pieces(Piece& first, std::span<const Piece> inner, Piece& last) {
         strokes_.clear();
-        for (const Piece& piece : inner)
-            if (const std::optional<Stroke> stroke = stroke_of(piece)) strokes_.push_back(*stroke);
+        as_they_are_.clear();
+        for (const Piece& piece : inner) {
+            if (const std::optional<Stroke> stroke = stroke_of(piece))
+                strokes_.push_back(*stroke);
+            else
+                as_they_are_.push_back(&piece);
+        }
         std::sort(strokes_.begin(), strokes_.end(), [](const Stroke& a, const Stroke& b) { return a.top < b.top; });
         std::size_t merged_count = 0;
         for (std::size_t i = 0; i < strokes_.size();) {
@@ -184,8 +189,7 @@ private:
             add_point(key_row, stroke.max);
             add_break(key_row);
         }
-        for (const Piece& piece : inner)
-            if (!stroke_of(piece)) add_piece(piece);
+        for (const Piece* piece : as_they_are_) add_piece(*piece);
         add_piece(last);
     }
 
@@ -234,6 +238,7 @@ private:
     std::vector<CurvePoint> points_;
     std::vector<Piece> pieces_;
     std::vector<Stroke> strokes_;
+    std::vector<const Piece*> as_they_are_;  // inner pieces of one row or one value
 };
 
 }  // namespace
