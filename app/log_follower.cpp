@@ -98,11 +98,10 @@ void LogFollower::start() {
         end(qt_text(failure.message()));
         return;
     }
-    // The positions the chart draws, as objects of this follower's own that grow in place.
-    positions_ = std::make_shared<TimePositions>(*app_.positions_);
-    labels_ = std::make_shared<TimeLabels>(*app_.positions_->labels);
-    positions_->labels = labels_;
-    app_.positions_ = positions_;
+    // The positions the chart draws grow in place, not copied: made mutable
+    // (time_positions_of, compute_time_positions), they are only shared as const.
+    positions_ = std::const_pointer_cast<TimePositions>(app_.positions_);
+    labels_ = std::const_pointer_cast<TimeLabels>(app_.positions_->labels);
     largest_seconds_ = largest_hms_seconds(*labels_);
     summary_ = {};
     summary_.add_rows(*app_.last_df_, 0, app_.last_df_->row_count());
@@ -176,8 +175,7 @@ void LogFollower::show_pending() {
     if (!extend_time_positions(*positions_, *labels_, elapsed, first_changed, largest_seconds_)) {
         // A label seen before, or a row read again: all positions afresh (rare).
         *positions_ = compute_time_positions(elapsed);
-        labels_ = std::make_shared<TimeLabels>(*positions_->labels);
-        positions_->labels = labels_;
+        labels_ = std::const_pointer_cast<TimeLabels>(positions_->labels);
         largest_seconds_ = largest_hms_seconds(*labels_);
     }
 

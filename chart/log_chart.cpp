@@ -91,7 +91,7 @@ std::shared_ptr<const TimePositions> time_positions_of(const LogTable& table) {
     if (table.row_count() > static_cast<std::size_t>(INT_MAX))
         throw LoadFailure("ChartError", "в журнале " + std::to_string(table.row_count()) +
                                             " строк, больше, чем вмещает график (" + std::to_string(INT_MAX) + ")");
-    return std::make_shared<const TimePositions>(compute_time_positions(*elapsed));
+    return std::make_shared<TimePositions>(compute_time_positions(*elapsed));
 }
 
 ChartSeries unsmoothed_series(const LogTable& table) { return {time_positions_of(table), 0}; }

@@ -65,7 +65,7 @@ public:
     // first to touch their memory.
     void resize(std::size_t rows) {
         for (NumberColumn& values : numbers_) {
-            if (rows > values.capacity()) reserve_rows(values, std::max(rows, 2 * values.capacity()));
+            if (rows > values.capacity()) reserve_rows(values, std::max(rows_with_room(rows), 2 * values.capacity()));
             values.resize(rows);
         }
         if (has_elapsed_) elapsed_.resize_unset(rows);

@@ -32,7 +32,7 @@ std::size_t TextColumn::byte_size() const noexcept {
 
 void TextColumn::resize_unset(std::size_t rows) {
     const std::size_t old_rows = ends_.size();
-    if (rows > ends_.capacity()) reserve_rows(ends_, std::max(rows, 2 * ends_.capacity()));
+    if (rows > ends_.capacity()) reserve_rows(ends_, std::max(rows_with_room(rows), 2 * ends_.capacity()));
     ends_.resize(rows);
     blocks_.resize((rows + block_rows - 1) / block_rows);
     if (rows < old_rows && rows % block_rows != 0) blocks_.back().chars.resize(ends_[rows - 1] & ~missing_bit);

@@ -11,6 +11,7 @@
 #include <unordered_map>
 
 #include "log/log_table.h"
+#include "row_storage.h"
 
 namespace logview {
 
@@ -282,7 +283,7 @@ TimePositions compute_time_positions(const TextColumn& elapsed) {
     // any other form can only equal each other and keep a small index of their own.
     const std::size_t rows = elapsed.size();
     TimePositions out;
-    out.x.reserve(rows);
+    out.x.reserve(rows_with_room(rows));
     if (rows > 0) out.run_starts.push_back(0);
     auto labels = std::make_shared<TimeLabels>();
     labels->reserve(rows);  // address space only: pages never written cost nothing

@@ -57,7 +57,8 @@ struct SaveDialogs {
 
 // The positions of `table`'s rows from its elapsed_hms labels. Throws
 // LoadFailure when the column is absent or the log has more rows than the
-// chart can hold.
+// chart can hold. The object itself (and its labels) is not const: a window
+// following the log grows it in place, and tells the chart (append_rows).
 std::shared_ptr<const TimePositions> time_positions_of(const LogTable& table);
 
 // The unsmoothed series of `table`, its positions computed now.
