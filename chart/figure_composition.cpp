@@ -6,6 +6,7 @@
 
 #include "chart_look.h"
 #include "log/row_values.h"
+#include "segment_lines.h"
 #include "time_ticker.h"
 #include "value_tag.h"
 
@@ -42,11 +43,11 @@ QCPAbstractPlottable* add_curve(ChartCanvas& canvas, QCPAxisRect& panel, const T
                                 const QString& name, const QColor& color) {
     QCPAbstractPlottable* plottable = nullptr;
     if (positions.non_decreasing) {
-        auto* graph = new QCPGraph(time_axis(panel), value_axis(panel));
+        auto* graph = new SegmentGraph(time_axis(panel), value_axis(panel));
         graph->setAdaptiveSampling(false);
         plottable = graph;
     } else {
-        plottable = new QCPCurve(time_axis(panel), value_axis(panel));
+        plottable = new SegmentCurve(time_axis(panel), value_axis(panel));
     }
     plottable->setName(name);
     // At least one pixel: a thinner line is painted translucent, so a pixel's
