@@ -14,8 +14,42 @@ constexpr int temperature_title_row = 2;
 constexpr int temperature_panel_row = 3;
 constexpr double title_row_stretch = 1e-3;  // title rows take their text height, no more
 
+// A panel title that measures its text once per text and font. The plotting
+// library measures it on every layout, that is on every repaint, and an
+// emoji in a title means decoding its colour glyph each time.
+class PanelTitle : public QCPTextElement {
+public:
+    using QCPTextElement::QCPTextElement;
+
+    QSize minimumOuterSizeHint() const override {
+        QSize size = text_size();
+        size.rwidth() += mMargins.left() + mMargins.right();
+        size.rheight() += mMargins.top() + mMargins.bottom();
+        return size;
+    }
+    QSize maximumOuterSizeHint() const override {
+        return {QWIDGETSIZE_MAX, text_size().height() + mMargins.top() + mMargins.bottom()};
+    }
+
+private:
+    QSize text_size() const {
+        if (!measured_ || measured_text_ != mText || measured_font_ != mFont) {
+            measured_ = true;
+            measured_text_ = mText;
+            measured_font_ = mFont;
+            measured_size_ = QFontMetrics(mFont).boundingRect(0, 0, 0, 0, Qt::TextDontClip, mText).size();
+        }
+        return measured_size_;
+    }
+
+    mutable bool measured_ = false;
+    mutable QString measured_text_;
+    mutable QFont measured_font_;
+    mutable QSize measured_size_;
+};
+
 QCPTextElement* make_title(QCustomPlot* plot) {
-    auto* title = new QCPTextElement(plot);
+    auto* title = new PanelTitle(plot);
     title->setTextFlags(Qt::AlignLeft | Qt::AlignBottom);
     title->setMargins(QMargins(0, 4, 0, 2));
     return title;
