@@ -87,13 +87,22 @@ public:
         return LogTable(std::move(names_), std::move(columns), std::move(extras_));
     }
 
+private:
+    struct Slot {
+        enum Kind : std::uint8_t { number, text, extra } kind;
+        std::size_t index;  // into numbers_, or the field's place among the extra fields
+    };
+
+public:
     // Writes rows; one writer per thread, each on rows of its own blocks.
     class Writer {
     public:
-        explicit Writer(Columns& columns) : columns_(columns) {}
+        // The writer's own copy of the slots, read for every field: in memory
+        // next to another thread's hot data, a shared one slowed reading by a third.
+        explicit Writer(Columns& columns) : columns_(columns), slots_(columns.slots_) {}
 
         void write(std::size_t row, std::span<const CsvField> fields, std::size_t count, std::uint64_t line) {
-            const std::vector<Slot>& slots = columns_.slots_;
+            const std::vector<Slot>& slots = slots_;
             if (count > slots.size())
                 throw CsvError{line, "полей в строке: " + std::to_string(count) +
                                          ", а столбцов в строке заголовка: " + std::to_string(slots.size())};
@@ -135,15 +144,11 @@ public:
 
     private:
         Columns& columns_;
+        const std::vector<Slot> slots_;
         std::string fragment_;  // this row's extra fields as written, joined by commas
     };
 
 private:
-    struct Slot {
-        enum Kind : std::uint8_t { number, text, extra } kind;
-        std::size_t index;  // into numbers_, or the field's place among the extra fields
-    };
-
     std::vector<std::string> names_;
     std::vector<Slot> slots_;
     std::vector<std::size_t> known_fields_;  // where the four known names stand in the header
@@ -248,8 +253,10 @@ private:
         if (!columns_.has_header()) throw CsvError{1, "строка заголовка изменилась во время чтения"};
     }
 
-    // Parses every chunk but the last on all cores, reporting them in file
-    // order; returns the chunk that parse_to_end goes on from.
+    // Parses every chunk but the last on all cores, this thread included,
+    // reporting them in file order; returns the chunk that parse_to_end goes on
+    // from. This thread reports between chunks of its own: a thread that only
+    // waited would be woken for every chunk, thousands of times a read.
     std::size_t parse_chunks(const RecordCount& count) {
         const std::size_t parallel = count.chunks.size() - 1;
         std::vector<ChunkResult> results(parallel);
@@ -258,15 +265,21 @@ private:
         std::atomic<std::size_t> next{0};
         std::atomic<bool> stop{false};
 
+        // Parses the next chunk nobody has taken; false when none is left.
+        const auto parse_next = [&](Columns::Writer& writer, ReadBuffer& buffer) {
+            std::size_t k = 0;
+            if (stop || (k = next++) >= parallel) return false;
+            ChunkResult result = parse_chunk(count.chunks[k], count.chunks[k + 1], writer, buffer);
+            const std::lock_guard lock(mutex);
+            results[k] = std::move(result);
+            results[k].done = true;
+            finished.notify_all();
+            return true;
+        };
         const auto work = [&] {
             Columns::Writer writer(columns_);
             ReadBuffer buffer;
-            for (std::size_t k; !stop && (k = next++) < parallel;) {
-                ChunkResult result = parse_chunk(count.chunks[k], count.chunks[k + 1], writer, buffer);
-                const std::lock_guard lock(mutex);
-                results[k] = std::move(result);
-                results[k].done = true;
-                finished.notify_all();
+            while (parse_next(writer, buffer)) {
             }
         };
         std::vector<std::jthread> workers;
@@ -280,14 +293,22 @@ private:
                 workers.clear();
             }
         } stopper{stop, workers};
-        for (std::size_t i = 0; i < std::min(cores, parallel); ++i) workers.emplace_back(work);
+        for (std::size_t i = 1; i < std::min(cores, parallel); ++i) workers.emplace_back(work);
 
+        Columns::Writer writer(columns_);
+        ReadBuffer buffer;
+        const auto is_done = [&](std::size_t k) {
+            const std::lock_guard lock(mutex);
+            return results[k].done;
+        };
         std::size_t tail = parallel;
         for (std::size_t k = 0; k < parallel; ++k) {
-            std::unique_lock lock(mutex);
-            finished.wait(lock, [&] { return results[k].done; });
-            const ChunkResult result = results[k];
-            lock.unlock();
+            while (!is_done(k)) {
+                if (parse_next(writer, buffer)) continue;
+                std::unique_lock lock(mutex);
+                finished.wait(lock, [&] { return results[k].done; });
+            }
+            const ChunkResult& result = results[k];  // done: no thread writes it again
             if (result.short_read) {
                 tail = k;
                 break;
