@@ -27,6 +27,7 @@ struct Phase {
     std::string name;  // also the key in --json output
     std::function<void(BenchContext&)> prepare;
     std::function<void(BenchContext&)> run;
+    std::function<void(BenchContext&)> before_each = {};  // untimed, before every repetition (may be empty)
 };
 
 using PhaseList = std::vector<Phase>;

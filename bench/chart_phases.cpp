@@ -20,6 +20,7 @@
 #include <QAction>
 #include <cmath>
 #include <fstream>
+#include <thread>
 #include <unistd.h>
 
 namespace logview::bench {
@@ -141,13 +142,14 @@ FollowPhaseRunner::FollowPhaseRunner(const std::filesystem::path& log)
 }
 
 FollowPhaseRunner::~FollowPhaseRunner() {
+    writer_ = {};  // stopped and joined before the file goes
     app_.reset();
     root_.reset();
     std::error_code ignored;
     std::filesystem::remove(copy_, ignored);
 }
 
-void FollowPhaseRunner::append_and_show(int rows) {
+std::string FollowPhaseRunner::next_rows(int rows) {
     std::string text;
     for (int i = 0; i < rows; ++i, ++next_second_, next_stamp_ += 1000) {
         char minutes_seconds[8];
@@ -156,9 +158,40 @@ void FollowPhaseRunner::append_and_show(int rows) {
         text += std::to_string(next_second_ / 3600) + ":" + minutes_seconds + "," + std::to_string(i % 5 - 2) +
                 ".125,25.5," + std::to_string(next_stamp_) + "\n";
     }
-    std::ofstream(copy_, std::ios::binary | std::ios::app) << text;
+    return text;
+}
+
+void FollowPhaseRunner::append_and_show(int rows) {
+    std::ofstream(copy_, std::ios::binary | std::ios::app) << next_rows(rows);
     app_->follower()->look_now();
     // The chart's queued repaint, as the window's event loop would run it.
+    QApplication::processEvents();
+}
+
+void FollowPhaseRunner::start_writer(int rows, std::chrono::milliseconds every) {
+    writer_ = std::jthread([this, rows, every](std::stop_token stop) {
+        for (auto due = std::chrono::steady_clock::now(); !stop.stop_requested(); due += every) {
+            std::ofstream(copy_, std::ios::binary | std::ios::app) << next_rows(rows);
+            std::this_thread::sleep_until(due + every);
+        }
+    });
+}
+
+void FollowPhaseRunner::run_events_for(std::chrono::milliseconds time) {
+    const auto until = std::chrono::steady_clock::now() + time;
+    while (std::chrono::steady_clock::now() < until) {
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+void FollowPhaseRunner::zoom_and_repaint() {
+    chart::LogChart* chart = app_->canvas_widget();
+    QCPAxis* time = chart->canvas().temperature_panel()->axis(QCPAxis::atBottom);
+    constexpr double step = 0.85;  // a wheel-sized step in, then out again
+    time->scaleRange(zoomed_ ? 1 / step : step, time->range().center());
+    zoomed_ = !zoomed_;
+    chart->canvas().replot(QCustomPlot::rpImmediateRefresh);
     QApplication::processEvents();
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -59,13 +61,25 @@ public:
     // the statistics, the chart's index and the chart up to date and painted.
     void append_and_show(int rows);
 
+    // From now on a thread of its own appends `rows` rows every `every`, as a
+    // logger would, until the runner goes; append_and_show must not be called then.
+    void start_writer(int rows, std::chrono::milliseconds every);
+    // Runs the window's events (the follower's polls and updates among them) for `time`.
+    void run_events_for(std::chrono::milliseconds time);
+    // The window's time axis zoomed in or back out, then painted.
+    void zoom_and_repaint();
+
 private:
+    std::string next_rows(int rows);
+
     std::filesystem::path copy_;
     std::unique_ptr<QWidget> root_;
     std::unique_ptr<Desktop> desktop_;
     std::unique_ptr<App> app_;
     std::int64_t next_second_ = 0;
     std::uint64_t next_stamp_ = 0;
+    bool zoomed_ = false;
+    std::jthread writer_;  // last: it stops first, while what it writes with is still here
 };
 
 // What a phase's time is measured on: the wall clock, or the CPU time of this

@@ -120,6 +120,7 @@ int benchmark(const std::filesystem::path& path, int repetitions, bool json, std
         reset_peak_rss();
         std::vector<double> times;
         for (int i = 0; i < runs; ++i) {
+            if (phase.before_each) phase.before_each(context);
             const auto start = std::chrono::steady_clock::now();
             phase.run(context);
             times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());

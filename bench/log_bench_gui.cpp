@@ -3,6 +3,7 @@
 // "parse" phase read.
 #include <QApplication>
 
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 
@@ -66,6 +67,13 @@ const PhaseRegistrar chart_phases{[](PhaseList& phases) {
                           context.cleanups.push_back([] { follow_runner().reset(); });
                       },
                       [](BenchContext&) { follow_runner()->append_and_show(1000); }});
+    // Pans and zooms while a logger appends 10 rows every 10 ms and the window
+    // follows: before each repaint the window runs its events for 100 ms, the
+    // follower's reads and updates among them. `--reps 600` makes it a minute.
+    phases.push_back({"follow_writer_repaint",
+                      [](BenchContext&) { follow_runner()->start_writer(10, std::chrono::milliseconds(10)); },
+                      [](BenchContext&) { follow_runner()->zoom_and_repaint(); },
+                      [](BenchContext&) { follow_runner()->run_events_for(std::chrono::milliseconds(100)); }});
 }};
 
 }  // namespace

@@ -253,10 +253,11 @@ private:
         if (!columns_.has_header()) throw CsvError{1, "строка заголовка изменилась во время чтения"};
     }
 
-    // Parses every chunk but the last on all cores, this thread included,
-    // reporting them in file order; returns the chunk that parse_to_end goes on
-    // from. This thread reports between chunks of its own: a thread that only
-    // waited would be woken for every chunk, thousands of times a read.
+    // Parses every chunk but the last on all cores, reporting them in file
+    // order; returns the chunk that parse_to_end goes on from. This thread
+    // only waits and reports: parsing here as well was no faster in
+    // bench/log_bench, and the text cells it stored came from the allocator's
+    // main heap, which keeps what is freed, so the next log read peaked 90 MB higher.
     std::size_t parse_chunks(const RecordCount& count) {
         const std::size_t parallel = count.chunks.size() - 1;
         std::vector<ChunkResult> results(parallel);
@@ -265,21 +266,15 @@ private:
         std::atomic<std::size_t> next{0};
         std::atomic<bool> stop{false};
 
-        // Parses the next chunk nobody has taken; false when none is left.
-        const auto parse_next = [&](Columns::Writer& writer, ReadBuffer& buffer) {
-            std::size_t k = 0;
-            if (stop || (k = next++) >= parallel) return false;
-            ChunkResult result = parse_chunk(count.chunks[k], count.chunks[k + 1], writer, buffer);
-            const std::lock_guard lock(mutex);
-            results[k] = std::move(result);
-            results[k].done = true;
-            finished.notify_all();
-            return true;
-        };
         const auto work = [&] {
             Columns::Writer writer(columns_);
             ReadBuffer buffer;
-            while (parse_next(writer, buffer)) {
+            for (std::size_t k; !stop && (k = next++) < parallel;) {
+                ChunkResult result = parse_chunk(count.chunks[k], count.chunks[k + 1], writer, buffer);
+                const std::lock_guard lock(mutex);
+                results[k] = std::move(result);
+                results[k].done = true;
+                finished.notify_all();
             }
         };
         std::vector<std::jthread> workers;
@@ -293,22 +288,14 @@ private:
                 workers.clear();
             }
         } stopper{stop, workers};
-        for (std::size_t i = 1; i < std::min(cores, parallel); ++i) workers.emplace_back(work);
+        for (std::size_t i = 0; i < std::min(cores, parallel); ++i) workers.emplace_back(work);
 
-        Columns::Writer writer(columns_);
-        ReadBuffer buffer;
-        const auto is_done = [&](std::size_t k) {
-            const std::lock_guard lock(mutex);
-            return results[k].done;
-        };
         std::size_t tail = parallel;
         for (std::size_t k = 0; k < parallel; ++k) {
-            while (!is_done(k)) {
-                if (parse_next(writer, buffer)) continue;
-                std::unique_lock lock(mutex);
-                finished.wait(lock, [&] { return results[k].done; });
-            }
-            const ChunkResult& result = results[k];  // done: no thread writes it again
+            std::unique_lock lock(mutex);
+            finished.wait(lock, [&] { return results[k].done; });
+            const ChunkResult result = results[k];
+            lock.unlock();
             if (result.short_read) {
                 tail = k;
                 break;
