@@ -7,6 +7,7 @@
 #include <functional>
 #include <future>
 #include <optional>
+#include <span>
 #include <string>
 #include <unordered_map>
 
@@ -230,11 +231,11 @@ inline bool next_second(std::string_view previous, std::string_view label) noexc
 // row needs what the rows before know (an earlier label again, a label of
 // another form, or a first label that is not the latest).
 struct ForwardScan {
-    std::vector<std::uint32_t> x;
     TimeLabels labels;  // the new labels, from position 1 on
 };
 
-std::optional<ForwardScan> scan_forward(const TextColumn& elapsed, std::size_t first, std::size_t end) {
+std::optional<ForwardScan> scan_forward(const TextColumn& elapsed, std::size_t first, std::size_t end,
+                                        std::span<std::uint32_t> x) {
     std::size_t before = first;
     while (before > 0 && elapsed.is_missing(before - 1)) --before;
     if (before == 0) return std::nullopt;
@@ -242,12 +243,11 @@ std::optional<ForwardScan> scan_forward(const TextColumn& elapsed, std::size_t f
     std::int64_t largest = canonical_seconds(previous);
     if (largest < 0) return std::nullopt;
     ForwardScan out;
-    out.x.reserve(end - first);
     std::uint32_t position = 0;
     bool whole = true;
-    elapsed.visit(first, end, [&](std::size_t, std::string_view label, bool missing) {
+    elapsed.visit(first, end, [&](std::size_t row, std::string_view label, bool missing) {
         if (missing || same_text(label, previous)) {
-            out.x.push_back(position);
+            x[row - first] = position;
             return true;
         }
         if (next_second(previous, label)) {
@@ -259,7 +259,7 @@ std::optional<ForwardScan> scan_forward(const TextColumn& elapsed, std::size_t f
             if (!out.labels.push_back(label)) return whole = false;
         }
         position = static_cast<std::uint32_t>(out.labels.size());
-        out.x.push_back(position);
+        x[row - first] = position;
         previous = label;
         return true;
     });
@@ -284,6 +284,7 @@ TimePositions compute_time_positions(const TextColumn& elapsed) {
     const std::size_t rows = elapsed.size();
     TimePositions out;
     out.x.reserve(rows_with_room(rows));
+    out.x.resize(rows);  // written by row: the second half may be written by another thread
     if (rows > 0) out.run_starts.push_back(0);
     auto labels = std::make_shared<TimeLabels>();
     labels->reserve(rows);  // address space only: pages never written cost nothing
@@ -312,17 +313,17 @@ TimePositions compute_time_positions(const TextColumn& elapsed) {
 
     const auto scan = [&](std::size_t row, std::string_view label, bool missing) {
         if (row > 0 && missing) {
-            out.x.push_back(previous_position);
+            out.x[row] = previous_position;
             return;
         }
         if (row > 0 && same_text(label, previous)) {
-            out.x.push_back(previous_position);
+            out.x[row] = previous_position;
             return;
         }
         auto position = static_cast<std::uint32_t>(labels->size());
         if (previous_is_latest && next_second(previous, label)) {
             labels->push_seconds(++largest, label);
-            out.x.push_back(position);
+            out.x[row] = position;
             previous = label;
             previous_position = position;
             return;
@@ -350,7 +351,7 @@ TimePositions compute_time_positions(const TextColumn& elapsed) {
             out.non_decreasing = false;
             out.run_starts.push_back(row);
         }
-        out.x.push_back(position);
+        out.x[row] = position;
         previous = label;
         previous_position = position;
     };
@@ -360,15 +361,17 @@ TimePositions compute_time_positions(const TextColumn& elapsed) {
     const std::size_t half = rows >= parallel_rows ? rows / 2 : rows;
     std::future<std::optional<ForwardScan>> later;
     if (half < rows)
-        later = std::async(std::launch::async, [&elapsed, half, rows] { return scan_forward(elapsed, half, rows); });
+        later = std::async(std::launch::async, [&elapsed, half, rows, tail = std::span(out.x).subspan(half)] {
+            return scan_forward(elapsed, half, rows, tail);
+        });
     elapsed.visit(0, half, scan);
     if (half < rows) {
         const std::optional<ForwardScan> tail = later.get();
         if (tail && previous_is_latest) {
-            for (const std::uint32_t x : tail->x) out.x.push_back(previous_position + x);
+            for (std::size_t row = half; row < rows; ++row) out.x[row] += previous_position;
             labels->append(tail->labels);
         } else {
-            elapsed.visit(half, rows, scan);
+            elapsed.visit(half, rows, scan);  // writes over what the second half's scan wrote
         }
     }
     labels->shrink_to_fit();

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <ostream>
 #include <random>
 #include <string>
@@ -132,15 +133,47 @@ TEST(Phases, ShortRunsMergeByTheRules) {
     }
 }
 
-// Runs change almost every row, so merging dominates. The merge takes runs in
-// its own order; the result must be the rule's, checked here against the rule
-// done plainly: a rescan of all runs for the shortest after every merge.
-TEST(Phases, MergeMatchesThePlainRule) {
+// The phases by the rule done plainly: runs summed in row order, then a
+// rescan of all runs for the shortest after every merge.
+std::vector<Span> plain_phases(const std::vector<RowState>& states, const RowIntervals& intervals) {
     struct Run {
         RowState state;
         std::size_t first;
         double duration;
     };
+    std::vector<Run> runs;
+    for (std::size_t i = 0; i < states.size(); ++i) {
+        if (runs.empty() || runs.back().state != states[i]) runs.push_back({states[i], i, 0.0});
+        runs.back().duration += intervals[i];
+    }
+    while (runs.size() > 1) {
+        std::size_t s = 0;
+        for (std::size_t i = 1; i < runs.size(); ++i)
+            if (runs[i].duration < runs[s].duration) s = i;
+        if (runs[s].duration >= 60.0) break;
+        const bool has_before = s > 0;
+        const bool has_after = s + 1 < runs.size();
+        if (has_before && has_after && runs[s - 1].state == runs[s + 1].state) {
+            runs[s - 1].duration = runs[s - 1].duration + runs[s].duration + runs[s + 1].duration;
+            runs.erase(runs.begin() + static_cast<std::ptrdiff_t>(s), runs.begin() + static_cast<std::ptrdiff_t>(s) + 2);
+        } else if (!has_after || (has_before && runs[s - 1].duration >= runs[s + 1].duration)) {
+            runs[s - 1].duration += runs[s].duration;
+            runs.erase(runs.begin() + static_cast<std::ptrdiff_t>(s));
+        } else {
+            runs[s + 1].duration = runs[s].duration + runs[s + 1].duration;
+            runs[s + 1].first = runs[s].first;
+            runs.erase(runs.begin() + static_cast<std::ptrdiff_t>(s));
+        }
+    }
+    std::vector<Span> phases;
+    for (std::size_t i = 0; i < runs.size(); ++i)
+        phases.push_back({runs[i].state, runs[i].first, i + 1 < runs.size() ? runs[i + 1].first - 1 : states.size() - 1});
+    return phases;
+}
+
+// Runs change almost every row, so merging dominates. The merge takes runs in
+// its own order; the result must be the rule's.
+TEST(Phases, MergeMatchesThePlainRule) {
     std::mt19937_64 random(7);
     // Steps in ms: a few values so that ties are common, zeros among them, or any value.
     const std::vector<std::vector<double>> step_sets{{0, 2500, 5000, 7500}, {0, 0, 1000}, {1000}, {}};
@@ -148,44 +181,73 @@ TEST(Phases, MergeMatchesThePlainRule) {
         const std::vector<double>& steps = step_sets[static_cast<std::size_t>(log_number) % step_sets.size()];
         std::vector<double> current(1000 + random() % 2000);
         std::vector<double> stamps(current.size());
+        std::vector<RowState> states;
         double stamp = 0.0;
         for (std::size_t i = 0; i < current.size(); ++i) {
             current[i] = static_cast<double>(static_cast<int>(random() % 3) - 1);
+            states.push_back(current[i] > 0 ? C : current[i] < 0 ? D : R);
             stamp += steps.empty() ? std::uniform_real_distribution(0.0, 20'000.0)(random) : steps[random() % steps.size()];
             stamps[i] = stamp;
         }
         const LogTable table = table_of({.current = current, .stamps = stamps});
-        const RowIntervals intervals(table);
-        std::vector<Run> runs;
-        for (std::size_t i = 0; i < current.size(); ++i) {
-            const RowState state = current[i] > 0 ? C : current[i] < 0 ? D : R;
-            if (runs.empty() || runs.back().state != state) runs.push_back({state, i, 0.0});
-            runs.back().duration += intervals[i];
-        }
-        while (runs.size() > 1) {
-            std::size_t s = 0;
-            for (std::size_t i = 1; i < runs.size(); ++i)
-                if (runs[i].duration < runs[s].duration) s = i;
-            if (runs[s].duration >= 60.0) break;
-            const bool has_before = s > 0;
-            const bool has_after = s + 1 < runs.size();
-            if (has_before && has_after && runs[s - 1].state == runs[s + 1].state) {
-                runs[s - 1].duration = runs[s - 1].duration + runs[s].duration + runs[s + 1].duration;
-                runs.erase(runs.begin() + static_cast<std::ptrdiff_t>(s), runs.begin() + static_cast<std::ptrdiff_t>(s) + 2);
-            } else if (!has_after || (has_before && runs[s - 1].duration >= runs[s + 1].duration)) {
-                runs[s - 1].duration += runs[s].duration;
-                runs.erase(runs.begin() + static_cast<std::ptrdiff_t>(s));
-            } else {
-                runs[s + 1].duration = runs[s].duration + runs[s + 1].duration;
-                runs[s + 1].first = runs[s].first;
-                runs.erase(runs.begin() + static_cast<std::ptrdiff_t>(s));
-            }
-        }
-        std::vector<Span> expected;
-        for (std::size_t i = 0; i < runs.size(); ++i)
-            expected.push_back({runs[i].state, runs[i].first, i + 1 < runs.size() ? runs[i + 1].first - 1 : current.size() - 1});
-        EXPECT_EQ(spans(analyse_log(table)), expected) << "log " << log_number;
+        EXPECT_EQ(spans(analyse_log(table)), plain_phases(states, RowIntervals(table))) << "log " << log_number;
     }
+}
+
+// A log of more than a million rows (its threshold from a sample, its
+// passes side by side): phases, durations and sums are those of one pass in
+// row order. Steps of a tenth of a second make sums in another order differ
+// in their last bits.
+TEST(Phases, LargeLogsMatchOnePassInRowOrder) {
+    constexpr std::size_t rows = 1'200'000;
+    constexpr std::size_t middle = rows / 2;
+    // Around the middle, 1 s a row: charge, a 50 s rest across the middle, a
+    // 30 s discharge, a long rest. The discharge merges first (the two rests
+    // become one); a rest run measured on one side only would merge first instead.
+    const auto pattern_level = [](std::size_t row) -> std::optional<double> {
+        if (row + 1010 < middle || row >= middle + 1070) return std::nullopt;
+        return row + 10 < middle ? 2.5 : row < middle + 40 ? 0.0 : row < middle + 70 ? -1.5 : 0.0;
+    };
+    std::mt19937_64 random(5);
+    std::vector<double> current, stamps, temperature;
+    std::vector<RowState> states;
+    double stamp = 0.0;
+    while (current.size() < rows) {
+        const double block_level = std::vector<double>{2.5, -1.5, 0.0}[random() % 3];
+        const std::size_t length = std::min(rows - current.size(), std::size_t{1} + random() % 40'000);
+        for (std::size_t i = 0; i < length; ++i) {
+            const std::optional<double> fixed = pattern_level(current.size());
+            const double level = fixed.value_or(block_level);
+            current.push_back(!fixed && random() % 2000 == 0 ? missing : level);
+            states.push_back(level > 0 ? C : level < 0 ? D : R);
+            stamp += fixed ? 1000.0 : std::vector<double>{0, 100, 300, 700}[random() % 4];
+            stamps.push_back(stamp);
+            temperature.push_back(random() % 7 == 0 ? missing : 20.0 + static_cast<double>(random() % 100) * 0.1);
+        }
+    }
+    // A missing current reads as 0 A: rest, whatever its neighbours.
+    for (std::size_t i = 0; i < rows; ++i)
+        if (std::isnan(current[i])) states[i] = R;
+    const LogTable table = table_of({.current = current, .stamps = stamps, .temperature = temperature});
+    const RowIntervals intervals(table);
+    const LogAnalysis analysis = analyse_log(table);
+    const std::vector<Span> expected = plain_phases(states, intervals);
+    ASSERT_EQ(spans(analysis), expected);
+    std::size_t missing_temperatures = 0;
+    for (const LogPhase& phase : analysis.phases) {
+        double duration = 0.0, charge_in = 0.0, charge_out = 0.0;
+        for (std::size_t i = phase.first_row; i <= phase.last_row; ++i) {
+            const double c = std::isnan(current[i]) ? 0.0 : current[i];
+            duration += intervals[i];
+            charge_in += c > 0.0 ? c * intervals[i] : 0.0;
+            charge_out += c < 0.0 ? -c * intervals[i] : 0.0;
+            missing_temperatures += std::isnan(temperature[i]) ? 1u : 0u;
+        }
+        EXPECT_EQ(phase.duration_s, duration) << "phase from row " << phase.first_row;
+        EXPECT_EQ(phase.ah_in, charge_in / 3600.0) << "phase from row " << phase.first_row;
+        EXPECT_EQ(phase.ah_out, charge_out / 3600.0) << "phase from row " << phase.first_row;
+    }
+    EXPECT_EQ(analysis.quality.missing_temperature_rows, missing_temperatures);
 }
 
 TEST(Threshold, NinetyNinePointNinthPercentileOfTheCurrent) {

@@ -48,6 +48,10 @@ public:
         if (levels_.empty()) levels_.emplace_back();
         const std::size_t blocks = (rows + range_block_rows - 1) / range_block_rows;
         std::size_t dirty = std::min(rows_ / range_block_rows, blocks);  // the last, partial block is summarised again
+        // An eighth more room, for rows a followed log appends: without it the
+        // first append copies every block's summary, and the old copy stays
+        // with the allocator.
+        if (blocks > levels_[0].capacity()) levels_[0].reserve(blocks + blocks / 8);
         levels_[0].resize(blocks);
         const auto summarise = [&](std::size_t from, std::size_t to) {
             for (std::size_t block = from; block < to; ++block)
