@@ -8,6 +8,8 @@
 #include <cstring>
 #include <exception>
 #include <fstream>
+#include <memory>
+#include <random>
 #include <string>
 #include <string_view>
 #include <sys/resource.h>
@@ -19,6 +21,7 @@
 #include "log/log_analysis.h"
 #include "log/log_reader.h"
 #include "log/log_statistics.h"
+#include "log/range_index.h"
 #include "log/smoothing.h"
 
 namespace logview::bench {
@@ -31,6 +34,11 @@ PhaseList& extra_phases() {
 namespace {
 
 volatile double sink_value = 0.0;  // keeps results alive so no phase is optimised away
+
+std::unique_ptr<StatisticsIndex>& range_index() {
+    static std::unique_ptr<StatisticsIndex> index;
+    return index;
+}
 
 PhaseList core_phases() {
     return {
@@ -49,6 +57,22 @@ PhaseList core_phases() {
         {"smooth_ma10", {},
          [](BenchContext& c) {
              sink_value = smooth_current(c.table.current_A(), window_size(SmoothingMode::MA10)).back();
+         }},
+        // The statistics of 1000 row ranges of random places and lengths from the
+        // range index (built untimed): its milliseconds are microseconds a range.
+        {"range_stats_x1000",
+         [](BenchContext& c) {
+             range_index() = std::make_unique<StatisticsIndex>(c.table);
+             c.cleanups.push_back([] { range_index().reset(); });
+         },
+         [](BenchContext& c) {
+             std::mt19937_64 random(1);
+             const std::size_t rows = c.table.row_count();
+             for (int i = 0; i < 1000 && rows > 0; ++i) {
+                 const std::size_t first = random() % rows;
+                 const std::size_t end = first + 1 + random() % (rows - first);
+                 sink_value = range_index()->statistics(first, end).duration_s;
+             }
          }},
     };
 }

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <malloc.h>
 #include <memory>
 
 #include "bench_phases.h"
@@ -63,6 +64,9 @@ const PhaseRegistrar chart_phases{[](PhaseList& phases) {
                       [](BenchContext& context) {
                           runner().reset();  // its chart goes: one figure at a time, as in the window
                           context.table = LogTable();  // and its log: the window reads and holds its own
+                          // What the allocator kept of them goes back to the system, so that the
+                          // phase's peak is the window's own and not whichever heap it lands in.
+                          ::malloc_trim(0);
                           follow_runner() = std::make_unique<FollowPhaseRunner>(context.path);
                           context.cleanups.push_back([] { follow_runner().reset(); });
                       },

@@ -254,7 +254,7 @@ TEST(StatisticsIndexTest, AgreesWithComputeRangeStatistics) {
     } cases[] = {
         {.name = "empty", .rows = 0, .stamped = false, .spike = false},
         {.name = "one row", .rows = 1, .stamped = true, .spike = false},
-        {.name = "a block and a row, one second a row", .rows = block + 1, .stamped = false, .spike = false},
+        {.name = "a block and a row, one second a row", .rows = statistics_block_rows + 1, .stamped = false, .spike = false},
         {.name = "time stamps", .rows = 30'001, .stamped = true, .spike = false},
         // Ranges after the overflow code keep their precision: sums are per block, not running totals.
         {.name = "an overflow code", .rows = 30'001, .stamped = true, .spike = true},

@@ -22,6 +22,9 @@
 namespace logview {
 
 inline constexpr std::size_t range_block_rows = 128;
+// Range statistics are asked for a few ranges at a time, not for every pixel
+// column: bigger blocks keep their index at a fraction of a byte a row.
+inline constexpr std::size_t statistics_block_rows = 1024;
 inline constexpr std::size_t range_fanout = 8;
 inline constexpr std::size_t no_row = std::numeric_limits<std::size_t>::max();
 // From this many new blocks on, an index reads them on two cores.
@@ -31,8 +34,9 @@ namespace detail {
 
 // A tree of block summaries over rows [0, size). `Summary` is a value type
 // with a default (empty) state and `static Summary join(const Summary& earlier,
-// const Summary& later)`; `read(first, end)` summarises rows one by one.
-template <class Summary>
+// const Summary& later)`; `read(first, end)` summarises rows one by one;
+// blocks hold BlockRows rows.
+template <class Summary, std::size_t BlockRows = range_block_rows>
 class BlockTree {
 public:
     std::size_t size() const noexcept { return rows_; }
@@ -46,8 +50,8 @@ public:
     template <class Read>
     void grow(std::size_t rows, const Read& read) {
         if (levels_.empty()) levels_.emplace_back();
-        const std::size_t blocks = (rows + range_block_rows - 1) / range_block_rows;
-        std::size_t dirty = std::min(rows_ / range_block_rows, blocks);  // the last, partial block is summarised again
+        const std::size_t blocks = (rows + BlockRows - 1) / BlockRows;
+        std::size_t dirty = std::min(rows_ / BlockRows, blocks);  // the last, partial block is summarised again
         // An eighth more room, for rows a followed log appends: without it the
         // first append copies every block's summary, and the old copy stays
         // with the allocator.
@@ -56,7 +60,7 @@ public:
         const auto summarise = [&](std::size_t from, std::size_t to) {
             for (std::size_t block = from; block < to; ++block)
                 levels_[0][block] =
-                    read(block * range_block_rows, std::min(rows, (block + 1) * range_block_rows));
+                    read(block * BlockRows, std::min(rows, (block + 1) * BlockRows));
         };
         if (blocks > dirty + parallel_blocks) {
             const std::size_t middle = dirty + (blocks - dirty) / 2;
@@ -86,11 +90,11 @@ public:
     Summary query(std::size_t first, std::size_t end, const Read& read) const {
         end = std::min(end, rows_);
         if (first >= end) return {};
-        const std::size_t block_lo = (first + range_block_rows - 1) / range_block_rows;
-        const std::size_t block_hi = end / range_block_rows;
+        const std::size_t block_lo = (first + BlockRows - 1) / BlockRows;
+        const std::size_t block_hi = end / BlockRows;
         if (block_lo >= block_hi) return read(first, end);
-        Summary head = read(first, block_lo * range_block_rows);
-        const Summary tail = read(block_hi * range_block_rows, end);
+        Summary head = read(first, block_lo * BlockRows);
+        const Summary tail = read(block_hi * BlockRows, end);
         Summary right;
         std::size_t lo = block_lo, hi = block_hi;
         for (std::size_t level = 0; lo < hi; ++level) {
@@ -266,7 +270,7 @@ private:
     std::span<const double> current_;
     std::span<const double> temperature_;
     std::optional<RowIntervals> intervals_;
-    detail::BlockTree<detail::StatisticsSums> tree_;
+    detail::BlockTree<detail::StatisticsSums, statistics_block_rows> tree_;
 };
 
 }  // namespace logview
