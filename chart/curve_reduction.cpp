@@ -229,7 +229,7 @@ private:
         piece.range.max->value = own->max;
     }
 
-    const std::vector<std::uint32_t>& x_;
+    const decltype(TimePositions::x)& x_;
     const SeriesIndex& series_;
     const SeriesValues& values_;
     Columns columns_;

@@ -284,7 +284,7 @@ TimePositions compute_time_positions(const TextColumn& elapsed) {
     const std::size_t rows = elapsed.size();
     TimePositions out;
     out.x.reserve(rows_with_room(rows));
-    out.x.resize(rows);  // written by row: the second half may be written by another thread
+    out.x.resize(rows);  // unset: written by row, the second half by another thread
     if (rows > 0) out.run_starts.push_back(0);
     auto labels = std::make_shared<TimeLabels>();
     labels->reserve(rows);  // address space only: pages never written cost nothing

@@ -36,7 +36,7 @@ class TimePositionsTest : public ::testing::TestWithParam<PositionCase> {};
 TEST_P(TimePositionsTest, PlacesRowsAtTheirLabelsFirstAppearance) {
     const PositionCase& c = GetParam();
     const TimePositions positions = compute_time_positions(text_column(c.labels));
-    EXPECT_EQ(positions.x, c.x);
+    EXPECT_EQ(std::vector<std::uint32_t>(positions.x.begin(), positions.x.end()), c.x);
     ASSERT_EQ(positions.labels->size(), c.distinct.size());
     for (std::size_t p = 0; p < c.distinct.size(); ++p) EXPECT_EQ((*positions.labels)[p], c.distinct[p]) << p;
     EXPECT_EQ(positions.non_decreasing, c.non_decreasing);

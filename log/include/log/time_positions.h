@@ -7,9 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace logview {
-class TextColumn;
-}
+#include "log/log_table.h"
 
 namespace logview {
 
@@ -74,7 +72,9 @@ private:
 
 // The x position of every row (0, 1, 2, ...) and the labels those positions stand for.
 struct TimePositions {
-    std::vector<std::uint32_t> x;               // one per row
+    // One per row; resize() leaves new ones unset (see UnsetAllocator), for
+    // the threads that work them out to write first.
+    std::vector<std::uint32_t, UnsetAllocator<std::uint32_t>> x;
     std::shared_ptr<const TimeLabels> labels;  // one per distinct position, never null
     bool non_decreasing = true;                 // x never goes back from one row to the next
     // Where the rows split into runs whose positions never go back: the first
