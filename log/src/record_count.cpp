@@ -1,6 +1,12 @@
 #include "record_count.h"
 
 #include <bit>
+#include <vector>
+#include <thread>
+#include <optional>
+#include <limits>
+#include <future>
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -68,7 +74,38 @@ public:
         count_.data_begin = data_begin;
     }
 
+    // A counter of the text from `offset`, a record start after a line feed,
+    // on: its lines and rows are numbered from 1 and 0 there, and its first
+    // chunk begins there.
+    static Counter from_record_start(const LogSource& source, std::uint64_t offset, std::size_t rows_per_chunk) {
+        Counter counter(source, 0, rows_per_chunk);
+        counter.header_records_ = 0;
+        counter.count_.chunks.push_back({offset, 1, 0});
+        counter.next_boundary_ = rows_per_chunk;
+        return counter;
+    }
+
     bool failed() const noexcept { return count_.failure.has_value(); }
+    std::size_t chunks_found() const noexcept { return count_.chunks.size(); }
+
+    // Fed up to a line feed: whether the text after it starts a record, as
+    // from_record_start assumes (not inside quotes, nothing left pending).
+    bool at_record_start() const noexcept {
+        return !failed() && state_ == State::record_start && last_ == '\n' && !was_cr_ && !boundary_pending_ &&
+               utf8_.complete();
+    }
+    std::size_t rows_so_far() const noexcept { return records_ - header_records_; }
+    std::uint64_t lines_so_far() const noexcept { return line_ends_; }
+
+    // Takes over the count of the text after this counter's, which began at a
+    // record start: its lines and rows, and `chunks` found in it (numbered as
+    // in the whole text already).
+    void append(const RecordCount& later, const std::vector<ReadPosition>& chunks) {
+        count_.chunks.insert(count_.chunks.end(), chunks.begin(), chunks.end());
+        line_ends_ += later.lines;
+        records_ += later.rows;
+        appended_ = true;
+    }
 
     void feed(const char* data, std::size_t size, std::uint64_t offset) {
         std::size_t i = 0;
@@ -89,6 +126,11 @@ public:
     }
 
     RecordCount finish() {
+        if (appended_) {
+            count_.lines = line_ends_;
+            count_.rows = records_ - header_records_;
+            return std::move(count_);
+        }
         if (!failed()) {
             if (boundary_pending_ || state_ == State::field_start || state_ == State::unquoted ||
                 state_ == State::quote_closed)
@@ -98,7 +140,7 @@ public:
         }
         const bool open_last_line = end_ > 0 && last_ != '\n' && last_ != '\r';
         count_.lines = line_ends_ + (open_last_line ? 1 : 0);
-        count_.rows = records_ > 0 ? records_ - 1 : 0;
+        count_.rows = records_ > header_records_ ? records_ - header_records_ : 0;
         return std::move(count_);
     }
 
@@ -197,7 +239,7 @@ private:
     void record_ended(std::uint64_t next) {
         ++records_;
         if (records_ != next_boundary_) return;
-        count_.chunks.push_back({next, line_ends_ + 1, records_ - 1});
+        count_.chunks.push_back({next, line_ends_ + 1, records_ - header_records_});
         next_boundary_ += rows_per_chunk_;
     }
 
@@ -214,28 +256,106 @@ private:
     State state_ = State::record_start;
     std::uint64_t line_ends_ = 0;
     std::size_t records_ = 0;
-    std::size_t next_boundary_ = 1;  // the header line is record 1
+    std::size_t header_records_ = 1;  // records before the first row: the header line
+    std::size_t next_boundary_ = 1;   // the header line is record 1
+    bool appended_ = false;
     bool was_cr_ = false;
     bool boundary_pending_ = false;
     char last_ = '\n';
     std::uint64_t end_ = 0;
 };
 
+// Feeds `counter` the text [from, end) piece by piece, or until it has found
+// `enough` chunks; false when it failed.
+bool feed_range(Counter& counter, const LogSource& source, std::uint64_t from, std::uint64_t end,
+                std::size_t piece = piece_size, std::size_t enough = std::numeric_limits<std::size_t>::max()) {
+    ReadBuffer buffer;
+    for (std::uint64_t offset = from; offset < end && counter.chunks_found() < enough;) {
+        const std::string_view text =
+            source.view(offset, static_cast<std::size_t>(std::min<std::uint64_t>(piece, end - offset)), buffer);
+        if (text.empty()) break;
+        counter.feed(text.data(), text.size(), offset);
+        if (counter.failed()) return false;
+        offset += text.size();
+    }
+    return true;
+}
+
+// Where the second half of a text of `size` bytes is counted from: just after
+// the first line feed from the middle on; nothing when there is none near.
+std::optional<std::uint64_t> second_half_start(const LogSource& source, std::uint64_t size) {
+    ReadBuffer buffer;
+    const std::string_view near = source.view(size / 2, piece_size, buffer);
+    const std::size_t line_feed = near.find('\n');
+    if (line_feed == std::string_view::npos || size / 2 + line_feed + 1 >= size) return std::nullopt;
+    return size / 2 + line_feed + 1;
+}
+
+// The second half records where every grid_rows-th of its rows begins; a
+// chunk start between two of them is found by counting on from the one before.
+constexpr std::size_t grid_rows = 64;
+
+// The starts of rows first_row + k * rows_per_chunk (k >= 1) within the
+// second half, numbered in the whole text, from the grid of `later`, whose
+// first row is row first_row of the text and whose first line follows `lines` lines.
+std::vector<ReadPosition> chunks_after(const LogSource& source, const RecordCount& later, std::size_t first_row,
+                                       std::uint64_t lines, std::size_t rows_per_chunk) {
+    std::vector<ReadPosition> chunks;
+    for (std::size_t row = (first_row / rows_per_chunk + 1) * rows_per_chunk; row <= first_row + later.rows;
+         row += rows_per_chunk) {
+        const std::size_t local = row - first_row;
+        const ReadPosition& grid = later.chunks[local / grid_rows];
+        ReadPosition at = grid;
+        if (const std::size_t more = local % grid_rows; more > 0) {
+            Counter on = Counter::from_record_start(source, grid.offset, more);
+            feed_range(on, source, grid.offset, std::numeric_limits<std::uint64_t>::max(), 4096, 2);
+            const RecordCount found = on.finish();
+            at = {found.chunks[1].offset, grid.line + found.chunks[1].line - 1, local};
+        }
+        chunks.push_back({at.offset, lines + at.line, row});
+    }
+    return chunks;
+}
+
 }  // namespace
 
-RecordCount count_records(const LogSource& source, std::size_t rows_per_chunk) {
+RecordCount count_records(const LogSource& source, std::size_t rows_per_chunk, std::uint64_t parallel_bytes) {
     ReadBuffer buffer;
-    std::string_view piece = source.view(0, piece_size, buffer);
-    const bool bom = piece.size() >= 3 && std::memcmp(piece.data(), "\xEF\xBB\xBF", 3) == 0;
+    const std::string_view start = source.view(0, 3, buffer);
+    const bool bom = start.size() == 3 && std::memcmp(start.data(), "\xEF\xBB\xBF", 3) == 0;
     Counter counter(source, bom ? 3 : 0, rows_per_chunk);
-    std::uint64_t offset = 0;
-    while (!piece.empty()) {
-        counter.feed(piece.data(), piece.size(), offset);
-        if (counter.failed()) break;
-        offset += piece.size();
-        piece = source.view(offset, piece_size, buffer);
+    const std::uint64_t to_the_end = std::numeric_limits<std::uint64_t>::max();
+
+    // A large text is counted in two halves on two cores. The second half is
+    // counted as if it began at a record start after its first line feed; it
+    // is taken when the first half ends there as assumed (no quoted field
+    // runs across), else the first half's counter goes on through it.
+    const std::uint64_t size = source.size_now();
+    std::optional<std::uint64_t> middle;
+    if (size >= parallel_bytes && std::thread::hardware_concurrency() > 1) middle = second_half_start(source, size);
+    if (!middle) {
+        feed_range(counter, source, 0, to_the_end);
+        return counter.finish();
     }
-    return counter.finish();
+    std::future<std::optional<RecordCount>> later = std::async(std::launch::async, [&source, &middle] {
+        Counter second = Counter::from_record_start(source, *middle, grid_rows);
+        if (!feed_range(second, source, *middle, std::numeric_limits<std::uint64_t>::max()))
+            return std::optional<RecordCount>();
+        return std::optional<RecordCount>(second.finish());
+    });
+    const bool fed = feed_range(counter, source, 0, *middle);
+    const std::optional<RecordCount> second = later.get();
+    if (fed && second && !second->failure && counter.at_record_start()) {
+        counter.append(*second, chunks_after(source, *second, counter.rows_so_far(), counter.lines_so_far(),
+                                             rows_per_chunk));
+        return counter.finish();
+    }
+    if (fed && feed_range(counter, source, *middle, to_the_end)) return counter.finish();
+    // Text that is not UTF-8: counted again in one pass, so that the failure
+    // reads exactly as one pass tells it (where its last piece ended included).
+    Counter again(source, bom ? 3 : 0, rows_per_chunk);
+    feed_range(again, source, 0, to_the_end);
+    return again.finish();
 }
 
 }  // namespace logview

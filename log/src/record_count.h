@@ -36,6 +36,8 @@ struct RecordCount {
 // checks UTF-8, and follows the CSV grammar of CsvParser to find where every
 // rows_per_chunk-th record ends. After text that breaks the grammar (a
 // quoted field followed by text) only lines are counted: parsing reports it.
-RecordCount count_records(const LogSource& source, std::size_t rows_per_chunk);
+// A text of parallel_bytes or more is counted in two halves on two cores.
+RecordCount count_records(const LogSource& source, std::size_t rows_per_chunk,
+                          std::uint64_t parallel_bytes = std::uint64_t{8} << 20);
 
 }  // namespace logview

@@ -240,8 +240,21 @@ void check_chunk_starts(const std::uint8_t* data, std::size_t size) {
     constexpr std::size_t rows_per_chunk = 3;
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     const logview::LogSource source(text, "fuzz.csv");
-    const logview::RecordCount count = logview::count_records(source, rows_per_chunk);
-    if (count.failure) return;
+    const logview::RecordCount count = logview::count_records(source, rows_per_chunk, UINT64_MAX);
+    // Counted in two halves (as large files are), the text counts the same.
+    const logview::RecordCount halves = logview::count_records(source, rows_per_chunk, 0);
+    check(halves.lines == count.lines && halves.rows == count.rows && halves.chunks.size() == count.chunks.size() &&
+              halves.failure.has_value() == count.failure.has_value(),
+          "two halves count as one pass");
+    for (std::size_t k = 0; k < std::min(halves.chunks.size(), count.chunks.size()); ++k)
+        check(halves.chunks[k].offset == count.chunks[k].offset && halves.chunks[k].line == count.chunks[k].line &&
+                  halves.chunks[k].row == count.chunks[k].row,
+              "two halves find the same chunks");
+    if (count.failure) {
+        check(halves.failure->message() == count.failure->message() && halves.stop == count.stop,
+              "two halves fail as one pass");
+        return;
+    }
     const std::string_view body = text.substr(static_cast<std::size_t>(count.data_begin));
     const ParseResult whole = parse(body, [&] { return body.size(); });
     // Where each record's events start in `whole`.
