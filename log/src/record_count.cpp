@@ -99,7 +99,7 @@ public:
 
     // Takes over the count of the text after this counter's, which began at a
     // record start: its lines and rows, and `chunks` found in it (numbered as
-    // in the whole text already).
+    // in the whole text already). Nothing may be fed after.
     void append(const RecordCount& later, const std::vector<ReadPosition>& chunks) {
         count_.chunks.insert(count_.chunks.end(), chunks.begin(), chunks.end());
         line_ends_ += later.lines;
@@ -298,18 +298,22 @@ constexpr std::size_t grid_rows = 64;
 // The starts of rows first_row + k * rows_per_chunk (k >= 1) within the
 // second half, numbered in the whole text, from the grid of `later`, whose
 // first row is row first_row of the text and whose first line follows `lines` lines.
-std::vector<ReadPosition> chunks_after(const LogSource& source, const RecordCount& later, std::size_t first_row,
-                                       std::uint64_t lines, std::size_t rows_per_chunk) {
+// Nothing when the text no longer has them (it changed since it was counted).
+std::optional<std::vector<ReadPosition>> chunks_after(const LogSource& source, const RecordCount& later,
+                                                      std::size_t first_row, std::uint64_t lines,
+                                                      std::size_t rows_per_chunk) {
     std::vector<ReadPosition> chunks;
     for (std::size_t row = (first_row / rows_per_chunk + 1) * rows_per_chunk; row <= first_row + later.rows;
          row += rows_per_chunk) {
         const std::size_t local = row - first_row;
+        if (local / grid_rows >= later.chunks.size()) return std::nullopt;
         const ReadPosition& grid = later.chunks[local / grid_rows];
         ReadPosition at = grid;
         if (const std::size_t more = local % grid_rows; more > 0) {
             Counter on = Counter::from_record_start(source, grid.offset, more);
             feed_range(on, source, grid.offset, std::numeric_limits<std::uint64_t>::max(), 4096, 2);
             const RecordCount found = on.finish();
+            if (found.chunks.size() < 2) return std::nullopt;
             at = {found.chunks[1].offset, grid.line + found.chunks[1].line - 1, local};
         }
         chunks.push_back({at.offset, lines + at.line, row});
@@ -346,9 +350,11 @@ RecordCount count_records(const LogSource& source, std::size_t rows_per_chunk, s
     const bool fed = feed_range(counter, source, 0, *middle);
     const std::optional<RecordCount> second = later.get();
     if (fed && second && !second->failure && counter.at_record_start()) {
-        counter.append(*second, chunks_after(source, *second, counter.rows_so_far(), counter.lines_so_far(),
-                                             rows_per_chunk));
-        return counter.finish();
+        if (const auto chunks =
+                chunks_after(source, *second, counter.rows_so_far(), counter.lines_so_far(), rows_per_chunk)) {
+            counter.append(*second, *chunks);
+            return counter.finish();
+        }
     }
     if (fed && feed_range(counter, source, *middle, to_the_end)) return counter.finish();
     // Text that is not UTF-8: counted again in one pass, so that the failure
