@@ -97,8 +97,9 @@ public:
     // Writes rows; one writer per thread, each on rows of its own blocks.
     class Writer {
     public:
-        // The writer's own copy of the slots, read for every field: in memory
-        // next to another thread's hot data, a shared one slowed reading by a third.
+        // The writer's own copy of the slots, read for every field: a shared one
+        // sits among small allocations that other threads write (it once
+        // slowed reading by a third).
         explicit Writer(Columns& columns) : columns_(columns), slots_(columns.slots_) {}
 
         void write(std::size_t row, std::span<const CsvField> fields, std::size_t count, std::uint64_t line) {

@@ -225,11 +225,12 @@ inline bool next_second(std::string_view previous, std::string_view label) noexc
            same_text(label.substr(0, n - 1), previous.substr(0, n - 1));
 }
 
-// Positions of rows [first, end) worked out on their own, as if the label
-// before them were the latest H:MM:SS label so far and written as its seconds
-// would be: that label is position 0 and each new one the next. Empty when a
-// row needs what the rows before know (an earlier label again, a label of
-// another form, or a first label that is not the latest).
+// Positions of rows [first, end), written into `x`, worked out on their own
+// as if the label before them were the latest H:MM:SS label so far and
+// written as its seconds would be: that label is position 0 and each new one
+// the next. Nothing (and `x` of no use) when a row needs what the rows before
+// know (an earlier label again, a label of another form, or a first label
+// that is not the latest).
 struct ForwardScan {
     TimeLabels labels;  // the new labels, from position 1 on
 };
