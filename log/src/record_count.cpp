@@ -1,14 +1,14 @@
 #include "record_count.h"
 
-#include <bit>
-#include <vector>
-#include <thread>
-#include <optional>
-#include <limits>
-#include <future>
 #include <algorithm>
+#include <bit>
 #include <cstring>
+#include <future>
+#include <limits>
+#include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
