@@ -101,8 +101,7 @@ void LogFollower::start() {
     // The positions the chart draws grow in place, not copied: made mutable
     // (time_positions_of, compute_time_positions), they are only shared as const.
     positions_ = std::const_pointer_cast<TimePositions>(app_.positions_);
-    labels_ = std::const_pointer_cast<TimeLabels>(app_.positions_->labels);
-    largest_seconds_ = largest_hms_seconds(*labels_);
+    largest_seconds_ = largest_hms_seconds(*positions_->labels);
     summary_ = {};
     summary_.add_rows(*app_.last_df_, 0, app_.last_df_->row_count());
 
@@ -172,11 +171,11 @@ void LogFollower::show_pending() {
     pending_.clear();
 
     const TextColumn& elapsed = *table.text(columns::elapsed_hms);
-    if (!extend_time_positions(*positions_, *labels_, elapsed, first_changed, largest_seconds_)) {
+    TimeLabels& labels = *std::const_pointer_cast<TimeLabels>(positions_->labels);
+    if (!extend_time_positions(*positions_, labels, elapsed, first_changed, largest_seconds_)) {
         // A label seen before, or a row read again: all positions afresh (rare).
         *positions_ = compute_time_positions(elapsed);
-        labels_ = std::const_pointer_cast<TimeLabels>(positions_->labels);
-        largest_seconds_ = largest_hms_seconds(*labels_);
+        largest_seconds_ = largest_hms_seconds(*positions_->labels);
     }
 
     if (first_changed < summary_.rows()) summary_ = {};  // a row read again: its sums cannot be taken back

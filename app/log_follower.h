@@ -87,9 +87,9 @@ private:
     QTimer show_timer_;
     QElapsedTimer since_shown_;
     QElapsedTimer since_phases_;
-    // The time positions of the followed table, grown in place.
+    // The time positions of the followed table and their labels, grown in
+    // place: the very objects the chart draws.
     std::shared_ptr<TimePositions> positions_;
-    std::shared_ptr<TimeLabels> labels_;
     std::int64_t largest_seconds_ = -1;
     StatisticsAccumulator summary_;  // of the followed table, grown with it
     bool phases_stale_ = false;

@@ -40,6 +40,15 @@ double now_ms(PhaseClock clock) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
+// Alternately zooms the time axis in by a wheel-sized step and back out, so
+// every run changes the view and still covers most of the rows.
+void zoom_step(chart::LogChart& chart, bool& zoomed) {
+    QCPAxis* time = chart.canvas().temperature_panel()->axis(QCPAxis::atBottom);
+    constexpr double step = 0.85;
+    time->scaleRange(zoomed ? 1 / step : step, time->range().center());
+    zoomed = !zoomed;
+}
+
 double median_ms(int repetitions, PhaseClock clock, const std::function<void()>& run) {
     std::vector<double> times;
     for (int i = 0; i < repetitions; ++i) {
@@ -84,12 +93,7 @@ void ChartPhaseRunner::build_and_paint() {
 
 void ChartPhaseRunner::zoom_and_repaint() {
     if (!canvas_ || !canvas_->isVisible()) build_and_paint();
-    QCPAxis* time = canvas_->canvas().temperature_panel()->axis(QCPAxis::atBottom);
-    // Alternately zoom in by a wheel-sized step and back out, so every run
-    // changes the view and still covers most of the rows.
-    constexpr double step = 0.85;
-    time->scaleRange(zoomed_ ? 1 / step : step, time->range().center());
-    zoomed_ = !zoomed_;
+    zoom_step(*canvas_, zoomed_);
     paint();
 }
 
@@ -187,10 +191,7 @@ void FollowPhaseRunner::run_events_for(std::chrono::milliseconds time) {
 
 void FollowPhaseRunner::zoom_and_repaint() {
     chart::LogChart* chart = app_->canvas_widget();
-    QCPAxis* time = chart->canvas().temperature_panel()->axis(QCPAxis::atBottom);
-    constexpr double step = 0.85;  // a wheel-sized step in, then out again
-    time->scaleRange(zoomed_ ? 1 / step : step, time->range().center());
-    zoomed_ = !zoomed_;
+    zoom_step(*chart, zoomed_);
     chart->canvas().replot(QCustomPlot::rpImmediateRefresh);
     QApplication::processEvents();
 }

@@ -419,7 +419,8 @@ void measure_quality(const LogTable& table, const RowIntervals& intervals, LogQu
         missing_currents += static_cast<std::size_t>(no_current);
         time_without_current += select_or_zero(no_current, dt);
         if (stamped && i > 0) {
-            zero_intervals += static_cast<std::size_t>(static_cast<int>(std::isnan(stamps[i - 1])) | static_cast<int>(std::isnan(stamps[i])));
+            zero_intervals += static_cast<std::size_t>(static_cast<int>(std::isnan(stamps[i - 1])) |
+                                                       static_cast<int>(std::isnan(stamps[i])));
             backward_steps += static_cast<std::size_t>(stamps[i] < stamps[i - 1]);
         }
         if (dt > gap_limit) {
