@@ -1,24 +1,26 @@
 #include "log/log_analysis.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstdint>
-#include <future>
+#include <exception>
 #include <limits>
+#include <mutex>
 #include <numeric>
 #include <optional>
 #include <span>
+#include <thread>
 
 #include "log/row_values.h"
-#include "row_storage.h"
 
 namespace logview {
 namespace {
 
 constexpr double infinity = std::numeric_limits<double>::infinity();
 constexpr double skipped = std::numeric_limits<double>::quiet_NaN();
-constexpr std::size_t none = std::numeric_limits<std::size_t>::max();
 
 // x where keep holds, else +0.0, without a branch: the sign of a resting
 // current is noise, and a mispredicted branch per row cost more than the rest
@@ -43,7 +45,7 @@ public:
     // wanted ranks lie near the fractions q_low..q_high of the set's at most `size` values.
     RankBracket(std::vector<double> sample, double q_low, double q_high, std::size_t size) {
         if (sample.empty()) {
-            kept_.resize(size);
+            kept_.resize(size + 1);
             return;
         }
         std::sort(sample.begin(), sample.end());
@@ -57,7 +59,7 @@ public:
         // Room for twice the share of the sample strictly between the pivots.
         const auto inside = std::count_if(sample.begin(), sample.end(), [&](double v) { return v > low_ && v < high_; });
         const double share = 2.0 * static_cast<double>(inside + 1) / m;
-        kept_.resize(std::min(size, static_cast<std::size_t>(share * static_cast<double>(size)) + 1024));
+        kept_.resize(std::min(size, static_cast<std::size_t>(share * static_cast<double>(size)) + 1024) + 1);
     }
 
     // One pass's counting: a value type the pass keeps in a local, with its
@@ -65,14 +67,17 @@ public:
     class Tally {
     public:
         void count(double v) {
-            below_ += static_cast<std::size_t>(v < low_);
-            at_low_ += static_cast<std::size_t>(v == low_);
-            at_high_ += static_cast<std::size_t>(v == high_ && high_ != low_);
-            // One branch, rarely taken; `&&` made a second one on whether v > low, a coin toss.
-            if ((v > low_) & (v < high_)) {
-                if (between_ < room_) kept_[between_] = v;
-                ++between_;  // counted even without room: value_at then knows
-            }
+            // Without a branch: values between the pivots can be a coin toss
+            // (intervals of a second and a few milliseconds either way). Every
+            // value is written to the next free place, or to the spare one past
+            // them once full (or while the pivots are equal), and kept by counting it.
+            const std::size_t between = below_high_ - up_to_low_;
+            kept_[between < room_ ? between : room_] = v;
+            // Only < and <=, which a NaN fails without a second test.
+            below_low_ += static_cast<std::size_t>(v < low_);
+            up_to_low_ += static_cast<std::size_t>(v <= low_);
+            below_high_ += static_cast<std::size_t>(v < high_);
+            up_to_high_ += static_cast<std::size_t>(v <= high_);
         }
 
     private:
@@ -83,38 +88,52 @@ public:
         double high_;
         double* kept_;
         std::size_t room_;
-        std::size_t below_ = 0;
-        std::size_t at_low_ = 0;
-        std::size_t at_high_ = 0;
-        std::size_t between_ = 0;
+        std::size_t below_low_ = 0;
+        std::size_t up_to_low_ = 0;
+        std::size_t below_high_ = 0;
+        std::size_t up_to_high_ = 0;
     };
-    Tally tally() { return Tally(low_, high_, kept_.data(), kept_.size()); }
-    void take(const Tally& tally) { counts_ = tally; }
+    Tally tally() { return Tally(low_, high_, kept_.data(), room()); }
+    void take(const Tally& tally) {
+        below_ = tally.below_low_;
+        at_low_ = tally.up_to_low_ - tally.below_low_;
+        if (high_ != low_) {
+            between_ = tally.below_high_ - tally.up_to_low_;
+            at_high_ = tally.up_to_high_ - tally.below_high_;
+        }
+    }
 
     // The value at a 0-based rank in ascending order, or none when the sample
     // misled: the rank lies outside the bracket, or the values between did not fit.
     std::optional<double> value_at(std::size_t rank) {
-        if (rank < counts_.below_) return std::nullopt;
-        rank -= counts_.below_;
-        if (rank < counts_.at_low_) return low_;
-        rank -= counts_.at_low_;
-        if (rank < counts_.between_) {
-            if (counts_.between_ > kept_.size()) return std::nullopt;
-            const auto end = kept_.begin() + static_cast<std::ptrdiff_t>(counts_.between_);
+        if (rank < below_) return std::nullopt;
+        rank -= below_;
+        if (rank < at_low_) return low_;
+        rank -= at_low_;
+        if (rank < between_) {
+            if (between_ > room()) return std::nullopt;
+            const auto end = kept_.begin() + static_cast<std::ptrdiff_t>(between_);
             const auto at = kept_.begin() + static_cast<std::ptrdiff_t>(rank);
             std::nth_element(kept_.begin(), at, end);
             return *at;
         }
-        rank -= counts_.between_;
-        if (rank < counts_.at_high_) return high_;
+        rank -= between_;
+        if (rank < at_high_) return high_;
         return std::nullopt;
     }
 
 private:
+    // Places for values kept; one more stays spare.
+    std::size_t room() const { return kept_.size() - 1; }
+
     double low_ = -infinity;
     double high_ = infinity;
     std::vector<double> kept_;
-    Tally counts_{0.0, 0.0, nullptr, 0};
+    // Counted values below the low pivot, equal to it, strictly between the pivots, equal to the high one.
+    std::size_t below_ = 0;
+    std::size_t at_low_ = 0;
+    std::size_t between_ = 0;
+    std::size_t at_high_ = 0;
 };
 
 constexpr std::size_t sample_size = 16384;
@@ -174,172 +193,191 @@ double row_state_threshold(std::span<const double> currents) {
     return std::max(0.001, 0.01 * (m ? *m : exact_value_at(0, n, rank, magnitude)));
 }
 
-// A stretch of rows of one state: its first row and the sum of its intervals.
-// The rows run to the next stretch's first row.
-struct Run {
-    double duration = 0.0;
-    std::size_t first = 0;
-    std::size_t prev = none;
-    std::size_t next = none;
-    RowState state = RowState::rest;
-    bool merged = false;  // absorbed into a neighbour
-    bool pending = false;  // on the merge's worklist
-};
+// The median interval is found over steps in ms rather than intervals, with no
+// division per row: an interval never decreases with its step, so the step of
+// a rank gives the interval of that rank. An interval is positive exactly when
+// its step exceeds 500 times the smallest double: k times it, divided by 1000,
+// rounds to 0 up to k = 500 (a tie, to even).
+constexpr double largest_vanishing_step_ms = 500 * std::numeric_limits<double>::denorm_min();
 
-// The runs of equal state, from one pass over the currents and intervals.
-// The inner loop covers one run and calls nothing.
-std::vector<Run> find_runs(std::span<const double> currents, const RowIntervals& intervals, double threshold) {
-    const auto state_of = [threshold](double current) {
-        return current > threshold    ? RowState::charge
-               : current < -threshold ? RowState::discharge
-                                      : RowState::rest;
-    };
-    const std::size_t n = currents.size();
-    std::vector<Run> runs;
-    if (n > 4 * sample_size) {
-        // Room for the runs a sample of row pairs foresees, so that a million
-        // runs are not copied on every growth of the vector.
-        std::size_t changes = 0;
-        visit_random_rows(1, n, [&](std::size_t row) {
-            changes += static_cast<std::size_t>(state_of(current_or_zero(currents[row])) !=
-                                                state_of(current_or_zero(currents[row - 1])));
-        });
-        const std::size_t expected = static_cast<std::size_t>(static_cast<double>(n) * 1.25 *
-                                                              static_cast<double>(changes) / sample_size);
-        reserve_rows(runs, expected + 1024);
-    }
-    for (std::size_t i = 0; i < n;) {
-        Run run{.first = i, .state = state_of(current_or_zero(currents[i]))};
-        double duration = 0.0;
-        do {
-            duration += intervals[i];
-            ++i;
-        } while (i < n && state_of(current_or_zero(currents[i])) == run.state);
-        run.duration = duration;
-        runs.push_back(run);
-    }
-    return runs;
+// The step to row i >= 1 when its interval is positive, else NaN.
+double positive_step(const RowIntervals& intervals, std::size_t i) {
+    const double step = intervals.step_ms(i);
+    return step > largest_vanishing_step_ms ? step : skipped;
 }
 
-// Counts the positive intervals into the bracket giving their median; how many there are.
+// Counts the steps of the positive intervals into the bracket giving their median; how many there are.
 std::size_t count_positive_intervals(const RowIntervals& intervals, std::size_t n, RankBracket& median) {
     std::size_t positive = 0;
     RankBracket::Tally tally = median.tally();
     for (std::size_t i = 1; i < n; ++i) {  // dt_0 is 0
-        const double dt = intervals[i];
-        positive += static_cast<std::size_t>(dt > 0.0);
-        tally.count(dt > 0.0 ? dt : skipped);
+        const double step = positive_step(intervals, i);
+        positive += static_cast<std::size_t>(!std::isnan(step));
+        tally.count(step);
     }
     median.take(tally);
     return positive;
 }
 
-// Merges runs shorter than min_phase_seconds into their neighbours and
-// returns the runs left in row order.
+// A stretch of rows of one state: its first row and the sum of its intervals.
+// The rows run to the next stretch's first row.
+struct Run {
+    double duration = 0.0;
+    std::size_t first = 0;
+    RowState state = RowState::rest;
+};
+
+// The runs of one stretch of the log, merged into phases as they arrive.
 //
-// The rule takes the shortest run first, the earliest of equal ones. A run's
-// merge reads and changes only the run and its two neighbours, and runs only
-// grow; so a run shorter than every run within two places of it (a local
-// minimum) merges the same way now as when the rule would reach it: nothing
-// shorter can touch its neighbours first. Merging local minima in any order
-// therefore gives the rule's result. A worklist takes them in row order, near
-// each other in memory; taking them by length from a heap jumped across all
-// runs, and a million runs cost half a second in cache misses.
-std::vector<Run> merge_short_runs(std::vector<Run> runs) {
-    const std::size_t count = runs.size();
-    for (std::size_t i = 0; i < count; ++i) {
-        runs[i].prev = i == 0 ? none : i - 1;
-        runs[i].next = i + 1 == count ? none : i + 1;
+// The rule merges the shortest run below min_phase_seconds first, the
+// earliest of equal ones. A run's merge reads and changes only the run and its
+// two neighbours, and runs only grow; so a run shorter than every run within
+// two places of it (a local minimum) merges the same way now as when the rule
+// would reach it: nothing shorter can touch its neighbours first. Merging
+// local minima in any order therefore gives the rule's result, and a run can
+// be judged as soon as the two after it are known. So merging follows the row
+// pass: runs not yet merged stay in a short vector whose end is hot in cache,
+// and a million runs of noise never exist at once.
+//
+// A stretch that does not begin the log cannot judge its first two runs, nor
+// one that does not end it its last two; join() judges them once the stretch
+// beside is known, so stretches of the log can be merged on different cores.
+class RunMerger {
+public:
+    explicit RunMerger(bool at_log_start) : at_log_start_(at_log_start) {}
+
+    // The next run in row order; it differs in state from the one before.
+    void add(const Run& run) {
+        runs_.push_back(run);
+        if (runs_.size() >= 3) settle(runs_.size() - 3, runs_.size() - 3);
     }
-    // Indexes of runs not merged keep row order, so they break ties.
-    const auto shorter = [&](std::size_t a, std::size_t b) {
-        return runs[a].duration < runs[b].duration || (runs[a].duration == runs[b].duration && a < b);
-    };
-    const auto is_local_minimum = [&](std::size_t s) {
-        if (runs[s].merged || !(runs[s].duration < min_phase_seconds)) return false;
-        std::size_t before = runs[s].prev;
-        std::size_t after = runs[s].next;
-        for (int step = 0; step < 2; ++step) {
-            if (before != none) {
-                if (shorter(before, s)) return false;
-                before = runs[before].prev;
-            }
-            if (after != none) {
-                if (shorter(after, s)) return false;
-                after = runs[after].next;
-            }
-        }
+
+    // The last run added ends the log.
+    void finish() {
+        at_log_end_ = true;
+        if (!runs_.empty()) settle(runs_.size() < 2 ? 0 : runs_.size() - 2, runs_.size() - 1);
+    }
+
+    // Appends the runs of the stretch that follows this one, whose first run
+    // differs in state from this one's last.
+    void join(RunMerger&& later) {
+        const std::size_t seam = runs_.size();
+        runs_.insert(runs_.end(), later.runs_.begin(), later.runs_.end());
+        at_log_end_ = later.at_log_end_;
+        if (!runs_.empty()) settle(seam < 2 ? 0 : seam - 2, std::min(seam + 1, runs_.size() - 1));
+    }
+
+    // The phases, once the stretch is the whole log.
+    std::vector<Run> take() && { return std::move(runs_); }
+
+private:
+    // Whether the runs within two places of run i are all known.
+    bool judged(std::size_t i) const {
+        return (i >= 2 || at_log_start_) && (i + 2 < runs_.size() || at_log_end_);
+    }
+
+    // Ties go to the earlier run: an equal run before i is shorter, one after is not.
+    bool is_local_minimum(std::size_t i) const {
+        const double duration = runs_[i].duration;
+        if (!(duration < min_phase_seconds)) return false;
+        for (std::size_t j = i < 2 ? 0 : i - 2; j < i; ++j)
+            if (runs_[j].duration <= duration) return false;
+        for (std::size_t j = i + 1; j < runs_.size() && j <= i + 2; ++j)
+            if (runs_[j].duration < duration) return false;
         return true;
-    };
-    const auto unlink = [&](std::size_t i) {
-        Run& run = runs[i];
-        run.merged = true;
-        if (run.prev != none) runs[run.prev].next = run.next;
-        if (run.next != none) runs[run.next].prev = run.prev;
-    };
-
-    // Every run is checked once as a cursor passes it; runs behind the cursor
-    // whose neighbourhood a merge changed are checked again from a stack.
-    std::size_t cursor = 0;
-    std::vector<std::size_t> pending;
-    const auto recheck = [&](std::size_t i) {
-        if (i < cursor && !runs[i].pending && runs[i].duration < min_phase_seconds) {
-            pending.push_back(i);
-            runs[i].pending = true;
-        }
-    };
-    std::size_t left = count;
-    while (left > 1) {
-        std::size_t s = cursor;
-        if (!pending.empty()) {
-            s = pending.back();
-            pending.pop_back();
-            runs[s].pending = false;
-        } else if (cursor < count) {
-            ++cursor;
-        } else {
-            break;
-        }
-        if (!is_local_minimum(s)) continue;
-
-        const Run& shortest = runs[s];
-        const std::size_t before = shortest.prev;
-        const std::size_t after = shortest.next;
-        std::size_t grown = none;
-        if (before != none && after != none && runs[before].state == runs[after].state) {
-            runs[before].duration = runs[before].duration + shortest.duration + runs[after].duration;
-            unlink(s);
-            unlink(after);
-            left -= 2;
-            grown = before;
-        } else {
-            const bool into_before = after == none || (before != none && runs[before].duration >= runs[after].duration);
-            grown = into_before ? before : after;
-            if (into_before) {
-                runs[before].duration = runs[before].duration + shortest.duration;
-            } else {
-                runs[after].duration = shortest.duration + runs[after].duration;
-                runs[after].first = shortest.first;
-            }
-            unlink(s);
-            left -= 1;
-        }
-        // Only runs within three places of the change can have become local minima; the earliest goes on top.
-        std::size_t last = grown;
-        for (int step = 0; step < 3 && runs[last].next != none; ++step) last = runs[last].next;
-        for (std::size_t i = last;; i = runs[i].prev) {
-            recheck(i);
-            if (i == grown) break;
-        }
-        for (std::size_t i = runs[grown].prev, step = 0; i != none && step < 3; i = runs[i].prev, ++step) recheck(i);
     }
-    std::erase_if(runs, [](const Run& run) { return run.merged; });
-    return runs;
+
+    // Merges run i into its neighbours by the rule; returns the index of the run that grew.
+    std::size_t merge(std::size_t i) {
+        const auto at = runs_.begin() + static_cast<std::ptrdiff_t>(i);
+        const bool has_before = i > 0;
+        const bool has_after = i + 1 < runs_.size();
+        if (has_before && has_after && runs_[i - 1].state == runs_[i + 1].state) {
+            runs_[i - 1].duration = runs_[i - 1].duration + runs_[i].duration + runs_[i + 1].duration;
+            runs_.erase(at, at + 2);
+            return i - 1;
+        }
+        if (!has_after || (has_before && runs_[i - 1].duration >= runs_[i + 1].duration)) {
+            runs_[i - 1].duration = runs_[i - 1].duration + runs_[i].duration;
+            runs_.erase(at);
+            return i - 1;
+        }
+        runs_[i + 1].duration = runs_[i].duration + runs_[i + 1].duration;
+        runs_[i + 1].first = runs_[i].first;
+        runs_.erase(at);
+        return i;
+    }
+
+    // Judges runs low..high, every other judged run being no local minimum,
+    // from the highest down: a merge can change only the runs within three
+    // places of the one that grew, so those are judged again and the runs
+    // above them stay settled.
+    void settle(std::size_t low, std::size_t high) {
+        std::ptrdiff_t lowest = static_cast<std::ptrdiff_t>(low);
+        std::ptrdiff_t next = static_cast<std::ptrdiff_t>(high);
+        while (next >= lowest) {
+            const auto i = static_cast<std::size_t>(next);
+            if (i < runs_.size() && runs_.size() > 1 && judged(i) && is_local_minimum(i)) {
+                const auto grown = static_cast<std::ptrdiff_t>(merge(i));
+                lowest = std::max<std::ptrdiff_t>(0, std::min(lowest, grown - 3));
+                next = grown + 3;
+            } else {
+                --next;
+            }
+        }
+    }
+
+    std::vector<Run> runs_;
+    bool at_log_start_;
+    bool at_log_end_ = false;
+};
+
+// The state of a row's current against the threshold.
+class RowStates {
+public:
+    explicit RowStates(double threshold) : threshold_(threshold) {}
+    // Without a branch: in noise the state is a coin toss from row to row. A
+    // missing reading compares false both ways, as its 0 A would.
+    RowState operator()(double reading) const {
+        static_assert(static_cast<int>(RowState::rest) == 0 && static_cast<int>(RowState::charge) == 1 &&
+                      static_cast<int>(RowState::discharge) == 2);
+        return static_cast<RowState>(static_cast<int>(reading > threshold_) |
+                                     static_cast<int>(reading < -threshold_) << 1);
+    }
+
+private:
+    double threshold_;
+};
+
+// Adds to the merger the runs that start in rows first..end, the last of them
+// running on past `end` to its own end, from one pass over their currents
+// and intervals. Runs are found a batch at a time by a loop that calls
+// nothing: with the merger's calls inside it, the compiler kept the running
+// duration and the views in memory and reloaded them on every row.
+void add_runs(RunMerger& merger, std::span<const double> currents, const RowIntervals& intervals,
+              const RowStates& state_of, std::size_t first, std::size_t end) {
+    std::array<Run, 256> batch;
+    for (std::size_t i = first; i < end;) {
+        std::size_t found = 0;
+        while (found < batch.size() && i < end) {
+            const std::size_t start = i;
+            const RowState state = state_of(currents[i]);
+            double duration = 0.0;
+            do {
+                duration += intervals[i];
+                ++i;
+            } while (i < currents.size() && state_of(currents[i]) == state);
+            batch[found++] = Run{.duration = duration, .first = start, .state = state};
+        }
+        for (std::size_t k = 0; k < found; ++k) merger.add(batch[k]);
+    }
 }
 
-// The figures of each phase, from one pass over its rows.
-void measure_phases(const LogTable& table, const std::vector<Run>& runs, const RowIntervals& intervals,
-                    std::vector<LogPhase>& phases, std::size_t& missing_temperature_rows) {
+// The figures of the phases from runs[first_phase] to before runs[end_phase],
+// each from one pass over its rows, into the same places of `phases`; returns
+// how many of their rows lack a temperature.
+std::size_t measure_phases(const LogTable& table, const std::vector<Run>& runs, const RowIntervals& intervals,
+                           std::size_t first_phase, std::size_t end_phase, std::vector<LogPhase>& phases) {
     const std::span<const double> currents = table.current_A();
     const std::span<const double> temperatures = table.temperature_C();
     const TextColumn* labels = table.text(columns::elapsed_hms);
@@ -347,9 +385,9 @@ void measure_phases(const LogTable& table, const std::vector<Run>& runs, const R
         if (!labels || labels->is_missing(row)) return std::nullopt;
         return std::string((*labels)[row]);
     };
-    phases.reserve(runs.size());
-    for (std::size_t p = 0; p < runs.size(); ++p) {
-        LogPhase phase;
+    std::size_t missing_temperature_rows = 0;
+    for (std::size_t p = first_phase; p < end_phase; ++p) {
+        LogPhase& phase = phases[p];
         phase.state = runs[p].state;
         phase.first_row = runs[p].first;
         phase.last_row = p + 1 < runs.size() ? runs[p + 1].first - 1 : currents.size() - 1;
@@ -394,11 +432,11 @@ void measure_phases(const LogTable& table, const std::vector<Run>& runs, const R
             phase.temp_end = temperatures[last];
             phase.temp_max = temp_max;
         }
-        phases.push_back(std::move(phase));
     }
+    return missing_temperature_rows;
 }
 
-// The quality report's counts and gaps, from one pass over the rows.
+// The quality report's counts and gaps, from one pass over the rows once the median interval is known.
 void measure_quality(const LogTable& table, const RowIntervals& intervals, LogQuality& quality) {
     const std::span<const double> currents = table.current_A();
     const std::span<const double> stamps = table.numeric(columns::timestamp_ms);
@@ -444,25 +482,80 @@ void measure_quality(const LogTable& table, const RowIntervals& intervals, LogQu
     }
 }
 
-// From this many rows on, passes with outputs of their own run on two cores.
+// From this many rows on, the passes share the work among the cores.
 constexpr std::size_t parallel_rows = 1'000'000;
 
-// Runs `task` on another thread when there are many rows, else when asked for.
+// Runs task(0) .. task(count - 1), on every core when there are many rows.
+// Each thread takes the next task not yet taken, so one that finishes early
+// takes more; put the longest tasks first. Returns once all have run; an
+// exception a task throws is thrown here.
 template <class Task>
-auto beside(std::size_t rows, Task task) {
-    return std::async(rows >= parallel_rows ? std::launch::async : std::launch::deferred, std::move(task));
+void share_tasks(std::size_t rows, std::size_t count, const Task& task) {
+    std::atomic<std::size_t> next = 0;
+    std::mutex failure_guard;
+    std::exception_ptr failure;
+    const auto work = [&] {
+        try {
+            for (std::size_t k; (k = next.fetch_add(1)) < count;) task(k);
+        } catch (...) {
+            next = count;
+            const std::scoped_lock lock(failure_guard);
+            if (!failure) failure = std::current_exception();
+        }
+    };
+    {
+        std::vector<std::jthread> helpers;
+        if (rows >= parallel_rows) {
+            const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+            for (std::size_t t = 1; t < std::min(cores, count); ++t) helpers.emplace_back(work);
+        }
+        work();
+    }
+    if (failure) std::rethrow_exception(failure);
 }
 
-// The median of the positive intervals, of which the bracket has seen all `count`.
+// How many shares of rows a pass over them is cut into: enough for the cores
+// to finish close together.
+std::size_t row_shares(std::size_t rows) { return rows >= parallel_rows ? 16 : 1; }
+
+// The first row of the given share of rows, of `shares` equal ones.
+std::size_t share_start(std::size_t rows, std::size_t shares, std::size_t share) {
+    return rows / shares * share + rows % shares * share / shares;
+}
+
+// The phases: the runs of rows merged by the rule. Each share of rows finds
+// and merges its runs on its own, from its first row that starts a run (so no
+// run is measured in two pieces) to the end of the run that crosses its end;
+// the shares are then joined in row order.
+std::vector<Run> find_phases(std::span<const double> currents, const RowIntervals& intervals,
+                             const RowStates& state_of) {
+    const std::size_t n = currents.size();
+    const std::size_t shares = row_shares(n);
+    std::vector<RunMerger> mergers(shares, RunMerger(false));
+    share_tasks(n, shares, [&](std::size_t share) {
+        const std::size_t end = share_start(n, shares, share + 1);
+        std::size_t first = share_start(n, shares, share);
+        if (share > 0)
+            while (first < end && state_of(currents[first]) == state_of(currents[first - 1])) ++first;
+        // Merged in a local: mergers side by side in the vector share cache lines.
+        RunMerger merger(share == 0);
+        add_runs(merger, currents, intervals, state_of, first, end);
+        mergers[share] = std::move(merger);
+    });
+    RunMerger& phases = mergers.front();
+    for (std::size_t share = 1; share < shares; ++share) phases.join(std::move(mergers[share]));
+    phases.finish();
+    return std::move(phases).take();
+}
+
+// The median of the positive intervals, of whose steps the bracket has seen all `count`.
 std::optional<double> median_interval(RankBracket& bracket, std::size_t count, const RowIntervals& intervals,
                                       std::size_t rows) {
     if (count == 0) return std::nullopt;
     const auto value_at = [&](std::size_t rank) {
-        const std::optional<double> value = bracket.value_at(rank);
-        return value ? *value : exact_value_at(1, rows, rank, [&](std::size_t i) {
-            const double dt = intervals[i];
-            return dt > 0.0 ? dt : skipped;
-        });
+        const std::optional<double> step = bracket.value_at(rank);
+        return RowIntervals::of_step(
+            step ? *step : exact_value_at(1, rows, rank, [&](std::size_t i) { return positive_step(intervals, i); }));
     };
     return count % 2 == 1 ? value_at(count / 2) : std::midpoint(value_at(count / 2 - 1), value_at(count / 2));
 }
@@ -510,30 +603,40 @@ LogAnalysis analyse_log(const LogTable& table) {
     const RowIntervals intervals(table);
     const std::span<const double> currents = table.current_A();
     const std::size_t n = currents.size();
-
-    // Passes that read the same rows for different results run side by side,
-    // each in row order, so every figure is what one pass would give.
-    const auto positive = [&](std::size_t i) {
-        const double dt = intervals[i];
-        return dt > 0.0 ? dt : skipped;
-    };
-    RankBracket median(sample_values(1, std::max<std::size_t>(n, 1), positive), 0.5, 0.5, n);
-    std::future<std::size_t> positive_intervals =
-        beside(n, [&] { return count_positive_intervals(intervals, n, median); });
-    analysis.threshold_a = row_state_threshold(currents);
-    std::vector<Run> runs = find_runs(currents, intervals, analysis.threshold_a);
-
     LogQuality& quality = analysis.quality;
     quality.interval_source =
         intervals.from_timestamps() ? IntervalSource::timestamp_ms : IntervalSource::one_second_per_row;
     quality.rows = n;
-    quality.median_interval_s = median_interval(median, positive_intervals.get(), intervals, n);
-    std::future<void> quality_pass = beside(n, [&] { measure_quality(table, intervals, quality); });
-    const std::vector<Run> phase_runs = merge_short_runs(std::move(runs));
-    std::size_t missing_temperature_rows = 0;
-    measure_phases(table, phase_runs, intervals, analysis.phases, missing_temperature_rows);
-    quality_pass.get();
-    quality.missing_temperature_rows = missing_temperature_rows;
+
+    // Passes that read the same rows for different results run side by side,
+    // each in row order, so every figure is what one pass would give.
+    const auto step = [&](std::size_t i) { return positive_step(intervals, i); };
+    RankBracket median(sample_values(1, std::max<std::size_t>(n, 1), step), 0.5, 0.5, n);
+    std::size_t positive_intervals = 0;
+    share_tasks(n, 2, [&](std::size_t task) {
+        if (task == 0) positive_intervals = count_positive_intervals(intervals, n, median);
+        if (task == 1) analysis.threshold_a = row_state_threshold(currents);
+    });
+    quality.median_interval_s = median_interval(median, positive_intervals, intervals, n);
+
+    const std::vector<Run> runs = find_phases(currents, intervals, RowStates(analysis.threshold_a));
+
+    // The phases' figures, each phase in row order by one thread, beside the quality pass.
+    analysis.phases.resize(runs.size());
+    const std::size_t shares = row_shares(n);
+    std::vector<std::size_t> missing_temperatures(shares);
+    share_tasks(n, shares + 1, [&](std::size_t task) {
+        if (task == 0) return measure_quality(table, intervals, quality);
+        const std::size_t share = task - 1;
+        const auto starts_before = [&](std::size_t row) {
+            return std::partition_point(runs.begin(), runs.end(), [row](const Run& run) { return run.first < row; }) -
+                   runs.begin();
+        };
+        const auto first = static_cast<std::size_t>(starts_before(share_start(n, shares, share)));
+        const auto end = static_cast<std::size_t>(starts_before(share_start(n, shares, share + 1)));
+        missing_temperatures[share] = measure_phases(table, runs, intervals, first, end, analysis.phases);
+    });
+    quality.missing_temperature_rows = std::reduce(missing_temperatures.begin(), missing_temperatures.end());
     analysis.cycles = find_cycles(analysis.phases);
     return analysis;
 }

@@ -444,6 +444,7 @@ TEST(Quality, IntervalsGapsAndMissingReadings) {
         LogQuality quality;
     };
     const auto ones = [](std::size_t n) { return std::vector<double>(n, 1.0); };
+    constexpr double tiny = std::numeric_limits<double>::denorm_min();
     const std::vector<Case> cases{
         {.name = "no time stamps: a second per row",
          .log = {.current = {1, missing, 2}},
@@ -489,6 +490,9 @@ TEST(Quality, IntervalsGapsAndMissingReadings) {
         {.name = "no positive interval: no median, no gaps",
          .log = {.current = ones(3), .stamps = {1000, 1000, 500}, .temperature = ones(3)},
          .quality = {.interval_source = IntervalSource::timestamp_ms, .rows = 3, .backward_steps = 1}},
+        {.name = "steps too small for an interval: 500 smallest doubles give 0 s, 501 give the smallest",
+         .log = {.current = ones(3), .stamps = {0, 500 * tiny, 1001 * tiny}, .temperature = ones(3)},
+         .quality = {.interval_source = IntervalSource::timestamp_ms, .rows = 3, .median_interval_s = tiny}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -30,9 +30,15 @@ public:
     double operator[](std::size_t row) const noexcept {
         if (row == 0) return 0.0;
         if (!stamped_) return 1.0;
-        const double step = stamps_[row] - stamps_[row - 1];  // NaN when either stamp is missing
-        return step > 0.0 ? step / 1000.0 : 0.0;
+        return of_step(stamps_[row] - stamps_[row - 1]);
     }
+
+    // The step in ms from the row before to a row >= 1: ts_i - ts_(i-1), NaN
+    // when either stamp is missing; 1000 without a timestamp_ms column.
+    double step_ms(std::size_t row) const noexcept { return stamped_ ? stamps_[row] - stamps_[row - 1] : 1000.0; }
+
+    // The interval a step gives: of_step(step_ms(i)) == (*this)[i] for i >= 1.
+    static double of_step(double step_ms) noexcept { return step_ms > 0.0 ? step_ms / 1000.0 : 0.0; }
 
 private:
     std::span<const double> stamps_;
