@@ -194,6 +194,29 @@ TEST(Phases, MergeMatchesThePlainRule) {
     }
 }
 
+// A long log merged in pieces on several cores: short runs everywhere, so
+// merges cascade across wherever the pieces meet, and the result must still
+// be the rule's.
+TEST(Phases, LongNoisyLogsMergeAsTheRuleSays) {
+    constexpr std::size_t rows = 1'200'000;
+    std::mt19937_64 random(11);
+    std::vector<double> current, stamps;
+    std::vector<RowState> states;
+    double stamp = 0.0;
+    while (current.size() < rows) {
+        const double level = std::vector<double>{2.5, -1.5, 0.0}[random() % 3];
+        const std::size_t length = std::min(rows - current.size(), std::size_t{1} + random() % 400);
+        for (std::size_t i = 0; i < length; ++i) {
+            current.push_back(level);
+            states.push_back(level > 0 ? C : level < 0 ? D : R);
+            stamp += static_cast<double>(random() % 4) * 100.0;
+            stamps.push_back(stamp);
+        }
+    }
+    const LogTable table = table_of({.current = current, .stamps = stamps});
+    EXPECT_EQ(spans(analyse_log(table)), plain_phases(states, RowIntervals(table)));
+}
+
 // A log of more than a million rows (its threshold from a sample, its
 // passes side by side): phases, durations and sums are those of one pass in
 // row order. Steps of a tenth of a second make sums in another order differ
