@@ -2,19 +2,16 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstdint>
-#include <exception>
 #include <limits>
-#include <mutex>
 #include <numeric>
 #include <optional>
 #include <span>
-#include <thread>
 
 #include "log/row_values.h"
+#include "shared_tasks.h"
 
 namespace logview {
 namespace {
@@ -485,35 +482,6 @@ void measure_quality(const LogTable& table, const RowIntervals& intervals, LogQu
 // From this many rows on, the passes share the work among the cores.
 constexpr std::size_t parallel_rows = 1'000'000;
 
-// Runs task(0) .. task(count - 1), on every core when there are many rows.
-// Each thread takes the next task not yet taken, so one that finishes early
-// takes more; put the longest tasks first. Returns once all have run; an
-// exception a task throws is thrown here.
-template <class Task>
-void share_tasks(std::size_t rows, std::size_t count, const Task& task) {
-    std::atomic<std::size_t> next = 0;
-    std::mutex failure_guard;
-    std::exception_ptr failure;
-    const auto work = [&] {
-        try {
-            for (std::size_t k; (k = next.fetch_add(1)) < count;) task(k);
-        } catch (...) {
-            next = count;
-            const std::scoped_lock lock(failure_guard);
-            if (!failure) failure = std::current_exception();
-        }
-    };
-    {
-        std::vector<std::jthread> helpers;
-        if (rows >= parallel_rows) {
-            const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
-            for (std::size_t t = 1; t < std::min(cores, count); ++t) helpers.emplace_back(work);
-        }
-        work();
-    }
-    if (failure) std::rethrow_exception(failure);
-}
-
 // How many shares of rows a pass over them is cut into: enough for the cores
 // to finish close together.
 std::size_t row_shares(std::size_t rows) { return rows >= parallel_rows ? 16 : 1; }
@@ -532,7 +500,7 @@ std::vector<Run> find_phases(std::span<const double> currents, const RowInterval
     const std::size_t n = currents.size();
     const std::size_t shares = row_shares(n);
     std::vector<RunMerger> mergers(shares, RunMerger(false));
-    share_tasks(n, shares, [&](std::size_t share) {
+    share_tasks(n >= parallel_rows, shares, [&](std::size_t share) {
         const std::size_t end = share_start(n, shares, share + 1);
         std::size_t first = share_start(n, shares, share);
         if (share > 0)
@@ -613,7 +581,7 @@ LogAnalysis analyse_log(const LogTable& table) {
     const auto step = [&](std::size_t i) { return positive_step(intervals, i); };
     RankBracket median(sample_values(1, std::max<std::size_t>(n, 1), step), 0.5, 0.5, n);
     std::size_t positive_intervals = 0;
-    share_tasks(n, 2, [&](std::size_t task) {
+    share_tasks(n >= parallel_rows, 2, [&](std::size_t task) {
         if (task == 0) positive_intervals = count_positive_intervals(intervals, n, median);
         if (task == 1) analysis.threshold_a = row_state_threshold(currents);
     });
@@ -625,7 +593,7 @@ LogAnalysis analyse_log(const LogTable& table) {
     analysis.phases.resize(runs.size());
     const std::size_t shares = row_shares(n);
     std::vector<std::size_t> missing_temperatures(shares);
-    share_tasks(n, shares + 1, [&](std::size_t task) {
+    share_tasks(n >= parallel_rows, shares + 1, [&](std::size_t task) {
         if (task == 0) return measure_quality(table, intervals, quality);
         const std::size_t share = task - 1;
         const auto starts_before = [&](std::size_t row) {

@@ -1,18 +1,20 @@
 #include "log/time_positions.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <charconv>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <future>
 #include <optional>
 #include <span>
 #include <string>
-#include <unordered_map>
 
 #include "log/log_table.h"
 #include "row_storage.h"
+#include "shared_tasks.h"
 
 namespace logview {
 
@@ -62,8 +64,9 @@ bool TimeLabels::push_back(std::string_view label) {
     return false;
 }
 
-void TimeLabels::reserve(std::size_t count) {
-    (void)count;  // stretches grow with the jumps between labels, not with their number
+void TimeLabels::reserve_text(std::size_t labels, std::size_t bytes) {
+    text_ends_.reserve(text_ends_.size() + labels);
+    text_chars_.reserve(text_chars_.size() + bytes);
 }
 
 void TimeLabels::append(const TimeLabels& later) {
@@ -141,9 +144,6 @@ std::int64_t hms_seconds(std::string_view label) noexcept {
 
 namespace {
 
-// Earlier labels by text (views into the column), with their positions.
-using LabelIndex = std::unordered_map<std::string_view, std::uint32_t>;
-
 // Equality of two short texts without a call into the library: labels are a
 // few bytes, and the comparisons below run for every row of the log.
 inline bool same_text(std::string_view a, std::string_view b) noexcept {
@@ -165,42 +165,50 @@ inline bool same_text(std::string_view a, std::string_view b) noexcept {
     return a == b;
 }
 
-// Labels kept as text, by their hash: one flat table of 8-byte slots (32 bits
-// of the hash and the position) that compares texts in the TimeLabels, about
-// a tenth of the memory and time of a map of nodes for ten million labels.
-class TextLabelIndex {
+// Distinct texts by their hash: one flat table of 8-byte slots (32 bits of
+// the hash and the first row with the text, plus 1), which compares texts in
+// the column; about a tenth of the memory and time of a map of nodes for ten
+// million labels.
+class FirstRowIndex {
 public:
-    // The position of `label` if it was added before; otherwise adds it as
-    // `position` (already pushed to `labels`) and returns -1.
-    std::int64_t find_or_add(std::string_view label, std::uint32_t position, const TimeLabels& labels) {
+    // Room for `count` texts, so that the table need not grow while they come.
+    explicit FirstRowIndex(std::size_t count) {
+        std::size_t size = 64;
+        while (size < 2 * count) size *= 2;
+        reserve_rows(slots_, size);  // in huge pages: every lookup lands on another page
+        slots_.assign(size, 0);
+    }
+
+
+    // The first row added with the text of `row`, or `row` itself after adding it.
+    std::uint32_t find_or_add(std::string_view label, std::uint32_t hash, std::uint32_t row, const TextColumn& texts) {
         if (2 * (count_ + 1) > slots_.size()) grow();
-        const auto hash = static_cast<std::uint32_t>(std::hash<std::string_view>{}(label));
         const std::size_t mask = slots_.size() - 1;
         for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
             const std::uint64_t slot = slots_[i];
             if (slot == 0) {
-                slots_[i] = std::uint64_t{hash} << 32 | (std::uint64_t{position} + 1);
+                slots_[i] = std::uint64_t{hash} << 32 | (std::uint64_t{row} + 1);
                 ++count_;
-                return -1;
+                return row;
             }
-            const auto candidate = static_cast<std::uint32_t>(slot) - 1;
-            if (slot >> 32 == hash && labels.text_at(candidate) == label) return candidate;
+            const auto first = static_cast<std::uint32_t>(slot) - 1;
+            if (slot >> 32 == hash && same_text(texts[first], label)) return first;
         }
     }
 
     // Asks the memory for the slot a coming label will look at first: ten
     // million labels spread over a table far larger than the caches, and a
     // lookup otherwise waits for memory on every row.
-    void prefetch(std::string_view label) const noexcept {
-        if (slots_.empty()) return;
-        const auto hash = static_cast<std::uint32_t>(std::hash<std::string_view>{}(label));
-        __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
+    void prefetch(std::uint32_t hash) const noexcept {
+        if (!slots_.empty()) __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
     }
 
 private:
     void grow() {
         std::vector<std::uint64_t> old = std::move(slots_);
-        slots_.assign(std::max<std::size_t>(64, 2 * old.size()), 0);
+        const std::size_t size = 2 * old.size();
+        reserve_rows(slots_, size);
+        slots_.assign(size, 0);
         const std::size_t mask = slots_.size() - 1;
         for (const std::uint64_t slot : old) {
             if (slot == 0) continue;
@@ -268,112 +276,157 @@ std::optional<ForwardScan> scan_forward(const TextColumn& elapsed, std::size_t f
     return out;
 }
 
-// From this many rows on, the second half of the rows is scanned on another
-// core while the first is scanned here.
+// From this many rows on, the work is shared among the cores.
 constexpr std::size_t parallel_rows = 1'000'000;
 
-}  // namespace
-
-TimePositions compute_time_positions(const TextColumn& elapsed) {
-    // Logs mostly repeat a label over consecutive rows and otherwise count up,
-    // so a hash lookup per row (over a second on ten million rows) is avoided:
-    // a row equal to the row before shares its position, and an H:MM:SS label
-    // whose value exceeds every earlier one is new (equal texts have equal
-    // values). Other H:MM:SS labels are looked up in an index of the earlier
-    // labels that is brought up to date only when such a lookup comes; labels of
-    // any other form can only equal each other and keep a small index of their own.
+// Positions of a log whose labels count up, as most logs' do, with no lookup:
+// a row shares the position of the row before when its label is the same (or
+// missing), and an H:MM:SS label whose value exceeds every earlier one is new
+// (equal texts have equal values). False, with `out` and `labels` of no use,
+// at the first row with any other label. On many rows the second half is
+// scanned on another core meanwhile, and kept when the first half ends, as
+// that scan assumes, on its latest label written as its seconds would be.
+bool number_forward(const TextColumn& elapsed, TimePositions& out, TimeLabels& labels) {
     const std::size_t rows = elapsed.size();
-    TimePositions out;
-    out.x.reserve(rows_with_room(rows));
-    out.x.resize(rows);  // unset: written by row, the second half by another thread
-    if (rows > 0) out.run_starts.push_back(0);
-    auto labels = std::make_shared<TimeLabels>();
-    labels->reserve(rows);  // address space only: pages never written cost nothing
-
-    LabelIndex time_index;      // H:MM:SS labels of the rows before `scanned`
-    TextLabelIndex other_index;  // labels of any other form
-    std::int64_t largest = -1;  // largest H:MM:SS value so far
-    std::size_t scanned = 0;
-    std::uint32_t indexed = 0;  // positions that first appeared before `scanned`
-    std::string_view previous;
-    std::uint32_t previous_position = 0;
-    bool previous_is_latest = false;  // `previous` is the largest H:MM:SS label so far, written as its seconds would be
-
-    // Brings time_index up to the rows before `row`: positions are numbered in
-    // order of first appearance, so a row whose position is the next number is
-    // where that label first appeared. Each row is walked at most once.
-    const auto catch_up_index = [&](std::size_t row) {
-        for (; scanned < row; ++scanned) {
-            const std::uint32_t position = out.x[scanned];
-            if (position != indexed) continue;
-            ++indexed;
-            const std::string_view label = elapsed[scanned];
-            if (hms_seconds(label) >= 0) time_index.emplace(label, position);
-        }
-    };
-
-    const auto scan = [&](std::size_t row, std::string_view label, bool missing) {
-        if (row > 0 && missing) {
-            out.x[row] = previous_position;
-            return;
-        }
-        if (row > 0 && same_text(label, previous)) {
-            out.x[row] = previous_position;
-            return;
-        }
-        auto position = static_cast<std::uint32_t>(labels->size());
-        if (previous_is_latest && next_second(previous, label)) {
-            labels->push_seconds(++largest, label);
-            out.x[row] = position;
-            previous = label;
-            previous_position = position;
-            return;
-        }
-        const std::int64_t value = hms_seconds(label);
-        previous_is_latest = false;
-        if (value > largest) {
-            largest = value;
-            previous_is_latest = labels->push_back(label);
-        } else if (value >= 0) {
-            catch_up_index(row);
-            if (const auto found = time_index.find(label); found != time_index.end())
-                position = found->second;
-            else
-                labels->push_back(label);
-        } else {
-            constexpr std::size_t ahead = 8;  // rows of text labels looked up in advance
-            if (row + ahead < rows) other_index.prefetch(elapsed[row + ahead]);
-            if (const std::int64_t found = other_index.find_or_add(label, position, *labels); found >= 0)
-                position = static_cast<std::uint32_t>(found);
-            else
-                labels->push_back(label);  // the position other_index has just taken for it
-        }
-        if (row > 0 && position < previous_position) {
-            out.non_decreasing = false;
-            out.run_starts.push_back(row);
-        }
-        out.x[row] = position;
-        previous = label;
-        previous_position = position;
-    };
-    // A log that counts up mostly takes the fast paths above, which the second
-    // half can take on its own; it is kept when the first half ends, as
-    // assumed, on its latest label.
     const std::size_t half = rows >= parallel_rows ? rows / 2 : rows;
     std::future<std::optional<ForwardScan>> later;
     if (half < rows)
         later = std::async(std::launch::async, [&elapsed, half, rows, tail = std::span(out.x).subspan(half)] {
             return scan_forward(elapsed, half, rows, tail);
         });
-    elapsed.visit(0, half, scan);
-    if (half < rows) {
-        const std::optional<ForwardScan> tail = later.get();
-        if (tail && previous_is_latest) {
-            for (std::size_t row = half; row < rows; ++row) out.x[row] += previous_position;
-            labels->append(tail->labels);
-        } else {
-            elapsed.visit(half, rows, scan);  // writes over what the second half's scan wrote
+    std::int64_t largest = -1;  // largest H:MM:SS value so far
+    std::string_view previous;
+    std::uint32_t position = 0;
+    bool previous_is_latest = false;  // `previous` is the largest label so far, written as its seconds would be
+    bool forward = true;
+    const auto scan = [&](std::size_t row, std::string_view label, bool missing) {
+        if (row > 0 && (missing || same_text(label, previous))) {
+            out.x[row] = position;
+            return true;
         }
+        if (previous_is_latest && next_second(previous, label)) {
+            labels.push_seconds(++largest, label);
+        } else {
+            const std::int64_t value = hms_seconds(label);
+            if (value <= largest) return forward = false;
+            largest = value;
+            previous_is_latest = labels.push_back(label);
+        }
+        position = static_cast<std::uint32_t>(labels.size() - 1);
+        out.x[row] = position;
+        previous = label;
+        return true;
+    };
+    elapsed.visit(0, half, scan);
+    if (half == rows) return forward;
+    const std::optional<ForwardScan> tail = later.get();  // waited for in any case: it writes into out.x
+    if (!forward) return false;
+    if (tail && previous_is_latest) {
+        for (std::size_t row = half; row < rows; ++row) out.x[row] += position;
+        labels.append(tail->labels);
+        return true;
+    }
+    elapsed.visit(half, rows, scan);  // writes over what the second half's scan wrote
+    return forward;
+}
+
+// Positions by first appearance, for logs whose labels do not just count up.
+// Each thread indexes the labels whose hashes fall to it, over all rows, and
+// writes for each of its rows the first row with the same text; one pass in
+// row order then numbers those first rows and gives every other row its first
+// row's position. Rows are numbered in 32 bits, as positions are.
+void number_by_first_appearance(const TextColumn& elapsed, TimePositions& out, TimeLabels& labels) {
+    const std::size_t rows = elapsed.size();
+    constexpr std::uint32_t missing_row = std::numeric_limits<std::uint32_t>::max();
+    const bool parallel = rows >= parallel_rows;
+    const std::size_t threads = parallel ? task_threads() : 1;
+    struct NewLabels {
+        std::size_t count = 0;
+        std::size_t bytes = 0;
+    };
+    std::vector<NewLabels> new_labels(threads);
+    // Distinct labels are at most the rows whose label differs from the row
+    // before's (and the first): so many, from a sample, and a quarter more.
+    constexpr std::size_t sample_rows = 1 << 16;
+    std::size_t changes = 0;
+    std::uint64_t state = 0x9E3779B97F4A7C15ULL;
+    for (std::size_t k = 0; rows > 1 && k < sample_rows; ++k) {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;  // a linear congruential walk
+        const std::size_t row = 1 + static_cast<std::size_t>((state >> 33) % (rows - 1));
+        changes += static_cast<std::size_t>(!elapsed.is_missing(row) && !same_text(elapsed[row], elapsed[row - 1]));
+    }
+    const auto expected_labels = static_cast<std::size_t>(1.25 * static_cast<double>(changes) / sample_rows *
+                                                          static_cast<double>(rows)) + 64;
+    share_tasks(parallel, threads, [&](std::size_t thread) {
+        const auto hash_of = [&](std::size_t row) { return std::hash<std::string_view>{}(elapsed[row]); };
+        const auto mine = [&](std::uint64_t hash) { return (hash >> 32) % threads == thread; };
+        // Hashes of the rows ahead, so that their slots are asked for early.
+        constexpr std::size_t ahead = 32;
+        std::array<std::uint64_t, ahead> hashes{};
+        FirstRowIndex index(expected_labels / threads);
+        NewLabels found;
+        for (std::size_t row = 0; row < std::min(ahead, rows); ++row) hashes[row] = hash_of(row);
+        elapsed.visit(0, rows, [&](std::size_t row, std::string_view label, bool missing) {
+            const std::uint64_t hash = hashes[row % ahead];
+            if (row + ahead < rows) {
+                const std::uint64_t coming = hash_of(row + ahead);
+                hashes[row % ahead] = coming;
+                if (mine(coming)) index.prefetch(static_cast<std::uint32_t>(coming));
+            }
+            if (row > 0 && missing) {
+                if (thread == 0) out.x[row] = missing_row;
+            } else if (mine(hash)) {
+                const std::uint32_t first =
+                    index.find_or_add(label, static_cast<std::uint32_t>(hash), static_cast<std::uint32_t>(row), elapsed);
+                out.x[row] = first;
+                if (first == row) {
+                    ++found.count;
+                    found.bytes += label.size();
+                }
+            }
+        });
+        new_labels[thread] = found;
+    });
+    // Room for every label as text, so that ten million of them are not copied as they come.
+    std::size_t count = 0;
+    std::size_t bytes = 0;
+    for (const NewLabels& found : new_labels) {
+        count += found.count;
+        bytes += found.bytes;
+    }
+    labels.reserve_text(count, bytes);
+    std::uint32_t next_position = 0;
+    elapsed.visit(0, rows, [&](std::size_t row, std::string_view label, bool) {
+        const std::uint32_t first = out.x[row];
+        std::uint32_t position = 0;
+        if (first == missing_row) {
+            position = out.x[row - 1];
+        } else if (first == row) {
+            position = next_position++;
+            labels.push_back(label);
+        } else {
+            position = out.x[first];  // already a position: the first row comes earlier
+        }
+        if (row > 0 && position < out.x[row - 1]) {
+            out.non_decreasing = false;
+            out.run_starts.push_back(row);
+        }
+        out.x[row] = position;
+    });
+}
+
+}  // namespace
+
+TimePositions compute_time_positions(const TextColumn& elapsed) {
+    const std::size_t rows = elapsed.size();
+    TimePositions out;
+    out.x.reserve(rows_with_room(rows));
+    out.x.resize(rows);  // unset: written by row, by several threads
+    if (rows > 0) out.run_starts.push_back(0);
+    auto labels = std::make_shared<TimeLabels>();
+    if (!number_forward(elapsed, out, *labels)) {
+        *labels = TimeLabels();
+        number_by_first_appearance(elapsed, out, *labels);
     }
     labels->shrink_to_fit();
     out.labels = std::move(labels);

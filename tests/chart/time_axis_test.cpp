@@ -76,7 +76,8 @@ TEST(TimePositionShortcutTest, ShortcutsAgreeWithALookupOfEveryLabel) {
     // Counting up (the shortcut's own case, across minute and hour carries),
     // repeats, jumps, labels seen before, other spellings of a time, text and gaps.
     // From a million rows the second half is scanned on its own, and kept
-    // only when the first half ends where the second assumed.
+    // only when the first half ends where the second assumed; logs that do not
+    // count up are indexed on several cores.
     const struct {
         const char* name;
         std::int64_t start;
@@ -87,6 +88,8 @@ TEST(TimePositionShortcutTest, ShortcutsAgreeWithALookupOfEveryLabel) {
         {.name = "counting up", .start = 0, .back = 0, .other = 0, .missing = 0},
         {.name = "across 99:59:59", .start = 99 * 3600 + 3000, .back = 0.01, .other = 0, .missing = 0.01},
         {.name = "everything", .start = 3590, .back = 0.05, .other = 0.05, .missing = 0.05},
+        {.name = "everything, on several cores", .start = 3590, .back = 0.05, .other = 0.05, .missing = 0.05,
+         .rows = 1'000'001},
         {.name = "halves", .start = 0, .back = 0, .other = 0, .missing = 0.02, .rows = 1'000'001},
         {.name = "halves, the first ending on an earlier label", .start = 0, .back = 0, .other = 0, .missing = 0,
          .rows = 1'000'000, .back_at = 499'999},

@@ -33,7 +33,8 @@ public:
         else
             push_code(static_cast<std::uint32_t>(seconds));
     }
-    void reserve(std::size_t count);
+    // Room for `labels` more labels kept as text, of `bytes` bytes in all.
+    void reserve_text(std::size_t labels, std::size_t bytes);
     // Gives back room reserved for labels that did not come.
     void shrink_to_fit();
     // The labels of `later` follow these, their positions moved on by size().

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <algorithm>
+#include <atomic>
+#include <cstddef>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace logview {
+
+// Runs task(0) .. task(count - 1), on every core when `parallel`, else here in
+// order. Each thread takes the next task not yet taken, so one that finishes
+// early takes more: put the longest tasks first. Returns once all have run;
+// an exception a task throws is thrown here.
+template <class Task>
+void share_tasks(bool parallel, std::size_t count, const Task& task) {
+    std::atomic<std::size_t> next = 0;
+    std::mutex failure_guard;
+    std::exception_ptr failure;
+    const auto work = [&] {
+        try {
+            for (std::size_t k; (k = next.fetch_add(1)) < count;) task(k);
+        } catch (...) {
+            next = count;
+            const std::scoped_lock lock(failure_guard);
+            if (!failure) failure = std::current_exception();
+        }
+    };
+    {
+        std::vector<std::jthread> helpers;
+        if (parallel) {
+            const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+            for (std::size_t t = 1; t < std::min(cores, count); ++t) helpers.emplace_back(work);
+        }
+        work();
+    }
+    if (failure) std::rethrow_exception(failure);
+}
+
+// How many threads share_tasks(true, ...) runs tasks on at most.
+inline std::size_t task_threads() { return std::max(1u, std::thread::hardware_concurrency()); }
+
+}  // namespace logview
