@@ -101,7 +101,7 @@ void LogFollower::start() {
     // The positions the chart draws grow in place, not copied: made mutable
     // (time_positions_of, compute_time_positions), they are only shared as const.
     positions_ = std::const_pointer_cast<TimePositions>(app_.positions_);
-    largest_seconds_ = largest_hms_seconds(*positions_->labels);
+    largest_seconds_ = positions_->labels->largest_hms_seconds();
     summary_ = {};
     summary_.add_rows(*app_.last_df_, 0, app_.last_df_->row_count());
 
@@ -175,7 +175,7 @@ void LogFollower::show_pending() {
     if (!extend_time_positions(*positions_, labels, elapsed, first_changed, largest_seconds_)) {
         // A label seen before, or a row read again: all positions afresh (rare).
         *positions_ = compute_time_positions(elapsed);
-        largest_seconds_ = largest_hms_seconds(*positions_->labels);
+        largest_seconds_ = positions_->labels->largest_hms_seconds();
     }
 
     if (first_changed < summary_.rows()) summary_ = {};  // a row read again: its sums cannot be taken back

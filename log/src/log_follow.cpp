@@ -228,10 +228,4 @@ bool extend_time_positions(TimePositions& positions, TimeLabels& labels, const T
     return true;
 }
 
-std::int64_t largest_hms_seconds(const TimeLabels& labels) {
-    std::int64_t largest = -1;
-    for (std::size_t i = 0; i < labels.size(); ++i) largest = std::max(largest, hms_seconds(labels[i]));
-    return largest;
-}
-
 }  // namespace logview

@@ -110,6 +110,25 @@ std::string_view TimeLabels::text_at(std::size_t position) const noexcept {
     return std::string_view(text_chars_).substr(begin, text_ends_[index] - begin);
 }
 
+std::int64_t TimeLabels::largest_hms_seconds() const {
+    // A stretch of seconds counts up by one a position; only labels kept as text are read.
+    std::int64_t largest = -1;
+    for (std::size_t k = 0; k < stretches_.size(); ++k) {
+        const Stretch& stretch = stretches_[k];
+        const std::size_t end = k + 1 < stretches_.size() ? stretches_[k + 1].first_position : size_;
+        const std::size_t count = end - stretch.first_position;
+        if (!(stretch.first_code & text_bit)) {
+            largest = std::max(largest, static_cast<std::int64_t>(stretch.first_code + count - 1));
+            continue;
+        }
+        for (std::size_t index = stretch.first_code & ~text_bit, last = index + count; index < last; ++index) {
+            const std::size_t begin = index == 0 ? 0 : text_ends_[index - 1];
+            largest = std::max(largest, hms_seconds(std::string_view(text_chars_).substr(begin, text_ends_[index] - begin)));
+        }
+    }
+    return largest;
+}
+
 std::string TimeLabels::label_near(double x) const {
     if (empty() || !std::isfinite(x)) return {};
     // Tick values are computed in floating point: allow for rounding at the ends.

@@ -78,7 +78,7 @@ TEST(ChartAppendTest, NewRowsAreDrawnAndANewExtremeMovesItsTag) {
     auto positions = std::make_shared<TimePositions>(*time_positions_of(before));
     auto labels = std::make_shared<TimeLabels>(*positions->labels);
     positions->labels = labels;
-    std::int64_t largest = largest_hms_seconds(*labels);
+    std::int64_t largest = labels->largest_hms_seconds();
     const auto grow = [&](const LogTable& table, std::size_t first_row) {
         ASSERT_TRUE(extend_time_positions(*positions, *labels, *table.text(columns::elapsed_hms), first_row, largest));
     };

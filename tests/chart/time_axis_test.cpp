@@ -194,6 +194,28 @@ TEST(TimeLabelsTest, KeepsEveryLabelAsWritten) {
     for (std::size_t p = 0; p < written.size(); ++p) EXPECT_EQ(labels[p], written[p]);
 }
 
+// The largest H:MM:SS value, from stretches of seconds and labels kept as
+// text alike, must be what reading every label back gives.
+TEST(TimeLabelsTest, LargestTimeValueAmongSecondsAndText) {
+    const std::vector<std::vector<std::string>> cases{
+        {},
+        {"abc", "10", ""},
+        {"0:00:05", "0:00:06", "0:00:07", "x", "1:00:00"},
+        {"1:00:00", "1:00:01", "1:00:02"},
+        {"0:00:05", "07:00:00", "08:00:00", "y", "0:59:59", "0:00:06"},
+        {"5:00:00", "4:00:00", "00:00:01", "99999999:00:00", "0:00:01"},
+    };
+    for (const std::vector<std::string>& written : cases) {
+        TimeLabels labels;
+        std::int64_t expected = -1;
+        for (const std::string& label : written) {
+            labels.push_back(label);
+            expected = std::max(expected, hms_seconds(label));
+        }
+        EXPECT_EQ(labels.largest_hms_seconds(), expected) << ::testing::PrintToString(written);
+    }
+}
+
 TEST(TimeLabelsTest, NearestLabelAndNothingBeyondTheEnds) {
     TimeLabels labels;
     for (const char* label : {"a", "b", "c", "d"}) labels.push_back(label);

@@ -169,7 +169,7 @@ TEST(LogFollowTest, AppendedPositionsEqualTheWholeLogsPositions) {
     LogTable table = read_log(file.path(), {});
     TimePositions positions = compute_time_positions(*table.text("elapsed_hms"));
     TimeLabels labels = *positions.labels;
-    std::int64_t largest = largest_hms_seconds(labels);
+    std::int64_t largest = labels.largest_hms_seconds();
     LogFollow follow(file.path(), table);
 
     append(file.path(), "0:00:02,1\n,2\n0:00:09,1\n0:00:10,1\n");

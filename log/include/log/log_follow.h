@@ -83,7 +83,4 @@ private:
 bool extend_time_positions(TimePositions& positions, TimeLabels& labels, const TextColumn& elapsed,
                            std::size_t first_row, std::int64_t& largest);
 
-// The largest H:MM:SS value among `labels` (-1 when none has that form).
-std::int64_t largest_hms_seconds(const TimeLabels& labels);
-
 }  // namespace logview

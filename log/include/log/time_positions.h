@@ -44,6 +44,10 @@ public:
     // bytes is cut there and ends in "…". Empty beyond the first and last positions.
     std::string label_near(double x) const;
 
+    // The largest H:MM:SS value among the labels (-1 when none has that form),
+    // without writing out the labels kept as seconds.
+    std::int64_t largest_hms_seconds() const;
+
     // The text of a position whose label is kept as text (push_back returned
     // false for it); a view into this object.
     std::string_view text_at(std::size_t position) const noexcept;
