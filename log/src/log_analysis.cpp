@@ -192,10 +192,10 @@ double row_state_threshold(std::span<const double> currents) {
 
 // The median interval is found over steps in ms rather than intervals, with no
 // division per row: an interval never decreases with its step, so the step of
-// a rank gives the interval of that rank. An interval is positive exactly when
-// its step exceeds 500 times the smallest double: k times it, divided by 1000,
-// rounds to 0 up to k = 500 (a tie, to even).
-constexpr double largest_vanishing_step_ms = 500 * std::numeric_limits<double>::denorm_min();
+// a rank gives the interval of that rank. (The largest step whose interval is
+// 0 is 500 times the smallest double: k times it, divided by 1000, rounds to 0
+// up to k = 500, a tie, to even.)
+const double largest_vanishing_step_ms = RowIntervals::longest_step_within(0.0);
 
 // The step to row i >= 1 when its interval is positive, else NaN.
 double positive_step(const RowIntervals& intervals, std::size_t i) {
@@ -433,12 +433,15 @@ std::size_t measure_phases(const LogTable& table, const std::vector<Run>& runs, 
     return missing_temperature_rows;
 }
 
-// The quality report's counts and gaps, from one pass over the rows once the median interval is known.
+// The quality report's counts and gaps, from one pass over the rows once the
+// median interval is known. Gaps are found by their steps, and intervals are
+// worked out only for the rows that add them to a figure.
 void measure_quality(const LogTable& table, const RowIntervals& intervals, LogQuality& quality) {
     const std::span<const double> currents = table.current_A();
     const std::span<const double> stamps = table.numeric(columns::timestamp_ms);
     const bool stamped = intervals.from_timestamps();
-    const double gap_limit = quality.median_interval_s ? 10.0 * *quality.median_interval_s : infinity;
+    const double gap_step =
+        quality.median_interval_s ? RowIntervals::longest_step_within(10.0 * *quality.median_interval_s) : infinity;
     // Running counts in locals, kept in registers through the rows.
     std::size_t missing_currents = 0;
     double time_without_current = 0.0;
@@ -448,17 +451,19 @@ void measure_quality(const LogTable& table, const RowIntervals& intervals, LogQu
     double gap_seconds = 0.0;
     double largest_gap = 0.0;
     std::size_t largest_gap_row = 0;
-    for (std::size_t i = 0; i < currents.size(); ++i) {
-        const double dt = intervals[i];
+    // Row 0's interval is 0: it adds no time and is no gap.
+    if (!currents.empty()) missing_currents += static_cast<std::size_t>(std::isnan(currents[0]));
+    for (std::size_t i = 1; i < currents.size(); ++i) {
         const bool no_current = std::isnan(currents[i]);
         missing_currents += static_cast<std::size_t>(no_current);
-        time_without_current += select_or_zero(no_current, dt);
-        if (stamped && i > 0) {
+        if (no_current) time_without_current += intervals[i];
+        if (stamped) {
             zero_intervals += static_cast<std::size_t>(static_cast<int>(std::isnan(stamps[i - 1])) |
                                                        static_cast<int>(std::isnan(stamps[i])));
             backward_steps += static_cast<std::size_t>(stamps[i] < stamps[i - 1]);
         }
-        if (dt > gap_limit) {
+        if (const double step = intervals.step_ms(i); step > gap_step) {
+            const double dt = RowIntervals::of_step(step);
             ++gaps;
             gap_seconds += dt;
             if (dt > largest_gap) {

@@ -523,6 +523,20 @@ TEST(Quality, IntervalsGapsAndMissingReadings) {
     }
 }
 
+// Gaps and positive intervals are found by their steps: the step found for a
+// number of seconds must be the last whose interval is not above it.
+TEST(Quality, LongestStepWithinALimitIsTheLastNotAboveIt) {
+    constexpr double infinity = std::numeric_limits<double>::infinity();
+    for (const double seconds : {0.0, 1e-320, 0.001, 0.1, 1.0, 10.0, 10.000000000000002, 123.456, 1e300, 1e306}) {
+        SCOPED_TRACE(seconds);
+        const double step = RowIntervals::longest_step_within(seconds);
+        EXPECT_LE(RowIntervals::of_step(step), seconds);
+        EXPECT_GT(RowIntervals::of_step(std::nextafter(step, infinity)), seconds);
+    }
+    EXPECT_EQ(RowIntervals::longest_step_within(0.0), 500 * std::numeric_limits<double>::denorm_min());
+    EXPECT_EQ(RowIntervals::longest_step_within(10.0), 10'000.0);
+}
+
 TEST(Analysis, EmptyTable) {
     const LogAnalysis analysis = analyse_log(table_of({}));
     EXPECT_TRUE(analysis.phases.empty());

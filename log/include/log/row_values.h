@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <limits>
 #include <span>
 #include <vector>
 
@@ -39,6 +40,19 @@ public:
 
     // The interval a step gives: of_step(step_ms(i)) == (*this)[i] for i >= 1.
     static double of_step(double step_ms) noexcept { return step_ms > 0.0 ? step_ms / 1000.0 : 0.0; }
+
+    // The largest step whose interval is at most `seconds` (>= 0): an interval
+    // exceeds `seconds` exactly when its step exceeds this, so a pass that only
+    // compares intervals divides for none of its rows. Found from seconds * 1000
+    // by the few neighbouring doubles that round otherwise (a division rounds
+    // monotonically).
+    static double longest_step_within(double seconds) noexcept {
+        constexpr double infinity = std::numeric_limits<double>::infinity();
+        double step = seconds * 1000.0;
+        while (step > 0.0 && of_step(step) > seconds) step = std::nextafter(step, 0.0);
+        while (step < infinity && of_step(std::nextafter(step, infinity)) <= seconds) step = std::nextafter(step, infinity);
+        return step;
+    }
 
 private:
     std::span<const double> stamps_;
