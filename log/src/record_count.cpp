@@ -341,9 +341,9 @@ RecordCount count_records(const LogSource& source, std::size_t rows_per_chunk, s
         feed_range(counter, source, 0, to_the_end);
         return counter.finish();
     }
-    std::future<std::optional<RecordCount>> later = std::async(std::launch::async, [&source, &middle] {
+    std::future<std::optional<RecordCount>> later = std::async(std::launch::async, [&source, &middle, to_the_end] {
         Counter second = Counter::from_record_start(source, *middle, grid_rows);
-        if (!feed_range(second, source, *middle, std::numeric_limits<std::uint64_t>::max()))
+        if (!feed_range(second, source, *middle, to_the_end))
             return std::optional<RecordCount>();
         return std::optional<RecordCount>(second.finish());
     });

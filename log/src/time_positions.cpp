@@ -8,7 +8,6 @@
 #include <functional>
 #include <limits>
 #include <future>
-#include <optional>
 #include <span>
 #include <string>
 
@@ -252,101 +251,109 @@ inline bool next_second(std::string_view previous, std::string_view label) noexc
            same_text(label.substr(0, n - 1), previous.substr(0, n - 1));
 }
 
-// Positions of rows [first, end), written into `x`, worked out on their own
-// as if the label before them were the latest H:MM:SS label so far and
-// written as its seconds would be: that label is position 0 and each new one
-// the next. Nothing (and `x` of no use) when a row needs what the rows before
-// know (an earlier label again, a label of another form, or a first label
-// that is not the latest).
-struct ForwardScan {
-    TimeLabels labels;  // the new labels, from position 1 on
-};
+// The positions of rows taken in order by the rule of a log whose labels
+// count up, with no lookup: a row shares the position of the row before when
+// its label is the same (or missing), and an H:MM:SS label whose value exceeds
+// every earlier one is new (equal texts have equal values). A row with any
+// other label ends the scan.
+class ForwardScan {
+public:
+    // From the log's first row, `x` holding the positions of rows first, first + 1, ...
+    ForwardScan(TimeLabels& labels, std::span<std::uint32_t> x, std::size_t first)
+        : labels_(labels), x_(x), first_(first) {}
 
-std::optional<ForwardScan> scan_forward(const TextColumn& elapsed, std::size_t first, std::size_t end,
-                                        std::span<std::uint32_t> x) {
-    std::size_t before = first;
-    while (before > 0 && elapsed.is_missing(before - 1)) --before;
-    if (before == 0) return std::nullopt;
-    std::string_view previous = elapsed[before - 1];
-    std::int64_t largest = canonical_seconds(previous);
-    if (largest < 0) return std::nullopt;
-    ForwardScan out;
-    std::uint32_t position = 0;
-    bool whole = true;
-    elapsed.visit(first, end, [&](std::size_t row, std::string_view label, bool missing) {
-        if (missing || same_text(label, previous)) {
-            x[row - first] = position;
+    // From row `first` on, as if `previous` (an H:MM:SS label) were the latest
+    // label so far, at position 0; the new labels take positions from 1.
+    ForwardScan(TimeLabels& labels, std::span<std::uint32_t> x, std::size_t first, std::string_view previous)
+        : labels_(labels), x_(x), first_(first), first_position_(1) {
+        state_ = {.largest = hms_seconds(previous),
+                  .previous = previous,
+                  .previous_is_latest = canonical_seconds(previous) >= 0,
+                  .has_previous = true};
+    }
+
+    // Places rows from..end, which follow the rows placed so far; false, with
+    // the positions of no use, at a row that needs a lookup.
+    bool scan(const TextColumn& elapsed, std::size_t from, std::size_t end) {
+        // The running state in a local, which the compiler keeps in registers:
+        // as members it was stored and reloaded for every row (twice the time).
+        State s = state_;
+        bool forward = true;
+        elapsed.visit(from, end, [&](std::size_t row, std::string_view label, bool missing) {
+            if (s.has_previous && (missing || same_text(label, s.previous))) {
+                x_[row - first_] = s.position;
+                return true;
+            }
+            if (s.previous_is_latest && next_second(s.previous, label)) {
+                labels_.push_seconds(++s.largest, label);
+            } else {
+                const std::int64_t value = hms_seconds(label);
+                if (value <= s.largest) return forward = false;
+                s.largest = value;
+                s.previous_is_latest = labels_.push_back(label);
+            }
+            s.position = static_cast<std::uint32_t>(first_position_ + labels_.size() - 1);
+            x_[row - first_] = s.position;
+            s.previous = label;
+            s.has_previous = true;
             return true;
-        }
-        if (next_second(previous, label)) {
-            out.labels.push_seconds(++largest, label);
-        } else {
-            const std::int64_t value = hms_seconds(label);
-            if (value <= largest || canonical_seconds(label) < 0) return whole = false;
-            largest = value;
-            if (!out.labels.push_back(label)) return whole = false;
-        }
-        position = static_cast<std::uint32_t>(out.labels.size());
-        x[row - first] = position;
-        previous = label;
-        return true;
-    });
-    if (!whole) return std::nullopt;
-    return out;
-}
+        });
+        state_ = s;
+        return forward;
+    }
+
+    std::uint32_t position() const noexcept { return state_.position; }
+
+private:
+    struct State {
+        std::int64_t largest = -1;  // largest H:MM:SS value so far
+        std::string_view previous;
+        bool previous_is_latest = false;  // `previous` is the largest label so far, written as its seconds would be
+        bool has_previous = false;
+        std::uint32_t position = 0;
+    };
+
+    TimeLabels& labels_;
+    std::span<std::uint32_t> x_;
+    std::size_t first_;
+    std::uint32_t first_position_ = 0;  // of the first label pushed
+    State state_;
+};
 
 // From this many rows on, the work is shared among the cores.
 constexpr std::size_t parallel_rows = 1'000'000;
 
-// Positions of a log whose labels count up, as most logs' do, with no lookup:
-// a row shares the position of the row before when its label is the same (or
-// missing), and an H:MM:SS label whose value exceeds every earlier one is new
-// (equal texts have equal values). False, with `out` and `labels` of no use,
-// at the first row with any other label. On many rows the second half is
-// scanned on another core meanwhile, and kept when the first half ends, as
-// that scan assumes, on its latest label written as its seconds would be.
+// Positions of a log whose labels count up, as most logs' do (see
+// ForwardScan). False, with `out` and `labels` of no use, at the first row
+// with any other label. On many rows the second half is scanned on another
+// core meanwhile, as if it followed the latest label so far, which is the
+// last one of the first half when that half counts up.
 bool number_forward(const TextColumn& elapsed, TimePositions& out, TimeLabels& labels) {
     const std::size_t rows = elapsed.size();
     const std::size_t half = rows >= parallel_rows ? rows / 2 : rows;
-    std::future<std::optional<ForwardScan>> later;
-    if (half < rows)
-        later = std::async(std::launch::async, [&elapsed, half, rows, tail = std::span(out.x).subspan(half)] {
-            return scan_forward(elapsed, half, rows, tail);
-        });
-    std::int64_t largest = -1;  // largest H:MM:SS value so far
-    std::string_view previous;
-    std::uint32_t position = 0;
-    bool previous_is_latest = false;  // `previous` is the largest label so far, written as its seconds would be
-    bool forward = true;
-    const auto scan = [&](std::size_t row, std::string_view label, bool missing) {
-        if (row > 0 && (missing || same_text(label, previous))) {
-            out.x[row] = position;
-            return true;
-        }
-        if (previous_is_latest && next_second(previous, label)) {
-            labels.push_seconds(++largest, label);
-        } else {
-            const std::int64_t value = hms_seconds(label);
-            if (value <= largest) return forward = false;
-            largest = value;
-            previous_is_latest = labels.push_back(label);
-        }
-        position = static_cast<std::uint32_t>(labels.size() - 1);
-        out.x[row] = position;
-        previous = label;
-        return true;
-    };
-    elapsed.visit(0, half, scan);
-    if (half == rows) return forward;
-    const std::optional<ForwardScan> tail = later.get();  // waited for in any case: it writes into out.x
-    if (!forward) return false;
-    if (tail && previous_is_latest) {
-        for (std::size_t row = half; row < rows; ++row) out.x[row] += position;
-        labels.append(tail->labels);
+    TimeLabels later_labels;
+    std::future<bool> later;
+    if (half < rows) {
+        std::size_t before = half;
+        while (before > 0 && elapsed.is_missing(before - 1)) --before;
+        if (before > 0)
+            later = std::async(std::launch::async, [&, before] {
+                ForwardScan second(later_labels, std::span(out.x).subspan(half), half, elapsed[before - 1]);
+                return second.scan(elapsed, half, rows);
+            });
+    }
+    ForwardScan first(labels, out.x, 0);
+    if (!first.scan(elapsed, 0, half)) {
+        if (later.valid()) later.wait();  // it writes into out.x
+        return false;
+    }
+    if (half == rows) return true;
+    if (later.valid() && later.get()) {
+        for (std::size_t row = half; row < rows; ++row) out.x[row] += first.position();
+        labels.append(later_labels);
         return true;
     }
-    elapsed.visit(half, rows, scan);  // writes over what the second half's scan wrote
-    return forward;
+    return first.scan(elapsed, half, rows);  // on from where it stopped, writing over the second half's rows
 }
 
 // Positions by first appearance, for logs whose labels do not just count up.
