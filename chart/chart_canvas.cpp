@@ -1,5 +1,8 @@
 #include "chart_canvas.h"
 
+#include <QCoreApplication>
+#include <QEvent>
+
 #include <algorithm>
 
 #include "chart_look.h"
@@ -68,6 +71,10 @@ QCPAxisRect* make_panel(QCustomPlot* plot) {
 }  // namespace
 
 ChartCanvas::ChartCanvas(QWidget* parent) : QCustomPlot(parent) {
+    // The base class queues a replot of the empty plot as it is made. It would
+    // run after the replot that showing the figure does (a widget gets a
+    // resize event when first shown), and draw every curve a second time.
+    QCoreApplication::removePostedEvents(this, QEvent::MetaCall);
     setBackground(look::figure_background);
     // Ten million points stay fast: thin solid lines as one polyline, no antialiasing while dragging.
     setPlottingHint(QCP::phFastPolylines, true);
