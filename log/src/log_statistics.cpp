@@ -50,7 +50,7 @@ void StatisticsAccumulator::add_rows(const LogTable& table, std::size_t first, s
     const std::span<const double> temperatures = table.temperature_C().subspan(first, end - first);
     // The current and the temperature figures share nothing: on a long log
     // the temperatures are summed on a second thread, each in its own order.
-    constexpr std::size_t second_thread_rows = std::size_t{1} << 20;
+    constexpr std::size_t second_thread_rows = std::size_t{1} << 18;
     if (temperatures.size() >= second_thread_rows) {
         StatisticsAccumulator temperature_sums = *this;
         {
