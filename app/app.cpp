@@ -2,15 +2,13 @@
 
 #include "app/desktop.h"
 #include "app/build_settings.h"
+#include "copyable_label.h"
 #include "file_drop.h"
 #include "link_label.h"
 #include "log_follower.h"
 #include "look.h"
 
-#include <QAction>
 #include <QBoxLayout>
-#include <QClipboard>
-#include <QGuiApplication>
 #include <QKeySequence>
 #include <QButtonGroup>
 #include <QComboBox>
@@ -81,21 +79,6 @@ QComboBox* make_color_list(QWidget* parent, const Palette& palette, const QStrin
     list->setMinimumContentsLength(look::list_width_chars);
     list->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     return list;
-}
-
-// Lets the user select and copy a label's text without changing how it looks:
-// mouse selection, Ctrl+C, and a context menu whose "Копировать" copies the
-// selection, or the whole text when nothing is selected.
-void make_copyable(QLabel& label) {
-    label.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    auto* copy = new QAction(QStringLiteral("Копировать"), &label);
-    copy->setShortcut(QKeySequence::Copy);
-    copy->setShortcutContext(Qt::WidgetShortcut);
-    QObject::connect(copy, &QAction::triggered, &label, [&label] {
-        QGuiApplication::clipboard()->setText(label.hasSelectedText() ? label.selectedText() : label.text());
-    });
-    label.addAction(copy);
-    label.setContextMenuPolicy(Qt::ActionsContextMenu);
 }
 
 // A sash drawn as a raised panel, so it reads as something to drag.

@@ -5,12 +5,14 @@
 #include "app/qt_translations.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QLabel>
 #include <QMimeData>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QComboBox>
 #include <QTest>
@@ -43,10 +45,19 @@ TEST_F(DesktopHabitsTest, SummaryCopiesWholeOrSelectedWithoutLookingDifferent) {
     menu[0]->trigger();  // nothing selected: the whole summary
     EXPECT_EQ(QGuiApplication::clipboard()->text(), summary.text());
 
+    // Plain until a mouse button is pressed on it (a plain label lays its
+    // text out several times faster), then selectable with the focus.
+    EXPECT_EQ(summary.textInteractionFlags(), Qt::NoTextInteraction);
+    QApplication::setActiveWindow(summary.window());  // as the user's click makes it, with or without a window manager
+    QTest::mousePress(&summary, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    QTest::mouseRelease(&summary, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    EXPECT_TRUE(summary.hasFocus());
     summary.setSelection(0, 13);
-    summary.setFocus();
     QTest::keyClick(&summary, Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("📊 Статистика"));
+
+    app.btn_load()->setFocus();
+    EXPECT_EQ(summary.textInteractionFlags(), Qt::NoTextInteraction);
 }
 
 // Drags and drops as the platform delivers them to the window.
