@@ -284,20 +284,23 @@ public:
                 x_[row - first_] = s.position;
                 return true;
             }
-            if (s.previous_is_latest && next_second(s.previous, label)) {
-                labels_.push_seconds(++s.largest, label);
+            if (s.previous_is_latest && next_second(s.previous, label) && s.largest + 1 < TimeLabels::seconds_limit) {
+                if (s.run_count++ == 0) s.run_first = s.largest + 1;
+                ++s.largest;
             } else {
                 const std::int64_t value = hms_seconds(label);
                 if (value <= s.largest) return forward = false;
                 s.largest = value;
+                hand_over_run(s);
                 s.previous_is_latest = labels_.push_back(label);
             }
-            s.position = static_cast<std::uint32_t>(first_position_ + labels_.size() - 1);
+            s.position = static_cast<std::uint32_t>(first_position_ + labels_.size() + s.run_count - 1);
             x_[row - first_] = s.position;
             s.previous = label;
             s.has_previous = true;
             return true;
         });
+        hand_over_run(s);
         state_ = s;
         return forward;
     }
@@ -311,7 +314,17 @@ private:
         bool previous_is_latest = false;  // `previous` is the largest label so far, written as its seconds would be
         bool has_previous = false;
         std::uint32_t position = 0;
+        // Consecutive seconds since the last label handed to the labels:
+        // pushing each one kept the labels' counts going through memory.
+        std::int64_t run_first = 0;
+        std::size_t run_count = 0;
     };
+
+    void hand_over_run(State& s) {
+        if (s.run_count == 0) return;
+        labels_.push_second_run(s.run_first, s.run_count);
+        s.run_count = 0;
+    }
 
     TimeLabels& labels_;
     std::span<std::uint32_t> x_;

@@ -25,13 +25,14 @@ public:
     std::string operator[](std::size_t position) const;
     // True when the label is kept as its number of seconds (it is written as they would be).
     bool push_back(std::string_view label);
-    // A label known to be the canonical H:MM:SS text of `seconds`. Inline:
-    // called for nearly every row of a log that counts seconds.
-    void push_seconds(std::int64_t seconds, std::string_view label) {
-        if (seconds >= static_cast<std::int64_t>(text_bit))
-            push_back(label);
-        else
-            push_code(static_cast<std::uint32_t>(seconds));
+    // Labels kept as seconds are below this many.
+    static constexpr std::int64_t seconds_limit = std::int64_t{1} << 31;
+    // `count` (> 0) labels known to be the canonical H:MM:SS texts of the
+    // consecutive seconds first, first + 1, ..., all below seconds_limit: a
+    // log that counts seconds hands them over a stretch at a time.
+    void push_second_run(std::int64_t first, std::size_t count) {
+        push_code(static_cast<std::uint32_t>(first));
+        size_ += count - 1;  // the stretch push_code left open goes on
     }
     // Room for `labels` more labels kept as text, of `bytes` bytes in all.
     void reserve_text(std::size_t labels, std::size_t bytes);
@@ -53,7 +54,7 @@ public:
     std::string_view text_at(std::size_t position) const noexcept;
 
 private:
-    static constexpr std::uint32_t text_bit = std::uint32_t{1} << 31;
+    static constexpr std::uint32_t text_bit = static_cast<std::uint32_t>(seconds_limit);
     struct Stretch {
         std::uint32_t first_position;
         std::uint32_t first_code;  // seconds, or text_bit | index into text_ends_; +1 per position
