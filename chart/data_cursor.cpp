@@ -12,8 +12,6 @@
 namespace logview::chart {
 namespace {
 
-constexpr const char* cursor_layer = "cursor";
-
 QString value_or_dash(double value, int decimals, const QString& unit) {
     // QString::number writes a point whatever the locale, and a hyphen-minus.
     return std::isnan(value) ? QStringLiteral("—") : QString::number(value, 'f', decimals) + unit;
@@ -39,10 +37,14 @@ QString cursor_text(const CursorReading& reading) {
 }
 
 CursorLines::CursorLines(ChartCanvas& canvas) : canvas_(&canvas) {
-    canvas.addLayer(cursor_layer, nullptr, QCustomPlot::limAbove);
-    layer_ = canvas.layer(cursor_layer);
+    // On the plot's top layer, which has a paint buffer of its own (the zoom
+    // rectangle's), so that moving the line repaints only that. A layer of its
+    // own between the curves and the axes cut the figure's other layers into
+    // two more buffers, each cleared and laid over the window at every repaint
+    // (1.5 to 2.5 ms of a pan's repaint in the window). Above the axes, the
+    // line meets them only at the panel's edge.
+    layer_ = canvas.layer(QStringLiteral("overlay"));
     layer_->setMode(QCPLayer::lmBuffered);
-    canvas.setCurrentLayer(QStringLiteral("main"));
     make_lines();
     QObject::connect(&canvas, &ChartCanvas::recomposed, &canvas, [this] { make_lines(); });
 }
