@@ -89,11 +89,7 @@ void TimeLabels::shrink_to_fit() {
 
 std::string TimeLabels::operator[](std::size_t position) const {
     const std::uint32_t code = code_of(position);
-    if (code & text_bit) {
-        const std::size_t index = code & ~text_bit;
-        const std::size_t begin = index == 0 ? 0 : text_ends_[index - 1];
-        return text_chars_.substr(begin, text_ends_[index] - begin);
-    }
+    if (code & text_bit) return std::string(text_of(code & ~text_bit));
     char text[24];
     auto [end, error] = std::to_chars(text, text + 16, code / 3600);
     const std::uint32_t minutes = code / 60 % 60, seconds = code % 60;
@@ -104,9 +100,7 @@ std::string TimeLabels::operator[](std::size_t position) const {
 }
 
 std::string_view TimeLabels::text_at(std::size_t position) const noexcept {
-    const std::size_t index = code_of(position) & ~text_bit;
-    const std::size_t begin = index == 0 ? 0 : text_ends_[index - 1];
-    return std::string_view(text_chars_).substr(begin, text_ends_[index] - begin);
+    return text_of(code_of(position) & ~text_bit);
 }
 
 std::int64_t TimeLabels::largest_hms_seconds() const {
@@ -120,10 +114,8 @@ std::int64_t TimeLabels::largest_hms_seconds() const {
             largest = std::max(largest, static_cast<std::int64_t>(stretch.first_code + count - 1));
             continue;
         }
-        for (std::size_t index = stretch.first_code & ~text_bit, last = index + count; index < last; ++index) {
-            const std::size_t begin = index == 0 ? 0 : text_ends_[index - 1];
-            largest = std::max(largest, hms_seconds(std::string_view(text_chars_).substr(begin, text_ends_[index] - begin)));
-        }
+        for (std::size_t index = stretch.first_code & ~text_bit, last = index + count; index < last; ++index)
+            largest = std::max(largest, hms_seconds(text_of(index)));
     }
     return largest;
 }
@@ -138,9 +130,7 @@ std::string TimeLabels::label_near(double x) const {
     const std::uint32_t code = code_of(position);
     if (!(code & text_bit)) return (*this)[position];
     // Cut before copying: the label may be megabytes long.
-    const std::size_t index = code & ~text_bit;
-    const std::size_t begin = index == 0 ? 0 : text_ends_[index - 1];
-    return shown_label(std::string_view(text_chars_).substr(begin, text_ends_[index] - begin));
+    return shown_label(text_of(code & ~text_bit));
 }
 
 std::int64_t hms_seconds(std::string_view label) noexcept {

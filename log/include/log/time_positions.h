@@ -69,6 +69,11 @@ private:
         ++size_;
     }
     std::uint32_t code_of(std::size_t position) const noexcept;
+    // The text of the label kept as text number `index`.
+    std::string_view text_of(std::size_t index) const noexcept {
+        const std::size_t begin = index == 0 ? 0 : text_ends_[index - 1];
+        return std::string_view(text_chars_).substr(begin, text_ends_[index] - begin);
+    }
 
     std::vector<Stretch> stretches_;
     std::size_t size_ = 0;
