@@ -1,6 +1,8 @@
 #include "decimal_number.h"
 
+#include <array>
 #include <charconv>
+#include <cstdint>
 #include <limits>
 #include <system_error>
 
@@ -11,6 +13,32 @@ constexpr double not_a_number = std::numeric_limits<double>::quiet_NaN();
 
 constexpr bool is_digit(char c) noexcept { return static_cast<unsigned char>(c - '0') < 10; }
 constexpr bool is_blank(char c) noexcept { return c == ' ' || c == '\t'; }
+
+// Most cells of a log are short plain decimals ("5.033", "1765003600048").
+// Their digits as an integer up to 2^53 and a power of ten up to 10^22 are
+// both exact doubles, so one division gives the exactly rounded value, the
+// one std::from_chars gives; false for anything else (an exponent, more
+// digits, not a number), which std::from_chars reads.
+bool read_short_decimal(const char* p, const char* end, double& value) noexcept {
+    static constexpr std::array<double, 19> powers_of_ten{1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,
+                                                          1e7,  1e8,  1e9,  1e10, 1e11, 1e12, 1e13,
+                                                          1e14, 1e15, 1e16, 1e17, 1e18};
+    // At most 19 digits: their integer fits in 64 bits.
+    if (end - p > 19) return false;
+    std::uint64_t digits = 0;
+    const char* point = nullptr;
+    for (const char* c = p; c < end; ++c) {
+        if (is_digit(*c))
+            digits = digits * 10 + static_cast<unsigned>(*c - '0');
+        else if (*c == '.' && point == nullptr)
+            point = c;
+        else
+            return false;
+    }
+    if (digits > std::uint64_t{1} << 53 || end - p == (point != nullptr ? 1 : 0)) return false;
+    value = static_cast<double>(digits) / powers_of_ten[point != nullptr ? static_cast<std::size_t>(end - point - 1) : 0];
+    return true;
+}
 
 // The power of ten of the first significant digit of a number in the README's
 // form (0 for "1.5", -3 for "0.002e0"), saturated far beyond a double's
@@ -52,6 +80,7 @@ double parse_decimal(std::string_view text) noexcept {
     // words "inf" and "nan" and another sign: a number must start with a digit or a point.
     if (p == end || !(is_digit(*p) || *p == '.')) return not_a_number;
     double value = 0.0;
+    if (read_short_decimal(p, end, value)) return negative ? -value : value;
     const auto [rest, error] = std::from_chars(p, end, value, std::chars_format::general);
     if (rest != end) return not_a_number;
     if (error == std::errc::result_out_of_range) {

@@ -86,7 +86,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(DecimalNumber, MatchesFromCharsBitForBit) {
     std::mt19937_64 random(42);
     for (int i = 0; i < 100000; ++i) {
-        std::string text = std::to_string(random() % (i % 2 ? 100000000000ULL : 10000000000000000ULL));
+        // Short numbers, and numbers about 2^53 and 19 digits long, where the
+        // short-decimal reading hands over to std::from_chars; some with leading zeros.
+        constexpr std::uint64_t limits[] = {100000000000ULL, 10000000000000000ULL, 10000000000000000000ULL};
+        std::string text = std::to_string(random() % limits[i % 3]);
+        if (random() % 8 == 0) text.insert(0, random() % 4, '0');
         const std::size_t point = random() % (text.size() + 1);
         text.insert(point, ".");
         if (random() % 4 == 0) text += "e" + std::to_string(static_cast<int>(random() % 60) - 30);
