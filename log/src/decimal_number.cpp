@@ -14,29 +14,32 @@ constexpr double not_a_number = std::numeric_limits<double>::quiet_NaN();
 constexpr bool is_digit(char c) noexcept { return static_cast<unsigned char>(c - '0') < 10; }
 constexpr bool is_blank(char c) noexcept { return c == ' ' || c == '\t'; }
 
-// Most cells of a log are short plain decimals ("5.033", "1765003600048").
-// Their digits as an integer up to 2^53 and a power of ten up to 10^22 are
-// both exact doubles, so one division gives the exactly rounded value, the
-// one std::from_chars gives; false for anything else (an exponent, more
-// digits, not a number), which std::from_chars reads.
+// Most cells of a log are short plain decimals ("5.033", "-0.25",
+// "1765003600048"), read here in one scan: their digits as an integer up to
+// 2^53 and a power of ten up to 10^22 are both exact doubles, so one division
+// gives the exactly rounded value, the one std::from_chars gives. False for
+// anything else (blanks, a plus, an exponent, more digits, not a number),
+// which the general reading takes.
 bool read_short_decimal(const char* p, const char* end, double& value) noexcept {
-    static constexpr std::array<double, 19> powers_of_ten{1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,
+    static constexpr std::array<double, 20> powers_of_ten{1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,
                                                           1e7,  1e8,  1e9,  1e10, 1e11, 1e12, 1e13,
-                                                          1e14, 1e15, 1e16, 1e17, 1e18};
-    // At most 19 digits: their integer fits in 64 bits.
-    if (end - p > 19) return false;
-    std::uint64_t digits = 0;
-    const char* point = nullptr;
-    for (const char* c = p; c < end; ++c) {
-        if (is_digit(*c))
-            digits = digits * 10 + static_cast<unsigned>(*c - '0');
-        else if (*c == '.' && point == nullptr)
-            point = c;
-        else
-            return false;
+                                                          1e14, 1e15, 1e16, 1e17, 1e18, 1e19};
+    const bool negative = p < end && *p == '-';
+    const char* c = p + (negative ? 1 : 0);
+    const char* const first = c;
+    std::uint64_t digits = 0;  // wraps past 19 digits, which are refused below
+    while (c < end && is_digit(*c)) digits = digits * 10 + static_cast<unsigned>(*c++ - '0');
+    std::size_t digit_count = static_cast<std::size_t>(c - first);
+    std::size_t places = 0;
+    if (c < end && *c == '.') {
+        const char* const fraction = ++c;
+        while (c < end && is_digit(*c)) digits = digits * 10 + static_cast<unsigned>(*c++ - '0');
+        places = static_cast<std::size_t>(c - fraction);
+        digit_count += places;
     }
-    if (digits > std::uint64_t{1} << 53 || end - p == (point != nullptr ? 1 : 0)) return false;
-    value = static_cast<double>(digits) / powers_of_ten[point != nullptr ? static_cast<std::size_t>(end - point - 1) : 0];
+    if (c != end || digit_count == 0 || digit_count > 19 || digits > std::uint64_t{1} << 53) return false;
+    value = static_cast<double>(digits) / powers_of_ten[places];
+    if (negative) value = -value;
     return true;
 }
 
@@ -68,6 +71,7 @@ long leading_power(const char* p, const char* end) noexcept {
 double parse_decimal(std::string_view text) noexcept {
     const char* p = text.data();
     const char* end = p + text.size();
+    if (double value; read_short_decimal(p, end, value)) return value;
     while (p < end && is_blank(*p)) ++p;
     while (end > p && is_blank(end[-1])) --end;
     bool negative = false;
@@ -80,7 +84,6 @@ double parse_decimal(std::string_view text) noexcept {
     // words "inf" and "nan" and another sign: a number must start with a digit or a point.
     if (p == end || !(is_digit(*p) || *p == '.')) return not_a_number;
     double value = 0.0;
-    if (read_short_decimal(p, end, value)) return negative ? -value : value;
     const auto [rest, error] = std::from_chars(p, end, value, std::chars_format::general);
     if (rest != end) return not_a_number;
     if (error == std::errc::result_out_of_range) {
