@@ -266,17 +266,24 @@ private:
         std::condition_variable finished;
         std::atomic<std::size_t> next{0};
         std::atomic<bool> stop{false};
+        constexpr std::size_t wake_every = 8;
 
         const auto work = [&] {
             Columns::Writer writer(columns_);
             ReadBuffer buffer;
             for (std::size_t k; !stop && (k = next++) < parallel;) {
                 ChunkResult result = parse_chunk(count.chunks[k], count.chunks[k + 1], writer, buffer);
+                // Waking the waiting thread for every chunk took a core from
+                // the parse thousands of times; it reports in batches.
+                const bool wake = result.failure || result.short_read || (k + 1) % wake_every == 0;
                 const std::lock_guard lock(mutex);
                 results[k] = std::move(result);
                 results[k].done = true;
-                finished.notify_all();
+                if (wake) finished.notify_all();
             }
+            // The chunks this worker finished since it last woke it.
+            const std::lock_guard lock(mutex);
+            finished.notify_all();
         };
         std::vector<std::jthread> workers;
         const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
