@@ -28,12 +28,20 @@ bool read_short_decimal(const char* p, const char* end, double& value) noexcept 
     const char* c = p + (negative ? 1 : 0);
     const char* const first = c;
     std::uint64_t digits = 0;  // wraps past 19 digits, which are refused below
-    while (c < end && is_digit(*c)) digits = digits * 10 + static_cast<unsigned>(*c++ - '0');
+    // Each character's digit value is worked out once, as an unsigned byte.
+    const auto read_digits = [&c, end, &digits] {
+        for (; c < end; ++c) {
+            const unsigned digit = static_cast<unsigned char>(*c) - unsigned{'0'};
+            if (digit > 9) break;
+            digits = digits * 10 + digit;
+        }
+    };
+    read_digits();
     std::size_t digit_count = static_cast<std::size_t>(c - first);
     std::size_t places = 0;
     if (c < end && *c == '.') {
         const char* const fraction = ++c;
-        while (c < end && is_digit(*c)) digits = digits * 10 + static_cast<unsigned>(*c++ - '0');
+        read_digits();
         places = static_cast<std::size_t>(c - fraction);
         digit_count += places;
     }
