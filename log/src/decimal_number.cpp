@@ -1,6 +1,7 @@
 #include "decimal_number.h"
 
 #include <array>
+#include <cfloat>
 #include <charconv>
 #include <cstdint>
 #include <limits>
@@ -24,6 +25,9 @@ bool read_short_decimal(const char* p, const char* end, double& value) noexcept 
     static constexpr std::array<double, 20> powers_of_ten{1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,
                                                           1e7,  1e8,  1e9,  1e10, 1e11, 1e12, 1e13,
                                                           1e14, 1e15, 1e16, 1e17, 1e18, 1e19};
+    // One division rounds once only where doubles are computed as doubles
+    // (not in wider registers first, as on the x87).
+    if constexpr (FLT_EVAL_METHOD != 0) return false;
     const bool negative = p < end && *p == '-';
     const char* c = p + (negative ? 1 : 0);
     const char* const first = c;
