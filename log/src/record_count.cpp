@@ -111,11 +111,12 @@ public:
         std::size_t i = 0;
         while (i < size && !failed()) {
             if (size - i >= 64 && plain_state() && offset + i >= count_.data_begin) {
-                const Block block = scan_block(data + i);
-                if (block.plain) {
+                // A plain block leaves the state plain: the blocks after it go on without checking it again.
+                while (size - i >= 64) {
+                    const Block block = scan_block(data + i);
+                    if (!block.plain) break;
                     plain_block(block.line_feeds, data[i + 63], offset + i);
                     i += 64;
-                    continue;
                 }
             }
             for (const std::size_t stop = std::min(size, i + 64); i < stop && !failed(); ++i)
