@@ -9,7 +9,7 @@ namespace logview {
 // optional exponent ("e" or "E", optional sign, digits). NaN for anything else:
 // words, "inf", "nan", hexadecimal, a decimal comma, and a magnitude too large
 // for a double; a magnitude too small for one reads as 0 with its sign.
-// Exactly rounded (std::from_chars), whatever the process locale.
+// Exactly rounded, the value std::from_chars gives, whatever the process locale.
 double parse_decimal(std::string_view text) noexcept;
 
 }  // namespace logview
