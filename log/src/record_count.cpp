@@ -329,7 +329,7 @@ RecordCount count_records(const LogSource& source, std::size_t rows_per_chunk, s
     const std::string_view start = source.view(0, 3, buffer);
     const bool bom = start.size() == 3 && std::memcmp(start.data(), "\xEF\xBB\xBF", 3) == 0;
     Counter counter(source, bom ? 3 : 0, rows_per_chunk);
-    const std::uint64_t to_the_end = std::numeric_limits<std::uint64_t>::max();
+    constexpr std::uint64_t to_the_end = std::numeric_limits<std::uint64_t>::max();
 
     // A large text is counted in two halves on two cores. The second half is
     // counted as if it began at a record start after its first line feed; it
@@ -342,7 +342,7 @@ RecordCount count_records(const LogSource& source, std::size_t rows_per_chunk, s
         feed_range(counter, source, 0, to_the_end);
         return counter.finish();
     }
-    std::future<std::optional<RecordCount>> later = std::async(std::launch::async, [&source, &middle, to_the_end] {
+    std::future<std::optional<RecordCount>> later = std::async(std::launch::async, [&source, &middle] {
         Counter second = Counter::from_record_start(source, *middle, grid_rows);
         if (!feed_range(second, source, *middle, to_the_end))
             return std::optional<RecordCount>();
