@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 
 namespace logview {
@@ -100,27 +102,38 @@ namespace {
 detail::SeriesSummary summarise(const double* v, std::size_t first, std::size_t count) noexcept {
     // One branch-free pass for the extremes and the count of missing values,
     // in four lanes (one running minimum waits for the comparison before it;
-    // four keep the processor busy), then short searches for the rows that
-    // hold them. A NaN fails every comparison, so it is never an extreme.
+    // four keep the processor busy), two at a step as the compiler's pairs of
+    // doubles (one instruction compares or picks both), then short searches
+    // for the rows that hold them. A NaN fails every comparison, so it is
+    // never an extreme.
+    using DoublePair = double __attribute__((vector_size(16)));
+    using CountPair = std::int64_t __attribute__((vector_size(16)));
     detail::SeriesSummary out;
     if (count == 0) return out;
     constexpr double inf = std::numeric_limits<double>::infinity();
-    double low0 = inf, low1 = inf, low2 = inf, low3 = inf;
-    double high0 = -inf, high1 = -inf, high2 = -inf, high3 = -inf;
-    std::size_t missing = 0;
-    const auto take = [&missing](double value, double& low, double& high) {
-        low = value < low ? value : low;
-        high = value > high ? value : high;
-        missing += value != value ? 1 : 0;
-    };
+    DoublePair low01 = {inf, inf}, low23 = low01;
+    DoublePair high01 = {-inf, -inf}, high23 = high01;
+    CountPair missing01 = {0, 0}, missing23 = missing01;
     std::size_t i = 0;
     for (; i + 4 <= count; i += 4) {
-        take(v[i], low0, high0);
-        take(v[i + 1], low1, high1);
-        take(v[i + 2], low2, high2);
-        take(v[i + 3], low3, high3);
+        DoublePair v01, v23;
+        std::memcpy(&v01, v + i, sizeof v01);
+        std::memcpy(&v23, v + i + 2, sizeof v23);
+        low01 = v01 < low01 ? v01 : low01;
+        low23 = v23 < low23 ? v23 : low23;
+        high01 = v01 > high01 ? v01 : high01;
+        high23 = v23 > high23 ? v23 : high23;
+        missing01 -= v01 != v01;  // a true comparison is -1 in its lane
+        missing23 -= v23 != v23;
     }
-    for (; i < count; ++i) take(v[i], low0, high0);
+    double low0 = low01[0], low1 = low01[1], low2 = low23[0], low3 = low23[1];
+    double high0 = high01[0], high1 = high01[1], high2 = high23[0], high3 = high23[1];
+    auto missing = static_cast<std::size_t>(missing01[0] + missing01[1] + missing23[0] + missing23[1]);
+    for (; i < count; ++i) {
+        low0 = v[i] < low0 ? v[i] : low0;
+        high0 = v[i] > high0 ? v[i] : high0;
+        missing += std::isnan(v[i]) ? std::size_t{1} : 0;
+    }
     const double lowest = std::min({low0, low1, low2, low3});
     const double highest = std::max({high0, high1, high2, high3});
     out.missing = missing;
