@@ -78,12 +78,10 @@ long leading_power(const char* p, const char* end) noexcept {
     return 0;
 }
 
-}  // namespace
-
-double parse_decimal(std::string_view text) noexcept {
-    const char* p = text.data();
-    const char* end = p + text.size();
-    if (double value; read_short_decimal(p, end, value)) return value;
+// Any other text: blanks trimmed, the sign taken, the rest read by
+// std::from_chars. Not inlined, so that the short reading runs without the
+// stack frame this one needs.
+[[gnu::noinline]] double read_general_decimal(const char* p, const char* end) noexcept {
     while (p < end && is_blank(*p)) ++p;
     while (end > p && is_blank(end[-1])) --end;
     bool negative = false;
@@ -106,6 +104,15 @@ double parse_decimal(std::string_view text) noexcept {
         return not_a_number;
     }
     return negative ? -value : value;
+}
+
+}  // namespace
+
+double parse_decimal(std::string_view text) noexcept {
+    const char* const p = text.data();
+    const char* const end = p + text.size();
+    if (double value; read_short_decimal(p, end, value)) return value;
+    return read_general_decimal(p, end);
 }
 
 }  // namespace logview
