@@ -137,10 +137,18 @@ FollowPhaseRunner::FollowPhaseRunner(const std::filesystem::path& log)
     app_->load_log(copy_);
     if (!app_->_last_df()) throw std::runtime_error("the log to follow did not load");
     const LogTable& table = *app_->_last_df();
+    // Appended rows are written as the log writes its own: its columns in its
+    // order, its line ends, its labels' style, counting on from its last label and stamp.
     const TextColumn& elapsed = *table.text(columns::elapsed_hms);
-    next_second_ = hms_seconds(elapsed[table.row_count() - 1]) + 1;
+    const std::string_view last_label = elapsed[table.row_count() - 1];
+    next_second_ = hms_seconds(last_label) + 1;
+    padded_hours_ = last_label.find(':') >= 2 && last_label.front() == '0';
     const auto stamps = table.numeric(columns::timestamp_ms);
     next_stamp_ = stamps.empty() || std::isnan(stamps.back()) ? 0 : static_cast<std::uint64_t>(stamps.back()) + 1000;
+    for (const std::string& name : table.column_names()) columns_.push_back(name);
+    std::string first_line;
+    std::getline(std::ifstream(copy_, std::ios::binary), first_line);
+    line_end_ = !first_line.empty() && first_line.back() == '\r' ? "\r\n" : "\n";
     app_->follower()->follow_action()->trigger();
     QApplication::processEvents();
 }
@@ -156,11 +164,24 @@ FollowPhaseRunner::~FollowPhaseRunner() {
 std::string FollowPhaseRunner::next_rows(int rows) {
     std::string text;
     for (int i = 0; i < rows; ++i, ++next_second_, next_stamp_ += 1000) {
-        char minutes_seconds[8];
-        std::snprintf(minutes_seconds, sizeof minutes_seconds, "%02d:%02d", static_cast<int>(next_second_ / 60 % 60),
-                      static_cast<int>(next_second_ % 60));
-        text += std::to_string(next_second_ / 3600) + ":" + minutes_seconds + "," + std::to_string(i % 5 - 2) +
-                ".125,25.5," + std::to_string(next_stamp_) + "\n";
+        for (std::size_t c = 0; c < columns_.size(); ++c) {
+            if (c > 0) text += ',';
+            const std::string& name = columns_[c];
+            if (name == columns::elapsed_hms) {
+                char label[32];
+                std::snprintf(label, sizeof label, padded_hours_ ? "%02lld:%02d:%02d" : "%lld:%02d:%02d",
+                              static_cast<long long>(next_second_ / 3600), static_cast<int>(next_second_ / 60 % 60),
+                              static_cast<int>(next_second_ % 60));
+                text += label;
+            } else if (name == columns::current_A) {
+                text += std::to_string(i % 5 - 2) + ".125";
+            } else if (name == columns::temperature_C) {
+                text += "25.5";
+            } else if (name == columns::timestamp_ms) {
+                text += std::to_string(next_stamp_);
+            }
+        }
+        text += line_end_;
     }
     return text;
 }

@@ -76,6 +76,9 @@ private:
     std::unique_ptr<QWidget> root_;
     std::unique_ptr<Desktop> desktop_;
     std::unique_ptr<App> app_;
+    std::vector<std::string> columns_;  // the log's header, in its order
+    std::string line_end_ = "\n";
+    bool padded_hours_ = false;
     std::int64_t next_second_ = 0;
     std::uint64_t next_stamp_ = 0;
     bool zoomed_ = false;

@@ -1,7 +1,8 @@
 // Writes a synthetic but realistic log of N rows: one sample a second through
 // charge, rest and discharge phases with noise, about 0.1 % of fields "N/A",
 // "Error" or empty, gaps in the temperature, elapsed labels past 24 hours and
-// now and then a repeated label. The same arguments always give the same bytes.
+// now and then a repeated label. Switches add what real loggers write (see
+// usage(); --logger takes them all). The same arguments always give the same bytes.
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -44,8 +45,8 @@ void append_integer(std::string& out, std::uint64_t value, int min_digits = 1) {
 }
 
 // A missing field now and then, in the forms real loggers write.
-bool append_missing(std::string& out, Random& random) {
-    if (!random.chance(0.001)) return false;
+bool append_missing(std::string& out, Random& random, double chance) {
+    if (!random.chance(chance)) return false;
     static constexpr std::string_view forms[] = {"N/A", "Error", ""};
     out += forms[random.next() % 3];
     return true;
@@ -61,11 +62,64 @@ double cycle_current(std::uint64_t second) {
     return 0.0;
 }
 
+// What the log looks like. The defaults give the plain log that earlier
+// figures were measured on, byte for byte: a trait that is off draws no
+// random numbers.
+struct Shape {
+    std::uint64_t step = 1;  // seconds between samples
+    bool temperature = true;
+    bool timestamp = true;
+    bool flicker = false;
+    bool stamp_first = false;       // timestamp_ms as the first column
+    bool padded_hours = false;      // "00:00:01" rather than "0:00:01"
+    bool crlf = false;
+    double label_repeat = 0.002;    // a row that writes the previous second's label again
+    bool same_second_repeats = false;  // ... as a second sample within that second (the clock does not move on)
+    double missing_current = 0.001;
+    double missing_temperature = 0.001;
+    double logger_gap = 0.0;        // a pause of the logger of 2 to 30 s before a row
+    double clock_back = 0.0;        // the logger's clock set back 1 to 5 s before a row
+};
+
+void take_logger_traits(Shape& shape) {
+    shape.stamp_first = true;
+    shape.padded_hours = true;
+    shape.label_repeat = 0.02;
+    shape.same_second_repeats = true;
+    shape.missing_current = 0.001;
+    shape.missing_temperature = 0.01;
+    shape.logger_gap = 1.0 / 2000;
+    shape.clock_back = 1.0 / 1'000'000;
+}
+
 int usage() {
-    std::fputs("usage: log_gen ROWS FILE [--seed N] [--step SECONDS] [--no-temperature] [--flicker]\n"
-               "--flicker: rests read -0.2, 0, +0.2 A in turn, a run of its own each row (for the phase merging)\n",
+    std::fputs("usage: log_gen ROWS FILE [--seed N] [--step SECONDS] [--no-temperature] [--no-timestamp] [--flicker]\n"
+               "               [--logger] [--stamp-first] [--padded-hours] [--repeats] [--gaps] [--missing]\n"
+               "               [--clock-steps] [--crlf]\n"
+               "--flicker: rests read -0.2, 0, +0.2 A in turn, a run of its own each row (for the phase merging)\n"
+               "--logger: a log shaped as real loggers write them, all of the following:\n"
+               "  --stamp-first   timestamp_ms as the first column\n"
+               "  --padded-hours  hours written with two digits at least (00:00:01)\n"
+               "  --repeats       2 % of rows a second sample within the same second, its label repeated\n"
+               "  --gaps          a pause of the logger of 2 to 30 s about every 2000 rows\n"
+               "  --missing       0.1 % of currents and 1 % of temperatures missing (\"\", \"N/A\", \"Error\")\n"
+               "  --clock-steps   about once a million rows the clock is set back 1 to 5 s\n"
+               "--crlf: lines end with CR LF; --no-timestamp: no timestamp_ms column\n",
                stderr);
     return 64;
+}
+
+bool read_count(std::string_view text, std::uint64_t& value) {
+    return std::from_chars(text.data(), text.data() + text.size(), value).ec == std::errc() &&
+           text.data() + text.size() == std::from_chars(text.data(), text.data() + text.size(), value).ptr;
+}
+
+void append_label(std::string& out, std::uint64_t second, bool padded_hours) {
+    append_integer(out, second / 3600, padded_hours ? 2 : 1);
+    out += ':';
+    append_integer(out, second / 60 % 60, 2);
+    out += ':';
+    append_integer(out, second % 60, 2);
 }
 
 }  // namespace
@@ -74,24 +128,38 @@ int main(int argc, char** argv) {
     if (argc < 3) return usage();
     std::uint64_t rows = 0;
     std::uint64_t seed = 1;
-    std::uint64_t step = 1;  // seconds between samples
-    bool temperature = true;
-    bool flicker = false;
-    const std::string_view count = argv[1];
-    if (std::from_chars(count.data(), count.data() + count.size(), rows).ec != std::errc()) return usage();
+    Shape shape;
+    if (!read_count(argv[1], rows)) return usage();
     for (int i = 3; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg == "--no-temperature") {
-            temperature = false;
+            shape.temperature = false;
+        } else if (arg == "--no-timestamp") {
+            shape.timestamp = false;
         } else if (arg == "--flicker") {
-            flicker = true;
+            shape.flicker = true;
+        } else if (arg == "--logger") {
+            take_logger_traits(shape);
+        } else if (arg == "--stamp-first") {
+            shape.stamp_first = true;
+        } else if (arg == "--padded-hours") {
+            shape.padded_hours = true;
+        } else if (arg == "--repeats") {
+            shape.label_repeat = 0.02;
+            shape.same_second_repeats = true;
+        } else if (arg == "--gaps") {
+            shape.logger_gap = 1.0 / 2000;
+        } else if (arg == "--missing") {
+            shape.missing_current = 0.001;
+            shape.missing_temperature = 0.01;
+        } else if (arg == "--clock-steps") {
+            shape.clock_back = 1.0 / 1'000'000;
+        } else if (arg == "--crlf") {
+            shape.crlf = true;
         } else if (arg == "--step" && i + 1 < argc) {
-            const std::string_view value = argv[++i];
-            if (std::from_chars(value.data(), value.data() + value.size(), step).ec != std::errc() || step == 0)
-                return usage();
+            if (!read_count(argv[++i], shape.step) || shape.step == 0) return usage();
         } else if (arg == "--seed" && i + 1 < argc) {
-            const std::string_view value = argv[++i];
-            if (std::from_chars(value.data(), value.data() + value.size(), seed).ec != std::errc()) return usage();
+            if (!read_count(argv[++i], seed)) return usage();
         } else {
             return usage();
         }
@@ -103,45 +171,75 @@ int main(int argc, char** argv) {
     }
 
     Random random(seed);
-    std::string text = temperature ? "elapsed_hms,current_A,temperature_C,timestamp_ms\n"
-                                   : "elapsed_hms,current_A,timestamp_ms\n";
+    const std::string_view line_end = shape.crlf ? "\r\n" : "\n";
+    std::string text;
+    if (shape.timestamp && shape.stamp_first) text += "timestamp_ms,";
+    text += "elapsed_hms,current_A";
+    if (shape.temperature) text += ",temperature_C";
+    if (shape.timestamp && !shape.stamp_first) text += ",timestamp_ms";
+    text += line_end;
+
     const std::uint64_t start_ms = 1'765'000'000'000ULL + seed % 1000 * 3'600'000ULL;
     double cell_temperature = 24.0;
     std::uint64_t gap_left = 0;
     std::uint64_t label_second = 0;
+    std::int64_t shift_s = 0;          // the logger's pauses less its clock's steps back
+    std::uint64_t repeat_ms = 0;       // how far into its second a repeated sample was taken
+    std::uint64_t clock_index = 0;     // samples that moved the clock on
     for (std::uint64_t i = 0; i < rows; ++i) {
+        if (shape.logger_gap > 0 && i > 0 && random.chance(shape.logger_gap))
+            shift_s += static_cast<std::int64_t>(2 + random.next() % 29);
+        if (shape.clock_back > 0 && i > 0 && random.chance(shape.clock_back))
+            shift_s -= static_cast<std::int64_t>(1 + random.next() % 5);
         // A logger that wakes a little early now and then writes the previous second's label again.
-        if (i == 0 || !random.chance(0.002)) label_second = i * step;
-        append_integer(text, label_second / 3600);
-        text += ':';
-        append_integer(text, label_second / 60 % 60, 2);
-        text += ':';
-        append_integer(text, label_second % 60, 2);
+        // (A second sample within a second is not followed by a third.)
+        const bool repeat = i > 0 && repeat_ms == 0 && random.chance(shape.label_repeat);
+        if (shape.same_second_repeats) {
+            repeat_ms = repeat ? 300 + random.next() % 400 : 0;
+            if (!repeat) clock_index = i == 0 ? 0 : clock_index + 1;
+        } else {
+            clock_index = i;
+        }
+        const auto second = static_cast<std::uint64_t>(
+            std::max<std::int64_t>(0, static_cast<std::int64_t>(clock_index * shape.step) + shift_s));
+        if (!repeat || shape.same_second_repeats) label_second = second;
+        const auto append_stamp = [&] {
+            if (!random.chance(0.0001))
+                append_integer(text, start_ms + second * 1000 + repeat_ms +
+                                         static_cast<std::uint64_t>(50.0 + random.noise(30.0)));
+        };
+
+        if (shape.timestamp && shape.stamp_first) {
+            append_stamp();
+            text += ',';
+        }
+        append_label(text, label_second, shape.padded_hours);
         text += ',';
 
-        const double current = cycle_current(i * step);
-        if (!append_missing(text, random))
+        const double current = cycle_current(clock_index * shape.step);
+        if (!append_missing(text, random, shape.missing_current))
             append_number(text,
-                          current != 0.0 ? current + random.noise(0.05)
-                          : flicker      ? 0.2 * static_cast<double>(i % 3) - 0.2
-                                         : random.noise(0.004),
+                          current != 0.0  ? current + random.noise(0.05)
+                          : shape.flicker ? 0.2 * static_cast<double>(i % 3) - 0.2
+                                          : random.noise(0.004),
                           3);
 
         // The cell warms with the square of the current and cools toward 24 °C.
         cell_temperature += (24.0 + 0.12 * current * current - cell_temperature) *
-                            std::min(1.0, static_cast<double>(step) / 900.0);
-        if (temperature) {
+                            std::min(1.0, static_cast<double>(shape.step) / 900.0);
+        if (shape.temperature) {
             text += ',';
             if (gap_left == 0 && random.chance(0.0005)) gap_left = 5 + random.next() % 120;
             if (gap_left > 0)
                 --gap_left;
-            else if (!append_missing(text, random))
+            else if (!append_missing(text, random, shape.missing_temperature))
                 append_number(text, cell_temperature + random.noise(0.08), 2);
         }
-        text += ',';
-        if (!random.chance(0.0001))
-            append_integer(text, start_ms + i * step * 1000 + static_cast<std::uint64_t>(50.0 + random.noise(30.0)));
-        text += '\n';
+        if (shape.timestamp && !shape.stamp_first) {
+            text += ',';
+            append_stamp();
+        }
+        text += line_end;
         if (text.size() > (1u << 20)) {
             std::fwrite(text.data(), 1, text.size(), out);
             text.clear();
