@@ -18,6 +18,7 @@
 #include "log/load_failure.h"
 #include "log_source.h"
 #include "missing_markers.h"
+#include "read_hooks.h"
 #include "record_count.h"
 #include "row_storage.h"
 
@@ -196,6 +197,19 @@ LoadFailure memory_failure(const LogSource& source, std::uint64_t line) {
     return LoadFailure("MemoryError", at_line(source, line) + "не хватает памяти, чтобы прочитать журнал");
 }
 
+LoadFailure changed_failure(const LogSource& source) {
+    return LoadFailure("ReadError", source.quoted_name() + " изменился во время чтения; откройте его снова");
+}
+
+// The file is shorter than the bytes already used: it is read again as it is now.
+struct CutShort {};
+
+// How many of a file's first bytes are checked to be unchanged after it is read.
+constexpr std::size_t leading_size = 4096;
+
+// How many times a file cut short is read again before it is refused.
+constexpr int max_reads = 3;
+
 // What a worker made of one chunk.
 struct ChunkResult {
     bool done = false;
@@ -206,40 +220,80 @@ struct ChunkResult {
 
 class Reader {
 public:
-    Reader(const LogSource& source, const ProgressSink& sink) : source_(source), sink_(sink) {}
+    Reader(const LogSource& source, const ProgressSink& sink, const ReadHooks& hooks, bool one_worker)
+        : source_(source), sink_(sink), hooks_(hooks), rows_per_chunk_(hooks.rows_per_chunk), one_worker_(one_worker) {}
 
+    // A file cut short while it is read is read again from the top, as a fresh
+    // read would take it; what else changes its used bytes is refused.
     LogTable read() {
-        const RecordCount count = count_records(source_, chunk_size);
+        const FileState opened = source_.state_now();
+        for (int attempt = 1;; ++attempt) {
+            try {
+                return read_as_now(opened);
+            } catch (const CutShort&) {
+                if (attempt == max_reads) throw changed_failure(source_);
+                columns_ = Columns();
+                rows_ = 0;
+                used_end_ = 0;
+            }
+        }
+    }
+
+private:
+    LogTable read_as_now(const FileState& opened) {
+        // The first bytes as the count finds them, to tell a file rewritten since.
+        leading_bytes_.assign(leading_size, '\0');
+        leading_bytes_.resize(source_.read(0, leading_bytes_.data(), leading_bytes_.size()));
+        const RecordCount count = count_records(source_, rows_per_chunk_);
+        if (hooks_.after_count) hooks_.after_count();
         total_lines_ = count.lines > 0 ? count.lines - 1 : 0;
         std::uint64_t line = 1;
         try {
-            std::size_t tail = 0;
             ReadPosition resume{count.data_begin, 1, 0};
             if (!count.chunks.empty()) {
-                read_header(count);
+                read_header(count, opened);
                 columns_.resize(count.rows);
-                tail = parse_chunks(count);
-                resume = count.chunks[tail];
+                parse_chunks(count, opened);
+                resume = count.chunks.back();
             }
             line = resume.line;
             parse_to_end(resume, count.failure ? count.stop : std::numeric_limits<std::uint64_t>::max());
         } catch (const CsvError& error) {
+            check_used_bytes(opened, used_end_);
             throw parse_failure(source_, error);
         } catch (const std::bad_alloc&) {
             throw memory_failure(source_, line);
         }
+        check_used_bytes(opened, used_end_);
         if (count.failure) throw *count.failure;
         if (!columns_.has_header())
             throw LoadFailure("ParseError", source_.quoted_name() + ": нет строки заголовка — файл пуст");
-        if (rows_ % chunk_size != 0 || rows_ == 0) report(rows_);
+        if (rows_ % rows_per_chunk_ != 0 || rows_ == 0) report(rows_);
         return std::move(columns_).into_table();
     }
 
-private:
-    void read_header(const RecordCount& count) {
+    // Whether the bytes used so far, up to `used_end`, are still the file's:
+    // the same file, not emptied, the same first bytes (the header). ReadError
+    // when they are not; CutShort when it merely ends before `used_end` now.
+    void check_used_bytes(const FileState& opened, std::uint64_t used_end) const {
+        const FileState now = source_.state_now();
+        if (!now.same_file(opened) || (now.size == 0 && opened.size > 0)) throw changed_failure(source_);
+        std::string leading(static_cast<std::size_t>(std::min<std::uint64_t>(leading_bytes_.size(), now.size)), '\0');
+        leading.resize(source_.read(0, leading.data(), leading.size()));
+        if (leading_bytes_.compare(0, leading.size(), leading) != 0) throw changed_failure(source_);
+        if (now.size < used_end) throw CutShort{};
+    }
+
+    void read_header(const RecordCount& count, const FileState& opened) {
         const std::uint64_t end = count.chunks.front().offset;
-        std::string header(static_cast<std::size_t>(end - count.data_begin), '\0');
-        header.resize(source_.read(count.data_begin, header.data(), header.size()));
+        std::string header_bytes(static_cast<std::size_t>(end), '\0');
+        header_bytes.resize(source_.read(0, header_bytes.data(), header_bytes.size()));
+        const std::size_t common = std::min(header_bytes.size(), leading_bytes_.size());
+        if (header_bytes.compare(0, common, leading_bytes_, 0, common) != 0) throw changed_failure(source_);
+        if (header_bytes.size() < end) {
+            check_used_bytes(opened, end);
+            throw changed_failure(source_);
+        }
         CsvParser parser;
         parser.set_keep_fields(max_columns + 1);
         struct {
@@ -250,16 +304,19 @@ private:
                 return false;
             }
         } handler{columns_, parser};
-        parser.parse(header, CsvEnd::boundary, handler);
-        if (!columns_.has_header()) throw CsvError{1, "строка заголовка изменилась во время чтения"};
+        parser.parse(std::string_view(header_bytes).substr(static_cast<std::size_t>(count.data_begin)),
+                     CsvEnd::boundary, handler);
+        // The count found a header line here: its bytes are no longer what was counted.
+        if (!columns_.has_header()) throw changed_failure(source_);
+        used_end_ = end;
     }
 
-    // Parses every chunk but the last on all cores, reporting them in file
-    // order; returns the chunk that parse_to_end goes on from. This thread
+    // Parses every chunk but the last on all cores (on one worker with test
+    // hooks), reporting them in file order; parse_to_end goes on from the last. This thread
     // only waits and reports: parsing here as well was no faster in
     // bench/log_bench, and the text cells it stored came from the allocator's
     // main heap, which keeps what is freed, so the next log read peaked 90 MB higher.
-    std::size_t parse_chunks(const RecordCount& count) {
+    void parse_chunks(const RecordCount& count, const FileState& opened) {
         const std::size_t parallel = count.chunks.size() - 1;
         std::vector<ChunkResult> results(parallel);
         std::mutex mutex;
@@ -273,9 +330,10 @@ private:
             ReadBuffer buffer;
             for (std::size_t k; !stop && (k = next++) < parallel;) {
                 ChunkResult result = parse_chunk(count.chunks[k], count.chunks[k + 1], writer, buffer);
+                if (hooks_.after_chunk) hooks_.after_chunk(k);
                 // Waking the waiting thread for every chunk took a core from
                 // the parse thousands of times; it reports in batches.
-                const bool wake = result.failure || result.short_read || (k + 1) % wake_every == 0;
+                const bool wake = result.failure || result.short_read || result.mismatch || (k + 1) % wake_every == 0;
                 const std::lock_guard lock(mutex);
                 results[k] = std::move(result);
                 results[k].done = true;
@@ -296,30 +354,26 @@ private:
                 workers.clear();
             }
         } stopper{stop, workers};
-        for (std::size_t i = 0; i < std::min(cores, parallel); ++i) workers.emplace_back(work);
+        for (std::size_t i = 0; i < (one_worker_ ? std::min<std::size_t>(1, parallel) : std::min(cores, parallel)); ++i)
+            workers.emplace_back(work);
 
-        std::size_t tail = parallel;
         for (std::size_t k = 0; k < parallel; ++k) {
             std::unique_lock lock(mutex);
             finished.wait(lock, [&] { return results[k].done; });
             const ChunkResult result = results[k];
             lock.unlock();
-            if (result.short_read) {
-                tail = k;
-                break;
+            if (result.short_read || result.failure || result.mismatch) {
+                // Text that is not what was counted: the file was cut short
+                // (read again) or changed (refused); a parse failure of text
+                // that is still the file's is the file's own.
+                check_used_bytes(opened, count.chunks[k + 1].offset);
+                if (result.failure && !result.short_read) std::rethrow_exception(result.failure);
+                throw changed_failure(source_);
             }
-            if (result.failure) std::rethrow_exception(result.failure);
-            if (result.mismatch)
-                throw LoadFailure("ReadError", source_.quoted_name() + " изменился во время чтения; откройте его снова");
             rows_ = count.chunks[k + 1].row;
+            used_end_ = count.chunks[k + 1].offset;
             report(rows_);
         }
-        stop = true;
-        workers.clear();
-        // A file cut short after its rows were read is taken as it is now.
-        const std::uint64_t size = source_.size_now();
-        while (tail > 0 && count.chunks[tail].offset > size) --tail;
-        return tail;
     }
 
     ChunkResult parse_chunk(const ReadPosition& chunk, const ReadPosition& next, Columns::Writer& writer,
@@ -364,9 +418,9 @@ private:
                     parser.set_keep_fields(columns.field_count());
                     return true;
                 }
-                if (reader.rows_ == columns.rows()) columns.resize(reader.rows_ + chunk_size);
+                if (reader.rows_ == columns.rows()) columns.resize(reader.rows_ + reader.rows_per_chunk_);
                 writer.write(reader.rows_++, fields, count, parser.record_line());
-                if (reader.rows_ % chunk_size == 0) reader.report(reader.rows_);
+                if (reader.rows_ % reader.rows_per_chunk_ == 0) reader.report(reader.rows_);
                 return true;
             }
         } handler{*this, parser, writer};
@@ -390,6 +444,7 @@ private:
             const std::size_t got = want > 0 ? source_.read(offset, text.data() + kept, want) : 0;
             text.resize(kept + got);
             offset += got;
+            used_end_ = std::max(used_end_, offset);
             // Before a failure found by the count, a record cut off there is not read.
             const CsvEnd end = got > 0 ? CsvEnd::more : offset >= limit ? CsvEnd::more : CsvEnd::eof;
             start += parser.parse(std::string_view(text).substr(start), end, handler);
@@ -406,6 +461,11 @@ private:
 
     const LogSource& source_;
     const ProgressSink& sink_;
+    const ReadHooks& hooks_;
+    const std::size_t rows_per_chunk_;
+    const bool one_worker_;
+    std::string leading_bytes_;  // the file's first bytes (its header) as they were counted
+    std::uint64_t used_end_ = 0;  // the end of the bytes parsed so far
     std::uint64_t total_lines_ = 0;
     Columns columns_;
     std::size_t rows_ = 0;  // rows read so far, in file order
@@ -423,12 +483,17 @@ std::size_t count_data_lines(const std::filesystem::path& path) {
 
 LogTable read_log(const std::filesystem::path& path, const ProgressSink& sink) {
     const LogSource source(path);
-    return Reader(source, sink).read();
+    return Reader(source, sink, ReadHooks{}, false).read();
 }
 
 LogTable read_log(const LogText& text, const ProgressSink& sink) {
     const LogSource source(text.bytes, std::string(text.name));
-    return Reader(source, sink).read();
+    return Reader(source, sink, ReadHooks{}, false).read();
+}
+
+LogTable read_log(const std::filesystem::path& path, const ProgressSink& sink, const ReadHooks& hooks) {
+    const LogSource source(path);
+    return Reader(source, sink, hooks, true).read();
 }
 
 }  // namespace logview

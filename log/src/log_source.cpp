@@ -86,4 +86,15 @@ std::uint64_t LogSource::size_now() const {
     return status.st_size > 0 ? static_cast<std::uint64_t>(status.st_size) : 0;
 }
 
+FileState LogSource::state_now() const {
+    if (fd_ < 0) return {0, 0, memory_.size()};
+    struct stat status {};
+    if (::fstat(fd_, &status) != 0) {
+        const int error = errno;
+        throw LoadFailure("ReadError", "не удаётся прочитать " + quoted_name_ + ": " + system_reason(error));
+    }
+    return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino),
+            status.st_size > 0 ? static_cast<std::uint64_t>(status.st_size) : 0};
+}
+
 }  // namespace logview

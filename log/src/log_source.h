@@ -25,6 +25,16 @@ private:
     std::size_t capacity_ = 0;
 };
 
+// Which file a source reads (its device and inode; zeros for bytes in
+// memory) and how long it is now.
+struct FileState {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::uint64_t size = 0;
+
+    bool same_file(const FileState& other) const noexcept { return device == other.device && inode == other.inode; }
+};
+
 // Where a log's bytes come from: a regular file, read with pread() so that
 // several threads read their own parts and a file that shrinks while it is
 // read just ends early, or bytes in memory. Failures throw LoadFailure naming
@@ -46,6 +56,8 @@ public:
     std::size_t read(std::uint64_t offset, char* out, std::size_t size) const;
     // The size now: a file may have grown or shrunk since it was opened.
     std::uint64_t size_now() const;
+    // The file's identity and size now.
+    FileState state_now() const;
     // "'<path>'" for messages.
     const std::string& quoted_name() const noexcept { return quoted_name_; }
 

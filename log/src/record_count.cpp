@@ -89,10 +89,12 @@ public:
     std::size_t chunks_found() const noexcept { return count_.chunks.size(); }
 
     // Fed up to a line feed: whether the text after it starts a record, as
-    // from_record_start assumes (not inside quotes, nothing left pending).
+    // from_record_start assumes (not inside quotes, nothing left pending), and
+    // past the header and a first row, so that every chunk start up to here
+    // is found and the rows after it are numbered from rows_so_far() on.
     bool at_record_start() const noexcept {
         return !failed() && state_ == State::record_start && last_ == '\n' && !was_cr_ && !boundary_pending_ &&
-               utf8_.complete();
+               utf8_.complete() && records_ > header_records_;
     }
     std::size_t rows_so_far() const noexcept { return records_ - header_records_; }
     std::uint64_t lines_so_far() const noexcept { return line_ends_; }
@@ -135,7 +137,7 @@ public:
         if (!failed()) {
             if (boundary_pending_ || state_ == State::field_start || state_ == State::unquoted ||
                 state_ == State::quote_closed)
-                record_ended(end_);  // a last record without a line end
+                ++records_;  // a last record without a line end: no chunk starts after it, as its text may go on
             if (!utf8_.complete())
                 fail(end_, "файл обрывается посреди символа UTF-8; сохраните журнал в кодировке UTF-8");
         }
@@ -307,19 +309,44 @@ std::optional<std::vector<ReadPosition>> chunks_after(const LogSource& source, c
     for (std::size_t row = (first_row / rows_per_chunk + 1) * rows_per_chunk; row <= first_row + later.rows;
          row += rows_per_chunk) {
         const std::size_t local = row - first_row;
-        if (local / grid_rows >= later.chunks.size()) return std::nullopt;
+        // After a last row without a line end no chunk starts.
+        const bool last = row == first_row + later.rows;
+        if (local / grid_rows >= later.chunks.size()) {
+            if (last) break;
+            return std::nullopt;
+        }
         const ReadPosition& grid = later.chunks[local / grid_rows];
         ReadPosition at = grid;
         if (const std::size_t more = local % grid_rows; more > 0) {
             Counter on = Counter::from_record_start(source, grid.offset, more);
             feed_range(on, source, grid.offset, std::numeric_limits<std::uint64_t>::max(), 4096, 2);
             const RecordCount found = on.finish();
-            if (found.chunks.size() < 2) return std::nullopt;
+            if (found.chunks.size() < 2) {
+                if (last) break;
+                return std::nullopt;
+            }
             at = {found.chunks[1].offset, grid.line + found.chunks[1].line - 1, local};
         }
         chunks.push_back({at.offset, lines + at.line, row});
     }
     return chunks;
+}
+
+// Whether a count joined from two halves holds together as one pass's does:
+// a chunk start every rows_per_chunk rows from the header on, in file order,
+// on ascending lines, none past the last row or line.
+bool counted_alike(const RecordCount& count, std::size_t rows_per_chunk) {
+    // A last row without a line end that completes a chunk starts none after it.
+    const std::size_t chunks = count.rows / rows_per_chunk + 1;
+    if (count.chunks.size() != chunks && (count.chunks.size() + 1 != chunks || count.rows % rows_per_chunk != 0))
+        return false;
+    for (std::size_t k = 0; k < count.chunks.size(); ++k) {
+        const ReadPosition& chunk = count.chunks[k];
+        if (chunk.row != k * rows_per_chunk || chunk.line > count.lines + 1) return false;
+        if (k > 0 && (chunk.offset <= count.chunks[k - 1].offset || chunk.line <= count.chunks[k - 1].line))
+            return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -354,7 +381,12 @@ RecordCount count_records(const LogSource& source, std::size_t rows_per_chunk, s
         if (const auto chunks =
                 chunks_after(source, *second, counter.rows_so_far(), counter.lines_so_far(), rows_per_chunk)) {
             counter.append(*second, *chunks);
-            return counter.finish();
+            RecordCount joined = counter.finish();
+            if (counted_alike(joined, rows_per_chunk)) return joined;
+            // Never expected: the halves disagree, so the text is counted again in one pass.
+            Counter again(source, bom ? 3 : 0, rows_per_chunk);
+            feed_range(again, source, 0, to_the_end);
+            return again.finish();
         }
     }
     if (fed && feed_range(counter, source, *middle, to_the_end)) return counter.finish();

@@ -25,7 +25,9 @@ struct RecordCount {
     std::uint64_t data_begin = 0;  // 3 after a byte-order mark, else 0
     std::size_t rows = 0;          // records after the header
     // Chunk k holds rows [k * rows_per_chunk, (k + 1) * rows_per_chunk); chunk 0
-    // begins after the header line. Empty when no whole header line was found.
+    // begins after the header line. Every start follows a line end: none is
+    // at the end of a last line without one, which a growing file may continue.
+    // Empty when no header line with its line end was found.
     std::vector<ReadPosition> chunks;
     // Text that is not UTF-8, found at byte `stop`; nothing after it was counted.
     std::optional<LoadFailure> failure;

@@ -377,6 +377,38 @@ TEST(ReadLog, FileChangingDuringTheReadIsReadAsItIsThen) {
     }
 }
 
+// Logs of 8 MiB and more are counted in two halves. Whose first half is
+// blank lines (no header, no row before the middle) read as the same rows
+// without those blank lines do: they once aborted, or loaded cells never
+// written, or failed on a row numbered from the middle.
+TEST(ReadLog, ALargeLogWhoseFirstHalfIsBlankLinesReadsAsOnePass) {
+    struct Case {
+        const char* name;
+        std::string blank;
+        std::string rows;
+    };
+    std::string numbered;
+    std::string labelled;
+    for (int i = 0; i < 200'000; ++i) {
+        numbered += "0:00:" + std::to_string(i % 60) + "," + std::to_string(i % 7) + ".5,2" + std::to_string(i % 10) + "\n";
+        labelled += "N/A,1.5,20\n";
+    }
+    std::string crlf_rows;
+    for (int i = 0; i < 3'000; ++i) crlf_rows += "0:00:01," + std::to_string(i) + ",20\r\n";
+    const Case cases[] = {
+        {"blank lines, then rows", std::string(6'000'000, '\n'), numbered},
+        {"blank lines, then rows labelled N/A", std::string(6'000'000, '\n'), labelled},
+        {"CRLF blank lines, then CRLF rows", repeat("\r\n", 4'300'000), crlf_rows},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string header = c.rows.find('\r') == std::string::npos ? "elapsed_hms,current_A,temperature_C\n"
+                                                                            : "elapsed_hms,current_A,temperature_C\r\n";
+        const std::string expected = render(read_bytes(header + c.rows));
+        EXPECT_EQ(render(read_bytes(c.blank + header + c.rows)), expected);
+    }
+}
+
 // A device or a FIFO never ends (or never starts): the reader refuses anything
 // but a regular file, and opening a FIFO without a writer does not block.
 TEST(ReadLog, UnopenablePathsNameThePath) {

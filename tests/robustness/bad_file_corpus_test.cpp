@@ -240,26 +240,10 @@ protected:
     }
 };
 
-// The reader takes a file as it is when it gets there: one cut short during
-// the parse loads the rows still in it, one that grows loads the new rows too.
-TEST_F(ChangingFile, ShrinkingDuringTheParseLoadsWhatIsLeft) {
-    load_good_log_and_smooth();
-    const auto path = folder / "shrinking.csv";
-    const std::string content = good_log(changing_rows, 2);
-    write_file(path, content);
-    const auto cut = content.size() / 2;
-
-    const auto boxes = load_changing(path, [&] { std::filesystem::resize_file(path, cut); });
-    EXPECT_TRUE(boxes.empty()) << boxes[0].text.toStdString();
-    ASSERT_TRUE(app._last_df());
-    const auto kept = static_cast<std::size_t>(std::count(content.begin(), content.begin() + static_cast<std::ptrdiff_t>(cut), '\n'));
-    EXPECT_GE(app._last_df()->row_count(), kept - 1);
-    EXPECT_LE(app._last_df()->row_count(), kept + 1);
-    EXPECT_EQ(app.var_ma_type(), SmoothingMode::Off);
-    EXPECT_FALSE(app.progress_bar()->isVisible());
-    EXPECT_EQ(chart_area_widgets(app), 2);
-}
-
+// The reader takes a file as it is when it gets there: one that grows loads
+// the new rows too. A file cut short or rewritten while it is read is checked
+// at the reader's own steps, one deterministic run a case, in
+// tests/log/changing_file_test.cpp.
 TEST_F(ChangingFile, ReplacedByAnotherFileReadsTheOneOpened) {
     load_good_log_and_smooth();
     const auto path = folder / "replaced.csv";

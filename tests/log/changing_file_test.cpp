@@ -1,0 +1,262 @@
+// A log that changes while it is read, changed at a chosen step of the read
+// (after the count, after chunk k) so that each case is one deterministic run:
+// cut short, it reads as a fresh read of what is left; grown, with the rows
+// appended and every row whole; rewritten or emptied, it is refused.
+#include "read_hooks.h"
+
+#include <gtest/gtest.h>
+
+#include <charconv>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "log/load_failure.h"
+#include "temp_log.h"
+
+namespace logview {
+namespace {
+
+constexpr std::size_t rows_per_chunk = 4;
+
+// Every cell of the table, or the failure's kind and message.
+std::string outcome_of(const std::function<LogTable()>& read) {
+    try {
+        const LogTable table = read();
+        std::string text;
+        for (const std::string& name : table.column_names()) text += name + "|";
+        for (std::size_t row = 0; row < table.row_count(); ++row) {
+            text += "\n";
+            for (std::size_t c = 0; c < table.column_names().size(); ++c) {
+                const std::string& name = table.column_names()[c];
+                if (LogTable::is_numeric_name(name)) {
+                    const double value = table.numeric(name)[row];
+                    char buffer[64];
+                    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+                    text += std::isnan(value) ? std::string("~") : std::string(buffer, end);
+                } else {
+                    text += table.text_cell(c, row).value_or("~");
+                }
+                text += "|";
+            }
+        }
+        return text;
+    } catch (const LoadFailure& failure) {
+        return failure.kind() + ": " + failure.message();
+    }
+}
+
+void write_file(const std::filesystem::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// What a fresh read of `bytes` at `path` gives.
+std::string fresh_read(const std::filesystem::path& path, const std::string& bytes) {
+    write_file(path, bytes);
+    return outcome_of([&] { return read_log(path, {}); });
+}
+
+// Reads `path` in chunks of rows_per_chunk rows, calling `change` once at
+// `step`: -1 after the count, k after chunk k.
+std::string read_changed_at(const std::filesystem::path& path, int step, const std::function<void()>& change) {
+    bool changed = false;
+    ReadHooks hooks;
+    hooks.rows_per_chunk = rows_per_chunk;
+    hooks.after_count = [&] {
+        if (step == -1 && !changed) {
+            changed = true;
+            change();
+        }
+    };
+    hooks.after_chunk = [&](std::size_t chunk) {
+        if (static_cast<int>(chunk) == step && !changed) {
+            changed = true;
+            change();
+        }
+    };
+    std::string outcome = outcome_of([&] { return read_log(path, {}, hooks); });
+    EXPECT_TRUE(changed) << "the read never reached step " << step;
+    return outcome;
+}
+
+const std::string header = "elapsed_hms,current_A,temperature_C,note\n";
+
+// 20 rows (five chunks); row 5 has a note in Cyrillic.
+std::string rows(int count, int first = 0) {
+    std::string text;
+    for (int i = first; i < first + count; ++i)
+        text += "0:00:" + std::to_string(10 + i) + "," + std::to_string(i) + ".5,2" + std::to_string(i % 10) +
+                (i == 5 ? ",жёлтый\n" : ",\n");
+    return text;
+}
+
+const std::string full = header + rows(20);
+
+std::size_t row_start(int row) {
+    std::size_t at = header.size();
+    for (int i = 0; i < row; ++i) at = full.find('\n', at) + 1;
+    return at;
+}
+
+// ---- cut short --------------------------------------------------------------------------
+
+struct CutCase {
+    const char* name;
+    std::size_t size;
+};
+
+std::vector<CutCase> cut_cases() {
+    return {
+        {"after_the_first_byte", 1},
+        {"inside_the_header", header.size() / 2},
+        {"at_the_end_of_the_header", header.size()},
+        {"inside_a_row_of_the_first_chunk", row_start(2) + 3},
+        {"at_a_row_end", row_start(6)},
+        {"at_a_chunk_start", row_start(8)},
+        {"inside_a_two_byte_character", full.find("ж") + 1},
+        {"inside_a_row_of_the_last_chunk", row_start(18) + 5},
+        {"before_the_last_line_end", full.size() - 1},
+    };
+}
+
+class CutShort : public testing::TestWithParam<CutCase> {};
+
+// Whether the read has reached the cut or gone past it, it gives exactly what
+// a fresh read of the file as it is now gives.
+TEST_P(CutShort, ReadsAsAFreshReadOfWhatIsLeft) {
+    const TempLog file(full);
+    const std::string expected = fresh_read(file.path(), full.substr(0, GetParam().size));
+    for (const int step : {-1, 0, 2, 3}) {
+        SCOPED_TRACE("cut at step " + std::to_string(step));
+        write_file(file.path(), full);
+        EXPECT_EQ(read_changed_at(file.path(), step, [&] { std::filesystem::resize_file(file.path(), GetParam().size); }),
+                  expected);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ChangingFile, CutShort, testing::ValuesIn(cut_cases()),
+                         [](const testing::TestParamInfo<CutCase>& c) { return std::string(c.param.name); });
+
+// The fresh reads the cases above compare with are what a user expects.
+TEST(ChangingFile, ACutRowIsTheLastRowAndACutHeaderHasNoRows) {
+    const TempLog file(full);
+    const std::size_t cut = row_start(6) + 9;  // "0:00:16,6"
+    write_file(file.path(), full);
+    ReadHooks hooks;
+    hooks.rows_per_chunk = rows_per_chunk;
+    hooks.after_chunk = [&](std::size_t chunk) {
+        if (chunk == 3) std::filesystem::resize_file(file.path(), cut);
+    };
+    const LogTable table = read_log(file.path(), {}, hooks);
+    ASSERT_EQ(table.row_count(), 7u);
+    EXPECT_EQ(table.current_A()[6], 6.0);
+    EXPECT_TRUE(std::isnan(table.temperature_C()[6]));
+
+    write_file(file.path(), full);
+    hooks.after_chunk = {};
+    hooks.after_count = [&] { std::filesystem::resize_file(file.path(), header.size() - 6); };
+    EXPECT_EQ(read_log(file.path(), {}, hooks).row_count(), 0u);
+}
+
+// ---- rewritten or emptied -------------------------------------------------------------------
+
+struct RewriteCase {
+    const char* name;
+    std::function<void(const std::filesystem::path&)> change;
+};
+
+void overwrite(const std::filesystem::path& path, std::size_t at, const std::string& bytes) {
+    std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+    file.seekp(static_cast<std::streamoff>(at));
+    file << bytes;
+}
+
+std::vector<RewriteCase> rewrite_cases() {
+    return {
+        {"cut_to_nothing", [](const std::filesystem::path& path) { std::filesystem::resize_file(path, 0); }},
+        {"header_rewritten_in_place",
+         [](const std::filesystem::path& path) { overwrite(path, 0, "elapsed_hms,current_B"); }},
+        {"rows_rewritten_in_place_with_other_line_ends",
+         [](const std::filesystem::path& path) {
+             std::string split = full.substr(row_start(8), row_start(16) - row_start(8));
+             for (char& c : split)
+                 if (c == ',') c = '\n';
+             overwrite(path, row_start(8), split);
+         }},
+        {"rewritten_shorter_under_another_header",
+         [](const std::filesystem::path& path) { write_file(path, "time,current_A\n1,2\n3,4\n"); }},
+        {"rewritten_longer_under_another_header",
+         [](const std::filesystem::path& path) { write_file(path, "elapsed_hms,current_A,note\n" + rows(40)); }},
+        {"emptied_and_written_again_with_another_header",
+         [](const std::filesystem::path& path) {
+             std::filesystem::resize_file(path, 0);
+             write_file(path, "elapsed_hms,current_A\n" + rows(3));
+         }},
+    };
+}
+
+class Rewritten : public testing::TestWithParam<RewriteCase> {};
+
+// Bytes already used that are no longer the file's: refused, never "empty"
+// and never a mix of two versions.
+TEST_P(Rewritten, IsRefused) {
+    const TempLog file(full);
+    for (const int step : {-1, 0, 1}) {
+        SCOPED_TRACE("changed at step " + std::to_string(step));
+        write_file(file.path(), full);
+        EXPECT_EQ(read_changed_at(file.path(), step, [&] { GetParam().change(file.path()); }),
+                  "ReadError: '" + file.path().string() + "' изменился во время чтения; откройте его снова");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ChangingFile, Rewritten, testing::ValuesIn(rewrite_cases()),
+                         [](const testing::TestParamInfo<RewriteCase>& c) { return std::string(c.param.name); });
+
+// ---- grown -----------------------------------------------------------------------------------
+
+// A logger finishing its last row and writing more: each row read whole, the
+// appended ones too, as a fresh read of the grown file gives them; also when
+// the rows up to the unfinished one fill whole chunks.
+TEST(ChangingFile, GrownRowsAreReadWholeWithTheAppendedOnes) {
+    for (const int complete_rows : {7, 8, 9, 11, 12}) {
+        const std::string written = header + rows(complete_rows + 1);
+        const std::size_t cut_inside_last = written.size() - 5;  // the last row's temperature unfinished
+        const std::string before = written.substr(0, cut_inside_last);
+        const std::string after = written + rows(3, 30);
+        const TempLog file(before);
+        const std::string expected = fresh_read(file.path(), after);
+        for (const int step : {-1, 0}) {
+            SCOPED_TRACE(std::to_string(complete_rows) + " whole rows, appended at step " + std::to_string(step));
+            write_file(file.path(), before);
+            EXPECT_EQ(read_changed_at(file.path(), step,
+                                      [&] {
+                                          std::ofstream(file.path(), std::ios::binary | std::ios::app)
+                                              << after.substr(before.size());
+                                      }),
+                      expected);
+        }
+    }
+}
+
+// The same at the reader's own chunk length: the row after 5000 whole rows
+// is finished after the count (it was cut where the file ended, its rest read
+// as a row of its own: a temperature as a current).
+TEST(ChangingFile, ARowFinishedAfterTheCountAtAChunkEndIsReadWhole) {
+    std::string before = "elapsed_hms,current_A,temperature_C\n";
+    for (int i = 0; i < 5000; ++i) before += "0:00:01,1.5,20\n";
+    before += "0:00:02,29.9,2";
+    const TempLog file(before);
+    ReadHooks hooks;
+    hooks.after_count = [&] { std::ofstream(file.path(), std::ios::binary | std::ios::app) << "1.5\n"; };
+    const LogTable table = read_log(file.path(), {}, hooks);
+    ASSERT_EQ(table.row_count(), 5001u);
+    EXPECT_EQ(table.current_A().back(), 29.9);
+    EXPECT_EQ(table.temperature_C().back(), 21.5);
+}
+
+}  // namespace
+}  // namespace logview
