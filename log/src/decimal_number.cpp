@@ -4,7 +4,10 @@
 #include <cfloat>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <limits>
+#include <memory>
+#include <new>
 #include <system_error>
 
 namespace logview {
@@ -20,8 +23,8 @@ constexpr bool is_blank(char c) noexcept { return c == ' ' || c == '\t'; }
 // 2^53 and a power of ten up to 10^22 are both exact doubles, so one division
 // gives the exactly rounded value, the one std::from_chars gives. False for
 // anything else (blanks, a plus, an exponent, more digits, not a number),
-// which the general reading takes.
-bool read_short_decimal(const char* p, const char* end, double& value) noexcept {
+// which the general reading takes. `decimal_point` reads as the point does.
+bool read_short_decimal(const char* p, const char* end, char decimal_point, double& value) noexcept {
     static constexpr std::array<double, 20> powers_of_ten{1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,
                                                           1e7,  1e8,  1e9,  1e10, 1e11, 1e12, 1e13,
                                                           1e14, 1e15, 1e16, 1e17, 1e18, 1e19};
@@ -43,7 +46,8 @@ bool read_short_decimal(const char* p, const char* end, double& value) noexcept 
     read_digits();
     std::size_t digit_count = static_cast<std::size_t>(c - first);
     std::size_t places = 0;
-    if (c < end && *c == '.') {
+    // The point first: in the comma dialect the second test is never reached for a fraction.
+    if (c < end && (*c == '.' || *c == decimal_point)) {
         const char* const fraction = ++c;
         read_digits();
         places = static_cast<std::size_t>(c - fraction);
@@ -106,12 +110,31 @@ long leading_power(const char* p, const char* end) noexcept {
     return negative ? -value : value;
 }
 
+// The general reading of a text whose `decimal_point` (not a point) is made
+// one first, so that "1,5e3" reads exactly as "1.5e3" does; two separators
+// become two points, which the reading refuses.
+[[gnu::noinline]] double read_general_with_decimal_point(const char* p, const char* end, char decimal_point) noexcept {
+    const auto size = static_cast<std::size_t>(end - p);
+    if (size == 0 || std::memchr(p, decimal_point, size) == nullptr) return read_general_decimal(p, end);
+    char local[128];
+    std::unique_ptr<char[]> large;
+    char* copy = local;
+    if (size > sizeof local) {
+        large.reset(new (std::nothrow) char[size]);
+        if (!large) return not_a_number;
+        copy = large.get();
+    }
+    for (std::size_t i = 0; i < size; ++i) copy[i] = p[i] == decimal_point ? '.' : p[i];
+    return read_general_decimal(copy, copy + size);
+}
+
 }  // namespace
 
-double parse_decimal(std::string_view text) noexcept {
+double parse_decimal(std::string_view text, char decimal_point) noexcept {
     const char* const p = text.data();
     const char* const end = p + text.size();
-    if (double value; read_short_decimal(p, end, value)) return value;
+    if (double value; read_short_decimal(p, end, decimal_point, value)) return value;
+    if (decimal_point != '.') return read_general_with_decimal_point(p, end, decimal_point);
     return read_general_decimal(p, end);
 }
 
