@@ -1,5 +1,6 @@
 #include "csv_dialect.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <string_view>
 
@@ -11,9 +12,10 @@ CsvDialect detect_dialect(const LogSource& source, std::uint64_t data_begin) {
     enum class State { record_start, field_start, unquoted, quoted, quote_closed };
     State state = State::record_start;
     bool separated = false;
-    constexpr std::size_t piece = std::size_t{64} << 10;
+    // A header is usually found whole in the first piece; a long one in growing pieces.
+    std::size_t piece = std::size_t{4} << 10;
     ReadBuffer buffer;
-    for (std::uint64_t offset = data_begin;;) {
+    for (std::uint64_t offset = data_begin;; piece = std::min(2 * piece, std::size_t{1} << 20)) {
         const std::string_view text = source.view(offset, piece, buffer);
         if (text.empty()) break;  // the header record ends with the text
         offset += text.size();

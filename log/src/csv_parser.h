@@ -76,10 +76,20 @@ private:
     // The separator, LF and CR: what ends an unquoted field.
     static bool special(char c, char separator) noexcept { return c == separator || c == '\n' || c == '\r'; }
 
-    // The first separator, LF or CR in [p, end), or end.
-    static const char* find_special(const char* p, const char* end, char separator) noexcept {
 #ifdef __SSE2__
-        const __m128i separators = _mm_set1_epi8(separator), lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
+    using SeparatorBytes = __m128i;
+    static SeparatorBytes separator_bytes(char separator) noexcept { return _mm_set1_epi8(separator); }
+#else
+    using SeparatorBytes = char;
+    static SeparatorBytes separator_bytes(char separator) noexcept { return separator; }
+#endif
+
+    // The first separator, LF or CR in [p, end), or end. `separators` is the
+    // separator in every byte, made once a parse rather than once a field.
+    static const char* find_special(const char* p, const char* end, char separator,
+                                    [[maybe_unused]] SeparatorBytes separators) noexcept {
+#ifdef __SSE2__
+        const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
         for (; end - p >= 16; p += 16) {
             const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
             const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, separators), _mm_cmpeq_epi8(bytes, lf)),
@@ -128,6 +138,7 @@ template <class Handler>
     const char* const end = begin + bytes.size();
     const bool final_end = end_kind != CsvEnd::more;
     const char separator = separator_;  // a local: the handler's stores cannot make it reload
+    const SeparatorBytes separators = separator_bytes(separator);
     const char* p = begin;
     const char* consumed = begin;
     while (true) {
@@ -186,7 +197,7 @@ template <class Handler>
                 if (doubled && count < keep_fields) doubled_.push_back(count);
                 p = q;
             } else {
-                p = find_special(p, end, separator);
+                p = find_special(p, end, separator, separators);
                 value = std::string_view(field, static_cast<std::size_t>(p - field));
             }
             if (count < keep_fields) keep_field(count, {value, std::string_view(field, static_cast<std::size_t>(p - field))});

@@ -23,8 +23,10 @@ constexpr bool is_blank(char c) noexcept { return c == ' ' || c == '\t'; }
 // 2^53 and a power of ten up to 10^22 are both exact doubles, so one division
 // gives the exactly rounded value, the one std::from_chars gives. False for
 // anything else (blanks, a plus, an exponent, more digits, not a number),
-// which the general reading takes. `decimal_point` reads as the point does.
-bool read_short_decimal(const char* p, const char* end, char decimal_point, double& value) noexcept {
+// which the general reading takes. `DecimalPoint` reads as the point does; a
+// constant, so that the point's reading costs nothing more for it.
+template <char DecimalPoint>
+bool read_short_decimal(const char* p, const char* end, double& value) noexcept {
     static constexpr std::array<double, 20> powers_of_ten{1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,
                                                           1e7,  1e8,  1e9,  1e10, 1e11, 1e12, 1e13,
                                                           1e14, 1e15, 1e16, 1e17, 1e18, 1e19};
@@ -46,8 +48,7 @@ bool read_short_decimal(const char* p, const char* end, char decimal_point, doub
     read_digits();
     std::size_t digit_count = static_cast<std::size_t>(c - first);
     std::size_t places = 0;
-    // The point first: in the comma dialect the second test is never reached for a fraction.
-    if (c < end && (*c == '.' || *c == decimal_point)) {
+    if (c < end && (*c == '.' || (DecimalPoint != '.' && *c == DecimalPoint))) {
         const char* const fraction = ++c;
         read_digits();
         places = static_cast<std::size_t>(c - fraction);
@@ -128,14 +129,21 @@ long leading_power(const char* p, const char* end) noexcept {
     return read_general_decimal(copy, copy + size);
 }
 
-}  // namespace
-
-double parse_decimal(std::string_view text, char decimal_point) noexcept {
+template <char DecimalPoint>
+double parse_decimal_with(std::string_view text) noexcept {
     const char* const p = text.data();
     const char* const end = p + text.size();
-    if (double value; read_short_decimal(p, end, decimal_point, value)) return value;
-    if (decimal_point != '.') return read_general_with_decimal_point(p, end, decimal_point);
+    if (double value; read_short_decimal<DecimalPoint>(p, end, value)) return value;
+    if constexpr (DecimalPoint != '.') return read_general_with_decimal_point(p, end, DecimalPoint);
     return read_general_decimal(p, end);
 }
+
+}  // namespace
+
+DecimalReader decimal_reader(char decimal_point) noexcept {
+    return decimal_point == ',' ? &parse_decimal_with<','> : &parse_decimal_with<'.'>;
+}
+
+double parse_decimal(std::string_view text, char decimal_point) noexcept { return decimal_reader(decimal_point)(text); }
 
 }  // namespace logview

@@ -105,7 +105,10 @@ public:
         // sits among small allocations that other threads write (it once
         // slowed reading by a third).
         explicit Writer(Columns& columns)
-            : columns_(columns), slots_(columns.slots_), dialect_(columns.dialect_) {}
+            : columns_(columns),
+              slots_(columns.slots_),
+              dialect_(columns.dialect_),
+              read_decimal_(decimal_reader(dialect_.decimal_point)) {}
 
         void write(std::size_t row, std::span<const CsvField> fields, std::size_t count, std::uint64_t line) {
             const std::vector<Slot>& slots = slots_;
@@ -116,7 +119,7 @@ public:
                 const Slot slot = slots[i];
                 const CsvField& field = fields[i];
                 if (slot.kind == Slot::number) {
-                    columns_.numbers_[slot.index][row] = parse_decimal(field.value, dialect_.decimal_point);
+                    columns_.numbers_[slot.index][row] = read_decimal_(field.value);
                 } else if (slot.kind == Slot::text) {
                     if (is_missing_marker(field.value))
                         columns_.elapsed_.set_missing(row);
@@ -159,6 +162,7 @@ public:
         Columns& columns_;
         const std::vector<Slot> slots_;
         const CsvDialect dialect_;
+        const DecimalReader read_decimal_;
         std::string fragment_;  // this row's extra fields as written, joined by the separator
     };
 

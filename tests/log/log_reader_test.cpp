@@ -117,6 +117,12 @@ INSTANTIATE_TEST_SUITE_P(
         // Any comma in the header line keeps the comma dialect, quoted or not.
         DialectCase{"header_with_comma_and_semicolon", "a;b,current_A\nx;y,1\n", "a;b|current_A;x;y|1"},
         DialectCase{"header_with_quoted_comma", "a;\"b,c\"\nx;y\n", "a;\"b|c\";x;y|~"},
+        // The header is read in pieces: what decides may lie past the first.
+        DialectCase{"semicolon_header_past_the_first_read_piece",
+                    "\"" + std::string(5000, 'n') + "\r\n\";current_A\n1;2,5\n",
+                    std::string(5000, 'n') + "\r\n|current_A;1|2.5"},
+        DialectCase{"comma_past_the_first_read_piece", std::string(5000, 'n') + ";x,current_A\n1;2,3\n",
+                    std::string(5000, 'n') + ";x|current_A;1;2|3"},
         // A semicolon inside the quotes of a one-field header separates nothing.
         DialectCase{"quoted_semicolon_only", "\"a;b\"\n1;2\n", "a;b;1;2"}),
     [](const testing::TestParamInfo<DialectCase>& row) { return std::string(row.param.name); });
