@@ -37,8 +37,8 @@ enum class CsvEnd {
     eof,       // the end of the text: a last record without a line end counts
 };
 
-// RFC 4180 as the README describes it: comma separator, fields optionally in
-// double quotes (commas, line breaks and doubled quotes inside), a quote
+// RFC 4180 as the README describes it: comma (or semicolon) separator, fields
+// optionally in double quotes (separators, line breaks and doubled quotes inside), a quote
 // inside an unquoted field kept as a character, records ending at LF, CRLF or
 // a lone CR, blank lines skipped. The only record splitter of the reader:
 // rows, the header line and a row's extra fields split on request all go
@@ -52,7 +52,9 @@ enum class CsvEnd {
 // bytes a step.
 class CsvParser {
 public:
-    explicit CsvParser(std::uint64_t first_line = 1) : line_(first_line) {}
+    // `separator` is the dialect's: a comma, or a semicolon (csv_dialect.h).
+    explicit CsvParser(std::uint64_t first_line = 1, char separator = ',')
+        : line_(first_line), separator_(separator) {}
 
     // Line of the next unread byte; where the last record handed over began.
     std::uint64_t line() const noexcept { return line_; }
@@ -71,27 +73,32 @@ public:
     std::size_t parse(std::string_view bytes, CsvEnd end, Handler& handler);
 
 private:
-    static constexpr std::array<bool, 256> special_table = [] {
-        std::array<bool, 256> table{};
-        table[static_cast<unsigned char>(',')] = table[static_cast<unsigned char>('\n')] =
-            table[static_cast<unsigned char>('\r')] = true;
-        return table;
-    }();
-    static bool special(char c) noexcept { return special_table[static_cast<unsigned char>(c)]; }
+    // The separator, LF and CR: what ends an unquoted field.
+    static bool special(char c, char separator) noexcept { return c == separator || c == '\n' || c == '\r'; }
 
-    // The first comma, LF or CR in [p, end), or end.
-    static const char* find_special(const char* p, const char* end) noexcept {
 #ifdef __SSE2__
-        const __m128i comma = _mm_set1_epi8(','), lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
+    using SeparatorBytes = __m128i;
+    static SeparatorBytes separator_bytes(char separator) noexcept { return _mm_set1_epi8(separator); }
+#else
+    using SeparatorBytes = char;
+    static SeparatorBytes separator_bytes(char separator) noexcept { return separator; }
+#endif
+
+    // The first separator, LF or CR in [p, end), or end. `separators` is the
+    // separator in every byte, made once a parse rather than once a field.
+    static const char* find_special(const char* p, const char* end, char separator,
+                                    [[maybe_unused]] SeparatorBytes separators) noexcept {
+#ifdef __SSE2__
+        const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
         for (; end - p >= 16; p += 16) {
             const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-            const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, comma), _mm_cmpeq_epi8(bytes, lf)),
+            const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, separators), _mm_cmpeq_epi8(bytes, lf)),
                                               _mm_cmpeq_epi8(bytes, cr));
             if (const int mask = _mm_movemask_epi8(hits); mask != 0)
                 return p + std::countr_zero(static_cast<unsigned>(mask));
         }
 #endif
-        while (p < end && !special(*p)) ++p;
+        while (p < end && !special(*p, separator)) ++p;
         return p;
     }
 
@@ -114,6 +121,7 @@ private:
     void unescape_doubled_quotes();
 
     std::uint64_t line_;
+    char separator_;
     std::uint64_t record_line_ = 1;
     std::size_t keep_fields_ = static_cast<std::size_t>(-1);
     std::vector<CsvField> fields_;
@@ -129,6 +137,8 @@ template <class Handler>
     const char* const begin = bytes.data();
     const char* const end = begin + bytes.size();
     const bool final_end = end_kind != CsvEnd::more;
+    const char separator = separator_;  // a local: the handler's stores cannot make it reload
+    const SeparatorBytes separators = separator_bytes(separator);
     const char* p = begin;
     const char* consumed = begin;
     while (true) {
@@ -180,14 +190,14 @@ template <class Handler>
                     return static_cast<std::size_t>(consumed - begin);
                 }
                 count_lines(p + 1, q - 1);
-                if (q < end && !special(*q))
+                if (q < end && !special(*q, separator))
                     throw CsvError{line_, "текст после закрывающей кавычки поля (кавычку внутри поля в кавычках "
                                           "нужно удвоить)"};
                 value = std::string_view(p + 1, static_cast<std::size_t>(q - 1 - (p + 1)));
                 if (doubled && count < keep_fields) doubled_.push_back(count);
                 p = q;
             } else {
-                p = find_special(p, end);
+                p = find_special(p, end, separator, separators);
                 value = std::string_view(field, static_cast<std::size_t>(p - field));
             }
             if (count < keep_fields) keep_field(count, {value, std::string_view(field, static_cast<std::size_t>(p - field))});
@@ -196,7 +206,7 @@ template <class Handler>
                 complete = final_end;
                 break;
             }
-            if (*p == ',') {
+            if (*p == separator) {
                 ++p;
                 if (p == end) {  // an empty last field
                     if (!final_end) break;

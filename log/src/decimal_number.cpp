@@ -4,7 +4,10 @@
 #include <cfloat>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <limits>
+#include <memory>
+#include <new>
 #include <system_error>
 
 namespace logview {
@@ -20,7 +23,9 @@ constexpr bool is_blank(char c) noexcept { return c == ' ' || c == '\t'; }
 // 2^53 and a power of ten up to 10^22 are both exact doubles, so one division
 // gives the exactly rounded value, the one std::from_chars gives. False for
 // anything else (blanks, a plus, an exponent, more digits, not a number),
-// which the general reading takes.
+// which the general reading takes. `DecimalPoint` reads as the point does; a
+// constant, so that the point's reading costs nothing more for it.
+template <char DecimalPoint>
 bool read_short_decimal(const char* p, const char* end, double& value) noexcept {
     static constexpr std::array<double, 20> powers_of_ten{1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,
                                                           1e7,  1e8,  1e9,  1e10, 1e11, 1e12, 1e13,
@@ -43,7 +48,7 @@ bool read_short_decimal(const char* p, const char* end, double& value) noexcept 
     read_digits();
     std::size_t digit_count = static_cast<std::size_t>(c - first);
     std::size_t places = 0;
-    if (c < end && *c == '.') {
+    if (c < end && (*c == '.' || (DecimalPoint != '.' && *c == DecimalPoint))) {
         const char* const fraction = ++c;
         read_digits();
         places = static_cast<std::size_t>(c - fraction);
@@ -106,13 +111,39 @@ long leading_power(const char* p, const char* end) noexcept {
     return negative ? -value : value;
 }
 
-}  // namespace
+// The general reading of a text whose `decimal_point` (not a point) is made
+// one first, so that "1,5e3" reads exactly as "1.5e3" does; two separators
+// become two points, which the reading refuses.
+[[gnu::noinline]] double read_general_with_decimal_point(const char* p, const char* end, char decimal_point) noexcept {
+    const auto size = static_cast<std::size_t>(end - p);
+    if (size == 0 || std::memchr(p, decimal_point, size) == nullptr) return read_general_decimal(p, end);
+    char local[128];
+    std::unique_ptr<char[]> large;
+    char* copy = local;
+    if (size > sizeof local) {
+        large.reset(new (std::nothrow) char[size]);
+        if (!large) return not_a_number;
+        copy = large.get();
+    }
+    for (std::size_t i = 0; i < size; ++i) copy[i] = p[i] == decimal_point ? '.' : p[i];
+    return read_general_decimal(copy, copy + size);
+}
 
-double parse_decimal(std::string_view text) noexcept {
+template <char DecimalPoint>
+double parse_decimal_with(std::string_view text) noexcept {
     const char* const p = text.data();
     const char* const end = p + text.size();
-    if (double value; read_short_decimal(p, end, value)) return value;
+    if (double value; read_short_decimal<DecimalPoint>(p, end, value)) return value;
+    if constexpr (DecimalPoint != '.') return read_general_with_decimal_point(p, end, DecimalPoint);
     return read_general_decimal(p, end);
 }
+
+}  // namespace
+
+DecimalReader decimal_reader(char decimal_point) noexcept {
+    return decimal_point == ',' ? &parse_decimal_with<','> : &parse_decimal_with<'.'>;
+}
+
+double parse_decimal(std::string_view text, char decimal_point) noexcept { return decimal_reader(decimal_point)(text); }
 
 }  // namespace logview

@@ -59,6 +59,7 @@ LogFollow::LogFollow(std::filesystem::path path, const LogTable& table) : path_(
     if (count.failure) throw *count.failure;
     if (count.chunks.empty()) throw LoadFailure("FollowError", quoted(path_) + ": нет строки заголовка");
     known_ = identify_file(path_);
+    separator_ = count.dialect.separator;
     const std::size_t rows = table.row_count();
     if (rows == 0 || count.rows < rows)
         throw LoadFailure("FollowError", quoted(path_) + " короче, чем был при загрузке");
@@ -70,7 +71,7 @@ LogFollow::LogFollow(std::filesystem::path path, const LogTable& table) : path_(
     while (chunk > 0 && count.chunks[chunk].row > rows - 1) --chunk;
     const ReadPosition& from = count.chunks[chunk];
     const std::string text = read_file_part(path_, from.offset, known_.size - from.offset);
-    CsvParser parser(from.line);
+    CsvParser parser(from.line, separator_);
     RecordEnds ends{text.data(), {}, {}, parser, rows - from.row};
     const std::size_t consumed = parser.parse(text, CsvEnd::more, ends);
     offset_ = from.offset;
@@ -125,7 +126,7 @@ FollowStep LogFollow::step(std::size_t piece) {
     }
     const bool whole = offset_ + text.size() >= known_.size;
 
-    CsvParser parser(line_);
+    CsvParser parser(line_, separator_);
     RecordEnds ends{text.data(), {}, {}, parser};
     std::size_t consumed = 0;
     std::optional<std::string> bad;  // why the record after the good ones cannot be read
@@ -145,7 +146,7 @@ FollowStep LogFollow::step(std::size_t piece) {
         if (held_ > follow_open_record_limit) {
             std::string why = "запись длиннее 1 МиБ не закончена";
             try {
-                CsvParser closing(line_);
+                CsvParser closing(line_, separator_);
                 RecordEnds none{text.data(), {}, {}, closing};
                 closing.parse(text, CsvEnd::eof, none);
             } catch (const CsvError& error) {

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "csv_dialect.h"
 #include "csv_parser.h"
 #include "decimal_number.h"
 #include "log/load_failure.h"
@@ -34,6 +35,9 @@ public:
     bool has_header() const noexcept { return header_seen_; }
     std::size_t field_count() const noexcept { return slots_.size(); }
     std::size_t rows() const noexcept { return rows_; }
+    // The log's dialect, found by the count: how its rows are split and its numbers read.
+    const CsvDialect& dialect() const noexcept { return dialect_; }
+    void set_dialect(const CsvDialect& dialect) noexcept { dialect_ = dialect; }
 
     // The header line: names, and where each field of a row goes.
     void set_header(std::span<const CsvField> fields, std::size_t count, std::uint64_t line) {
@@ -85,7 +89,7 @@ public:
             else
                 columns.emplace_back(LogTable::ExtraField{slot.index});
         }
-        return LogTable(std::move(names_), std::move(columns), std::move(extras_));
+        return LogTable(std::move(names_), std::move(columns), std::move(extras_), dialect_.separator);
     }
 
 private:
@@ -101,27 +105,29 @@ public:
         // The writer's own copy of the slots, read for every field: a shared one
         // sits among small allocations that other threads write (it once
         // slowed reading by a third).
-        explicit Writer(Columns& columns) : columns_(columns), slots_(columns.slots_) {}
+        explicit Writer(Columns& columns)
+            : columns_(columns),
+              slots_(columns.slots_),
+              dialect_(columns.dialect_),
+              read_decimal_(decimal_reader(dialect_.decimal_point)) {}
 
         void write(std::size_t row, std::span<const CsvField> fields, std::size_t count, std::uint64_t line) {
             const std::vector<Slot>& slots = slots_;
-            if (count > slots.size())
-                throw CsvError{line, "полей в строке: " + std::to_string(count) +
-                                         ", а столбцов в строке заголовка: " + std::to_string(slots.size())};
+            if (count > slots.size()) throw too_many_fields(count, slots.size(), line);
             fragment_.clear();
             bool any_extra = false;
             for (std::size_t i = 0; i < count; ++i) {
                 const Slot slot = slots[i];
                 const CsvField& field = fields[i];
                 if (slot.kind == Slot::number) {
-                    columns_.numbers_[slot.index][row] = parse_decimal(field.value);
+                    columns_.numbers_[slot.index][row] = read_decimal_(field.value);
                 } else if (slot.kind == Slot::text) {
                     if (is_missing_marker(field.value))
                         columns_.elapsed_.set_missing(row);
                     else
                         columns_.elapsed_.set(row, field.value);
                 } else {
-                    if (any_extra) fragment_ += ',';
+                    if (any_extra) fragment_ += dialect_.separator;
                     fragment_ += field.raw;
                     any_extra = true;
                 }
@@ -145,9 +151,20 @@ public:
         }
 
     private:
+        // A header of one field most likely means values split by something
+        // else (a tab, a bar): the message says which separators are read.
+        [[gnu::noinline]] static CsvError too_many_fields(std::size_t count, std::size_t columns, std::uint64_t line) {
+            std::string what = "полей в строке: " + std::to_string(count) +
+                               ", а столбцов в строке заголовка: " + std::to_string(columns);
+            if (columns == 1) what += "; разделитель значений — запятая (или точка с запятой)";
+            return CsvError{line, std::move(what)};
+        }
+
         Columns& columns_;
         const std::vector<Slot> slots_;
-        std::string fragment_;  // this row's extra fields as written, joined by commas
+        const CsvDialect dialect_;
+        const DecimalReader read_decimal_;
+        std::string fragment_;  // this row's extra fields as written, joined by the separator
     };
 
 private:
@@ -162,6 +179,7 @@ private:
     std::size_t extra_count_ = 0;
     std::size_t rows_ = 0;
     bool header_seen_ = false;
+    CsvDialect dialect_;
 };
 
 // Hands the parser's records to a writer as rows first_row, first_row + 1, ...
@@ -245,6 +263,7 @@ private:
         leading_bytes_.assign(leading_size, '\0');
         leading_bytes_.resize(source_.read(0, leading_bytes_.data(), leading_bytes_.size()));
         const RecordCount count = count_records(source_, rows_per_chunk_);
+        columns_.set_dialect(count.dialect);
         if (hooks_.after_count) hooks_.after_count();
         total_lines_ = count.lines > 0 ? count.lines - 1 : 0;
         std::uint64_t line = 1;
@@ -294,7 +313,7 @@ private:
             check_used_bytes(opened, end);
             throw changed_failure(source_);
         }
-        CsvParser parser;
+        CsvParser parser(1, count.dialect.separator);
         parser.set_keep_fields(max_columns + 1);
         struct {
             Columns& columns;
@@ -379,7 +398,7 @@ private:
     ChunkResult parse_chunk(const ReadPosition& chunk, const ReadPosition& next, Columns::Writer& writer,
                             ReadBuffer& buffer) {
         ChunkResult result;
-        CsvParser parser(chunk.line);
+        CsvParser parser(chunk.line, columns_.dialect().separator);
         parser.set_keep_fields(columns_.field_count());
         RowHandler handler{parser, writer, chunk.row, next.row};
         try {
@@ -404,7 +423,7 @@ private:
     // the start of the text.
     void parse_to_end(const ReadPosition& from, std::uint64_t limit) {
         constexpr std::size_t piece = std::size_t{1} << 20;
-        CsvParser parser(from.line);
+        CsvParser parser(from.line, columns_.dialect().separator);
         Columns::Writer writer(columns_);
         rows_ = from.row;
         struct Handler {

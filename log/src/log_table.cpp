@@ -53,7 +53,8 @@ bool LogTable::is_known_name(std::string_view name) noexcept {
     return is_numeric_name(name) || name == columns::elapsed_hms;
 }
 
-LogTable::LogTable(std::vector<std::string> names, std::vector<Column> columns, TextColumn extras) {
+LogTable::LogTable(std::vector<std::string> names, std::vector<Column> columns, TextColumn extras,
+                   char extras_separator) {
     if (names.size() != columns.size())
         throw std::invalid_argument(std::to_string(names.size()) + " column names for " +
                                     std::to_string(columns.size()) + " columns");
@@ -81,6 +82,7 @@ LogTable::LogTable(std::vector<std::string> names, std::vector<Column> columns, 
     names_ = std::move(names);
     columns_ = std::move(columns);
     extras_ = std::move(extras);
+    extras_separator_ = extras_separator;
     refresh_all_missing();
 }
 
@@ -113,7 +115,7 @@ void LogTable::add_column(std::string name, NumberColumn values) {
 }
 
 void LogTable::replace_tail(std::size_t first_row, const LogTable& rows) {
-    if (first_row > row_count_ || rows.names_ != names_)
+    if (first_row > row_count_ || rows.names_ != names_ || rows.extras_separator_ != extras_separator_)
         throw std::invalid_argument("rows to append do not fit the table");
     const auto append_text = [first_row](TextColumn& column, const TextColumn& more) {
         column.resize(first_row);
@@ -198,7 +200,7 @@ std::optional<std::string> LogTable::text_cell(std::size_t column, std::size_t r
     const auto* extra = std::get_if<ExtraField>(&columns_[column]);
     if (!extra || extras_.is_missing(row) || extras_[row].empty()) return std::nullopt;
     FieldPicker picker{extra->index, std::nullopt};
-    CsvParser parser;
+    CsvParser parser(1, extras_separator_);
     parser.set_keep_fields(extra->index + 1);
     parser.parse(extras_[row], CsvEnd::eof, picker);
     return picker.value;

@@ -69,16 +69,18 @@ int count_ones(std::uint64_t bits) noexcept {
 // goes 64 bytes a step; anything else byte by byte through the same states.
 class Counter {
 public:
-    Counter(const LogSource& source, std::uint64_t data_begin, std::size_t rows_per_chunk)
-        : source_(source), rows_per_chunk_(rows_per_chunk) {
+    Counter(const LogSource& source, std::uint64_t data_begin, std::size_t rows_per_chunk, CsvDialect dialect)
+        : source_(source), rows_per_chunk_(rows_per_chunk), separator_(dialect.separator) {
         count_.data_begin = data_begin;
+        count_.dialect = dialect;
     }
 
     // A counter of the text from `offset`, a record start after a line feed,
     // on: its lines and rows are numbered from 1 and 0 there, and its first
     // chunk begins there.
-    static Counter from_record_start(const LogSource& source, std::uint64_t offset, std::size_t rows_per_chunk) {
-        Counter counter(source, 0, rows_per_chunk);
+    static Counter from_record_start(const LogSource& source, std::uint64_t offset, std::size_t rows_per_chunk,
+                                     CsvDialect dialect) {
+        Counter counter(source, 0, rows_per_chunk, dialect);
         counter.header_records_ = 0;
         counter.count_.chunks.push_back({offset, 1, 0});
         counter.next_boundary_ = rows_per_chunk;
@@ -172,7 +174,7 @@ private:
                 if ((record_ends >> at) & 1) record_ended(offset + static_cast<std::uint64_t>(at) + 1);
             }
         }
-        state_ = last == '\n' ? State::record_start : last == ',' ? State::field_start : State::unquoted;
+        state_ = last == '\n' ? State::record_start : last == separator_ ? State::field_start : State::unquoted;
     }
 
     void step(unsigned char byte, std::uint64_t offset) {
@@ -201,7 +203,7 @@ private:
         const bool line_end = byte == '\n' || byte == '\r';
         switch (state_) {
         case State::record_start:
-            if (!line_end) state_ = byte == '"' ? State::quoted : byte == ',' ? State::field_start : State::unquoted;
+            if (!line_end) state_ = byte == '"' ? State::quoted : byte == separator_ ? State::field_start : State::unquoted;
             break;
         case State::field_start:
         case State::unquoted:
@@ -210,7 +212,7 @@ private:
             else if (line_end)
                 end_record(byte, offset);
             else
-                state_ = byte == ',' ? State::field_start : State::unquoted;
+                state_ = byte == separator_ ? State::field_start : State::unquoted;
             break;
         case State::quoted:
             if (byte == '"') state_ = State::quote_closed;
@@ -218,7 +220,7 @@ private:
         case State::quote_closed:
             if (byte == '"')
                 state_ = State::quoted;
-            else if (byte == ',')
+            else if (byte == separator_)
                 state_ = State::field_start;
             else if (line_end)
                 end_record(byte, offset);
@@ -254,6 +256,7 @@ private:
 
     const LogSource& source_;
     const std::size_t rows_per_chunk_;
+    const char separator_;
     RecordCount count_;
     Utf8Validator utf8_;
     State state_ = State::record_start;
@@ -304,7 +307,7 @@ constexpr std::size_t grid_rows = 64;
 // Nothing when the text no longer has them (it changed since it was counted).
 std::optional<std::vector<ReadPosition>> chunks_after(const LogSource& source, const RecordCount& later,
                                                       std::size_t first_row, std::uint64_t lines,
-                                                      std::size_t rows_per_chunk) {
+                                                      std::size_t rows_per_chunk, CsvDialect dialect) {
     std::vector<ReadPosition> chunks;
     for (std::size_t row = (first_row / rows_per_chunk + 1) * rows_per_chunk; row <= first_row + later.rows;
          row += rows_per_chunk) {
@@ -318,7 +321,7 @@ std::optional<std::vector<ReadPosition>> chunks_after(const LogSource& source, c
         const ReadPosition& grid = later.chunks[local / grid_rows];
         ReadPosition at = grid;
         if (const std::size_t more = local % grid_rows; more > 0) {
-            Counter on = Counter::from_record_start(source, grid.offset, more);
+            Counter on = Counter::from_record_start(source, grid.offset, more, dialect);
             feed_range(on, source, grid.offset, std::numeric_limits<std::uint64_t>::max(), 4096, 2);
             const RecordCount found = on.finish();
             if (found.chunks.size() < 2) {
@@ -355,7 +358,8 @@ RecordCount count_records(const LogSource& source, std::size_t rows_per_chunk, s
     ReadBuffer buffer;
     const std::string_view start = source.view(0, 3, buffer);
     const bool bom = start.size() == 3 && std::memcmp(start.data(), "\xEF\xBB\xBF", 3) == 0;
-    Counter counter(source, bom ? 3 : 0, rows_per_chunk);
+    const CsvDialect dialect = detect_dialect(source, bom ? 3 : 0);
+    Counter counter(source, bom ? 3 : 0, rows_per_chunk, dialect);
     constexpr std::uint64_t to_the_end = std::numeric_limits<std::uint64_t>::max();
 
     // A large text is counted in two halves on two cores. The second half is
@@ -369,8 +373,8 @@ RecordCount count_records(const LogSource& source, std::size_t rows_per_chunk, s
         feed_range(counter, source, 0, to_the_end);
         return counter.finish();
     }
-    std::future<std::optional<RecordCount>> later = std::async(std::launch::async, [&source, &middle] {
-        Counter second = Counter::from_record_start(source, *middle, grid_rows);
+    std::future<std::optional<RecordCount>> later = std::async(std::launch::async, [&source, &middle, dialect] {
+        Counter second = Counter::from_record_start(source, *middle, grid_rows, dialect);
         if (!feed_range(second, source, *middle, to_the_end))
             return std::optional<RecordCount>();
         return std::optional<RecordCount>(second.finish());
@@ -379,7 +383,7 @@ RecordCount count_records(const LogSource& source, std::size_t rows_per_chunk, s
     const std::optional<RecordCount> second = later.get();
     if (fed && second && !second->failure && counter.at_record_start()) {
         if (const auto chunks =
-                chunks_after(source, *second, counter.rows_so_far(), counter.lines_so_far(), rows_per_chunk)) {
+                chunks_after(source, *second, counter.rows_so_far(), counter.lines_so_far(), rows_per_chunk, dialect)) {
             counter.append(*second, *chunks);
             RecordCount joined = counter.finish();
             if (counted_alike(joined, rows_per_chunk)) return joined;
@@ -392,7 +396,7 @@ RecordCount count_records(const LogSource& source, std::size_t rows_per_chunk, s
     if (fed && feed_range(counter, source, *middle, to_the_end)) return counter.finish();
     // Text that is not UTF-8: counted again in one pass, so that the failure
     // reads exactly as one pass tells it (where its last piece ended included).
-    Counter again(source, bom ? 3 : 0, rows_per_chunk);
+    Counter again(source, bom ? 3 : 0, rows_per_chunk, dialect);
     feed_range(again, source, 0, to_the_end);
     return again.finish();
 }

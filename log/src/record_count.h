@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "csv_dialect.h"
 #include "log/load_failure.h"
 #include "log_source.h"
 
@@ -23,6 +24,7 @@ struct ReadPosition {
 struct RecordCount {
     std::uint64_t lines = 0;       // text lines, the header line included
     std::uint64_t data_begin = 0;  // 3 after a byte-order mark, else 0
+    CsvDialect dialect;            // found from the header record; the whole text is counted by it
     std::size_t rows = 0;          // records after the header
     // Chunk k holds rows [k * rows_per_chunk, (k + 1) * rows_per_chunk); chunk 0
     // begins after the header line. Every start follows a line end: none is
@@ -35,7 +37,8 @@ struct RecordCount {
 };
 
 // Counts lines (LF, CRLF, lone CR; a last line without an end counts too),
-// checks UTF-8, and follows the CSV grammar of CsvParser to find where every
+// checks UTF-8, and follows the CSV grammar of CsvParser, in the dialect of
+// the header record (detect_dialect), to find where every
 // rows_per_chunk-th record ends. After text that breaks the grammar (a
 // quoted field followed by text) only lines are counted: parsing reports it.
 // A text of parallel_bytes or more is counted in two halves on two cores.

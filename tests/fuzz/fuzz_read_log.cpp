@@ -6,8 +6,11 @@
 //    5000 rows long): each chunk start must be where the parser, reading from
 //    the top, finds the same record on the same line;
 //  - the CSV parser fed in small pieces, resuming where it stopped, must see
-//    exactly the records it sees when given everything at once;
-//  - the number grammar, on every field, against a plain reference parse.
+//    exactly the records it sees when given everything at once, with either separator;
+//  - the number grammar, on every field, against a plain reference parse, with
+//    a decimal point and with the semicolon dialect's decimal comma;
+//  - the dialect the count finds, against one told from the header record's fields.
+// Every check that splits the text splits it by the dialect its header tells.
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -90,7 +93,12 @@ void check_smoothing(std::span<const double> current) {
 }
 
 // The records of `text` as the streaming parser gives them fed all at once; empty on a parse error.
-std::vector<std::vector<std::string>> records_of(std::string_view text);
+std::vector<std::vector<std::string>> records_of(std::string_view text, char separator);
+
+// The separator of a log text (after its byte-order mark), told from its
+// header record as the semicolon grammar splits it: ';' when that record has
+// two fields or more and no comma in any of them.
+char reference_separator(std::string_view text);
 
 bool same_number(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0 || (std::isnan(a) && std::isnan(b)); }
 
@@ -99,7 +107,9 @@ bool same_number(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0
 void check_cells(const logview::LogTable& table, const std::uint8_t* data, std::size_t size) {
     std::string_view text(reinterpret_cast<const char*>(data), size);
     if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
-    const auto records = records_of(text);
+    const char separator = reference_separator(text);
+    const char decimal_point = separator == ';' ? ',' : '.';
+    const auto records = records_of(text, separator);
     check(!records.empty(), "a table comes from a header line");
     const std::vector<std::string>& names = records.front();
     check(names == table.column_names(), "the columns are the header's names");
@@ -117,7 +127,8 @@ void check_cells(const logview::LogTable& table, const std::uint8_t* data, std::
             const bool present = c < fields.size();
             const std::string_view field = present ? std::string_view(fields[c]) : std::string_view();
             if (logview::LogTable::is_numeric_name(names[c])) {
-                const double want = present ? logview::parse_decimal(field) : std::numeric_limits<double>::quiet_NaN();
+                const double want =
+                    present ? logview::parse_decimal(field, decimal_point) : std::numeric_limits<double>::quiet_NaN();
                 check(same_number(numbers[row], want), "a number cell is its field's value");
             } else {
                 const std::optional<std::string> cell = table.text_cell(c, row);
@@ -179,11 +190,11 @@ struct ParseResult {
 // The text given to the parser `piece()` bytes at a time; what a piece cuts
 // off is given again with the next one, as the reader does when it resumes.
 template <class Pieces>
-ParseResult parse(std::string_view text, Pieces next_piece, std::uint64_t first_line = 1,
+ParseResult parse(std::string_view text, Pieces next_piece, char separator, std::uint64_t first_line = 1,
                   std::size_t max_records = std::numeric_limits<std::size_t>::max()) {
     Recorder recorder;
     recorder.records_left = max_records;
-    logview::CsvParser parser(first_line);
+    logview::CsvParser parser(first_line, separator);
     recorder.parser = &parser;
     ParseResult result;
     try {
@@ -202,8 +213,8 @@ ParseResult parse(std::string_view text, Pieces next_piece, std::uint64_t first_
     return result;
 }
 
-std::vector<std::vector<std::string>> records_of(std::string_view text) {
-    const ParseResult result = parse(text, [&] { return text.size(); });
+std::vector<std::vector<std::string>> records_of(std::string_view text, char separator) {
+    const ParseResult result = parse(text, [&] { return text.size(); }, separator);
     std::vector<std::vector<std::string>> records;
     if (!result.error.empty()) return records;
     std::vector<std::string> record;
@@ -223,12 +234,27 @@ void parse_in_pieces(const std::uint8_t* data, std::size_t size) {
     // The first two bytes choose piece sizes of 1 to 8 bytes; the rest is the text.
     const unsigned pattern = static_cast<unsigned>(data[0]) << 8 | data[1];
     const std::string_view text(reinterpret_cast<const char*>(data + 2), size - 2);
-    const ParseResult whole = parse(text, [&] { return text.size(); });
-    unsigned step = 0;
-    const ParseResult pieces = parse(text, [&] { return std::size_t{1} + (pattern >> (step++ % 14) & 7); });
-    check(whole.error == pieces.error, "the same error whatever the pieces");
-    // After an error the records seen before it may differ by where the pieces ended.
-    if (whole.error.empty()) check(whole.events == pieces.events, "the same records whatever the pieces");
+    for (const char separator : {',', ';'}) {
+        const ParseResult whole = parse(text, [&] { return text.size(); }, separator);
+        unsigned step = 0;
+        const ParseResult pieces =
+            parse(text, [&] { return std::size_t{1} + (pattern >> (step++ % 14) & 7); }, separator);
+        check(whole.error == pieces.error, "the same error whatever the pieces");
+        // After an error the records seen before it may differ by where the pieces ended.
+        if (whole.error.empty()) check(whole.events == pieces.events, "the same records whatever the pieces");
+    }
+}
+
+char reference_separator(std::string_view text) {
+    const ParseResult header = parse(text, [&] { return text.size(); }, ';', 1, 1);
+    if (!header.error.empty()) return ',';
+    std::size_t fields = 0;
+    for (const std::string& event : header.events) {
+        if (event[0] == 'R') break;
+        if (event.find(',') != std::string::npos) return ',';
+        ++fields;
+    }
+    return fields >= 2 ? ';' : ',';
 }
 
 // ---- the counting pass ----------------------------------------------------------
@@ -256,7 +282,10 @@ void check_chunk_starts(const std::uint8_t* data, std::size_t size) {
         return;
     }
     const std::string_view body = text.substr(static_cast<std::size_t>(count.data_begin));
-    const ParseResult whole = parse(body, [&] { return body.size(); });
+    const char separator = reference_separator(body);
+    check(count.dialect.separator == separator && halves.dialect == count.dialect, "the header's dialect");
+    check(count.dialect.decimal_point == (separator == ';' ? ',' : '.'), "a decimal comma with semicolons only");
+    const ParseResult whole = parse(body, [&] { return body.size(); }, separator);
     // Where each record's events start in `whole`.
     std::vector<std::size_t> record_events{0};
     for (std::size_t i = 0; i < whole.events.size(); ++i)
@@ -270,7 +299,8 @@ void check_chunk_starts(const std::uint8_t* data, std::size_t size) {
         if (chunk.row + 1 >= records) continue;  // the chunk starts at or after the last record
         const std::string_view rest = text.substr(static_cast<std::size_t>(chunk.offset));
         // The chunk's own rows and the first of the next: linear in the text, not quadratic.
-        const ParseResult from_here = parse(rest, [&] { return rest.size(); }, chunk.line, rows_per_chunk + 1);
+        const ParseResult from_here =
+            parse(rest, [&] { return rest.size(); }, separator, chunk.line, rows_per_chunk + 1);
         if (!from_here.error.empty()) {
             check(!whole.error.empty() && from_here.error == whole.error, "a chunk start fails as the whole text does");
             continue;
@@ -339,18 +369,23 @@ bool reference_is_tiny(std::string_view text) {
     return e != std::string_view::npos && e + 1 < text.size() && text[e + 1] == '-';
 }
 
-void compare_numbers(const std::uint8_t* data, std::size_t size) {
+// Every field split by `separators`, read with `decimal_point`: the reference
+// reads the field with each such character made a point.
+void compare_numbers(const std::uint8_t* data, std::size_t size, const char* separators, char decimal_point) {
     const std::string_view all(reinterpret_cast<const char*>(data), size);
     std::size_t begin = 0;
+    std::string pointed;
     while (begin <= all.size()) {
-        std::size_t end = all.find_first_of(",\n\r", begin);
+        std::size_t end = all.find_first_of(separators, begin);
         if (end == std::string_view::npos) end = all.size();
         const std::string_view field = all.substr(begin, std::min<std::size_t>(end - begin, 400));
-        const double got = logview::parse_decimal(field);
+        const double got = logview::parse_decimal(field, decimal_point);
+        pointed.assign(field);
+        std::replace(pointed.begin(), pointed.end(), decimal_point, '.');
         bool out_of_range = false;
-        const double want = reference_decimal(field, out_of_range);
+        const double want = reference_decimal(pointed, out_of_range);
         if (out_of_range)  // too large: missing; too small: zero with its sign
-            check(std::isnan(got) ? !reference_is_tiny(field) : got == 0.0, "out of range: missing or zero");
+            check(std::isnan(got) ? !reference_is_tiny(pointed) : got == 0.0, "out of range: missing or zero");
         else if (std::isnan(want))
             check(std::isnan(got), "not a decimal number reads as missing");
         else
@@ -365,6 +400,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     read_from_memory(data, size);
     parse_in_pieces(data, size);
     check_chunk_starts(data, size);
-    compare_numbers(data, size);
+    compare_numbers(data, size, ",\n\r", '.');
+    compare_numbers(data, size, ";\n\r", ',');
     return 0;
 }

@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <string>
@@ -81,6 +82,64 @@ INSTANTIATE_TEST_SUITE_P(
         NumberCase{.name = "inner_minus", .text = "5-3", .expected = nan},
         NumberCase{.name = "nul_inside", .text = std::string("1\0", 2), .expected = nan}),
     [](const testing::TestParamInfo<NumberCase>& row) { return std::string(row.param.name); });
+
+// The semicolon dialect: a comma may stand for the point, once; nothing else changes.
+class DecimalCommaGrammar : public testing::TestWithParam<NumberCase> {};
+
+TEST_P(DecimalCommaGrammar, ReadsACommaAsThePoint) {
+    const double value = parse_decimal(GetParam().text, ',');
+    const double expected = GetParam().expected;
+    if (std::isnan(expected)) {
+        EXPECT_TRUE(std::isnan(value)) << "'" << GetParam().text << "' gave " << value;
+    } else {
+        EXPECT_EQ(value, expected) << "'" << GetParam().text << "'";
+        EXPECT_EQ(std::signbit(value), std::signbit(expected)) << "'" << GetParam().text << "'";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DecimalCommaGrammar,
+    testing::Values(
+        NumberCase{.name = "comma", .text = "3,5", .expected = 3.5},
+        NumberCase{.name = "point_still_read", .text = "3.5", .expected = 3.5},
+        NumberCase{.name = "integer", .text = "12", .expected = 12.0},
+        NumberCase{.name = "negative_zero", .text = "-0,0", .expected = -0.0},
+        NumberCase{.name = "no_integer_part", .text = ",25", .expected = 0.25},
+        NumberCase{.name = "no_fraction_digits", .text = "5,", .expected = 5.0},
+        NumberCase{.name = "exponent_after_comma", .text = "1,5e3", .expected = 1500.0},
+        NumberCase{.name = "sign_and_blanks", .text = " +2,75\t", .expected = 2.75},
+        NumberCase{.name = "underflow", .text = "-1,0e-400", .expected = -0.0},
+        NumberCase{.name = "underflow_by_zeros", .text = "0," + std::string(400, '0') + "1", .expected = 0.0},
+        NumberCase{.name = "many_digits_past_the_local_copy", .text = "0,1" + std::string(300, '0'), .expected = 0.1},
+        NumberCase{.name = "overflow", .text = "1,0e400", .expected = nan},
+        NumberCase{.name = "comma_only", .text = ",", .expected = nan},
+        NumberCase{.name = "two_commas", .text = "1,2,3", .expected = nan},
+        NumberCase{.name = "comma_and_point", .text = "1,2.3", .expected = nan},
+        NumberCase{.name = "thousands_with_points", .text = "1.234,5", .expected = nan},
+        NumberCase{.name = "thousands_with_blanks", .text = "1 234,5", .expected = nan},
+        NumberCase{.name = "comma_in_exponent", .text = "1e3,5", .expected = nan},
+        NumberCase{.name = "blank_after_comma", .text = "1, 5", .expected = nan},
+        NumberCase{.name = "word", .text = "nan", .expected = nan}),
+    [](const testing::TestParamInfo<NumberCase>& row) { return std::string(row.param.name); });
+
+// "3,5" in the semicolon dialect is the very double "3.5" is, on the short and the general reading alike.
+TEST(DecimalNumber, CommaFormReadsAsThePointFormBitForBit) {
+    std::mt19937_64 random(7);
+    for (int i = 0; i < 100000; ++i) {
+        constexpr std::uint64_t limits[] = {100000000000ULL, 10000000000000000ULL, 10000000000000000000ULL};
+        std::string text = std::to_string(random() % limits[i % 3]);
+        const std::size_t point = random() % (text.size() + 1);
+        text.insert(point, ".");
+        if (random() % 4 == 0) text += "e" + std::to_string(static_cast<int>(random() % 60) - 30);
+        if (random() % 4 == 0) text = " -" + text;
+        std::string comma_text = text;
+        comma_text[comma_text.find('.')] = ',';
+        const double expected = parse_decimal(text);
+        const double value = parse_decimal(comma_text, ',');
+        ASSERT_EQ(std::memcmp(&value, &expected, sizeof value), 0) << comma_text;
+        ASSERT_TRUE(std::isnan(parse_decimal(comma_text))) << comma_text << ": a comma is no point in comma files";
+    }
+}
 
 // Whatever the grammar accepts is converted exactly as std::from_chars does.
 TEST(DecimalNumber, MatchesFromCharsBitForBit) {

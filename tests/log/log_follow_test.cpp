@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "log/log_reader.h"
 #include "log/time_positions.h"
@@ -49,6 +50,17 @@ const std::string appended =
     "\r\n"
     "0:00:05,2,\"ж\",23\n";
 
+// The same in a log written with semicolons and decimal commas: quoted fields
+// after a ';' hold semicolons and line breaks, which a comma grammar would split wrongly.
+const std::string semicolon_header = "\xEF\xBB\xBF" "elapsed_hms;current_A;note;temperature_C\r\n";
+const std::string semicolon_first_rows = "0:00:01;1,5;\"а;б\";20\r\n0:00:02;-2;ok,1;N/A\r\n";
+const std::string semicolon_appended =
+    "0:00:03;3,25;\"line\r\nbreak; \"\"quoted\"\"\";21,5\r\n"
+    "0:00:03;Error;€uro,x;22\r"
+    "0:00:04;-1,25;\"\";\r\n"
+    "\r\n"
+    "0:00:05;2.5;\"ж\";23\n";
+
 struct SplitCase {
     const char* name;
     std::string before;  // the file when it was loaded
@@ -86,8 +98,35 @@ INSTANTIATE_TEST_SUITE_P(
                                 .after = "y,19\r\n" + appended},
                       SplitCase{.name = "last_row_loaded_before_the_lf_of_its_crlf",
                                 .before = header + first_rows + "0:00:02,-2.5,x\r",
-                                .after = "\n" + appended}),
+                                .after = "\n" + appended},
+                      SplitCase{.name = "semicolons_and_decimal_commas",
+                                .before = semicolon_header + semicolon_first_rows,
+                                .after = semicolon_appended},
+                      SplitCase{.name = "semicolons_last_row_loaded_before_its_decimal_comma",
+                                .before = semicolon_header + semicolon_first_rows + "0:00:02;-2,5;\"x;y\";19",
+                                .after = ",5\r\n" + semicolon_appended}),
     [](const auto& row) { return std::string(row.param.name); });
+
+// The rows appended to a semicolon log read by its dialect, decimal commas and all.
+TEST(LogFollowTest, SemicolonLogGrowsByItsOwnDialect) {
+    TempLog file(semicolon_header + semicolon_first_rows);
+    LogTable table = read_log(file.path(), {});
+    LogFollow follow(file.path(), table);
+    append(file.path(), semicolon_appended);
+    const FollowStep step = follow.step();
+    ASSERT_FALSE(step.stop) << step.stop->message;
+    ASSERT_TRUE(step.rows);
+    table.replace_tail(step.first_row, *step.rows);
+    const std::vector<double> current(table.current_A().begin(), table.current_A().end());
+    ASSERT_EQ(current.size(), 6u);
+    EXPECT_EQ(current[2], 3.25);
+    EXPECT_TRUE(std::isnan(current[3]));
+    EXPECT_EQ(current[4], -1.25);
+    EXPECT_EQ(current[5], 2.5);
+    EXPECT_EQ(table.temperature_C()[2], 21.5);
+    EXPECT_EQ(table.text_cell(2, 2), "line\r\nbreak; \"quoted\"");
+    EXPECT_EQ(table.text_cell(2, 3), "€uro,x");
+}
 
 struct StopCase {
     const char* name;

@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <charconv>
 #include <thread>
 #include <cmath>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "log/load_failure.h"
+#include "dialect_logs.h"
 #include "temp_log.h"
 
 namespace logview {
@@ -99,7 +101,30 @@ INSTANTIATE_TEST_SUITE_P(
                     "note,current_A,other,elapsed_hms,last\n\"a,\"\"b\"\"\",1,\"c\r\nd\",0:01,\"\"\nx,2\n",
                     "note|current_A|other|elapsed_hms|last;a,\"b\"|1|c\r\nd|0:01|~;x|2|~|~|~"},
         DialectCase{"numbers_too_small_are_signed_zeros", "current_A,temperature_C\n1e-400,-1e-400\n",
-                    "current_A|temperature_C;0|-0"}),
+                    "current_A|temperature_C;0|-0"},
+        // A header without a comma and with a semicolon between names: ';' separates, a comma may be the point.
+        DialectCase{"semicolons_and_decimal_commas", "elapsed_hms;current_A;temperature_C\n0:01;3,5;-0,25\n0:02;3.5;1,5e1\n",
+                    "elapsed_hms|current_A|temperature_C;0:01|3.5|-0.25;0:02|3.5|15"},
+        DialectCase{"semicolons_quoted_fields", "note;current_A;x\n\"a;\"\"b\"\"\";\"1,5\";\"c\r\nd;\"\n",
+                    "note|current_A|x;a;\"b\"|1.5|c\r\nd;"},
+        DialectCase{"semicolons_extra_fields_with_commas", "note;current_A;other\n1,2;3;a,b\n;4\n",
+                    "note|current_A|other;1,2|3|a,b;~|4|~"},
+        DialectCase{"semicolons_thousands_separators_missing", "current_A;temperature_C\n1.234,5;1 234\n",
+                    "current_A|temperature_C;~|~"},
+        DialectCase{"semicolons_after_bom_and_blank_lines", "\xEF\xBB\xBF\r\n\ncurrent_A;x\r\n2,5;y\r\n",
+                    "current_A|x;2.5|y"},
+        DialectCase{"semicolon_header_ending_in_an_empty_name", "x;current_A;\n;1,5;\n", "x|current_A|;~|1.5|~"},
+        // Any comma in the header line keeps the comma dialect, quoted or not.
+        DialectCase{"header_with_comma_and_semicolon", "a;b,current_A\nx;y,1\n", "a;b|current_A;x;y|1"},
+        DialectCase{"header_with_quoted_comma", "a;\"b,c\"\nx;y\n", "a;\"b|c\";x;y|~"},
+        // The header is read in pieces: what decides may lie past the first.
+        DialectCase{"semicolon_header_past_the_first_read_piece",
+                    "\"" + std::string(5000, 'n') + "\r\n\";current_A\n1;2,5\n",
+                    std::string(5000, 'n') + "\r\n|current_A;1|2.5"},
+        DialectCase{"comma_past_the_first_read_piece", std::string(5000, 'n') + ";x,current_A\n1;2,3\n",
+                    std::string(5000, 'n') + ";x|current_A;1;2|3"},
+        // A semicolon inside the quotes of a one-field header separates nothing.
+        DialectCase{"quoted_semicolon_only", "\"a;b\"\n1;2\n", "a;b;1;2"}),
     [](const testing::TestParamInfo<DialectCase>& row) { return std::string(row.param.name); });
 
 TEST(ReadLog, KeepsNulBytesAndNonAsciiText) {
@@ -336,8 +361,41 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"unterminated_quote_in_a_later_chunk", "elapsed_hms,current_A\n" + rows(16000) + "\"x\n" + rows(10),
                     "ParseError", {"строка 16002", "не закрыто"}},
         FailureCase{"more_columns_than_a_log_has", wide_header((1 << 14) + 1) + "x\n", "ParseError",
-                    {"строка 1", "больше 16384 столбцов"}}),
+                    {"строка 1", "больше 16384 столбцов"}},
+        // Another separator: the header is one field, and decimal commas split the rows.
+        FailureCase{"tab_separated_with_decimal_commas", "elapsed_hms\tcurrent_A\n0:00:01\t1,5\n", "ParseError",
+                    {"строка 2", "полей в строке: 2, а столбцов в строке заголовка: 1; "
+                                 "разделитель значений — запятая (или точка с запятой)"}},
+        FailureCase{"semicolon_row_longer_than_its_header", "a;b\nx;y;z\n", "ParseError",
+                    {"строка 2", "полей в строке: 3, а столбцов в строке заголовка: 2"}},
+        FailureCase{"semicolon_text_after_closing_quote", "a;b\n\"x\",y\n", "ParseError",
+                    {"строка 2", "закрывающей кавычки"}}),
     [](const testing::TestParamInfo<FailureCase>& row) { return std::string(row.param.name); });
+
+// The separator hint belongs to a one-field header only: a wider one names just the counts.
+TEST(ReadLog, TooManyFieldsNamesTheSeparatorsOnlyUnderAOneFieldHeader) {
+    try {
+        read_bytes("a,b\nx,y,z\n");
+        FAIL() << "no LoadFailure";
+    } catch (const LoadFailure& failure) {
+        EXPECT_TRUE(failure.message().ends_with("полей в строке: 3, а столбцов в строке заголовка: 2")) << failure.message();
+    }
+}
+
+// One log written with commas and with semicolons and decimal commas reads the same, in every chunk.
+TEST(ReadLog, SemicolonLogReadsAsTheSameLogWithCommas) {
+    const std::string commas = log_in_dialect(',', '.', 17000);
+    const std::string semicolons = log_in_dialect(';', ',', 17000);
+    ASSERT_NE(commas, semicolons);
+    TempLog comma_file(commas);
+    TempLog semicolon_file(semicolons);
+    const LogTable from_commas = read_log(comma_file.path(), {});
+    const LogTable from_semicolons = read_log(semicolon_file.path(), {});
+    ASSERT_EQ(from_commas.row_count(), 17000u);
+    EXPECT_EQ(render(from_semicolons), render(from_commas));
+    EXPECT_EQ(render(read_bytes(semicolons)), render(from_commas));
+    EXPECT_EQ(count_data_lines(semicolon_file.path()), count_data_lines(comma_file.path()));
+}
 
 // Short rows under a wide header cost nothing per missing cell: such a log loads.
 TEST(ReadLog, ShortRowsUnderAWideHeaderLoad) {

@@ -8,6 +8,7 @@
 
 #include "log/log_reader.h"
 #include "log/log_statistics.h"
+#include "dialect_logs.h"
 #include "temp_log.h"
 
 namespace logview::report {
@@ -32,6 +33,25 @@ TEST(TavrelReport, SummaryIsThePanelsFifteenLines) {
     EXPECT_EQ(result.code, exit_ok);
     EXPECT_EQ(result.out, join_lines(format_statistics(compute_statistics(read_log(sample, {})))) + "\n");
     EXPECT_EQ(result.err, "");
+}
+
+// A log written with semicolons and decimal commas reports exactly what the same log with commas does.
+TEST(TavrelReport, SemicolonLogReportsAsTheSameLogWithCommas) {
+    const TempLog commas(log_in_dialect(',', '.', 6000));
+    const TempLog semicolons(log_in_dialect(';', ',', 6000));
+    for (const std::vector<std::string_view>& mode :
+         {std::vector<std::string_view>{"--summary"}, std::vector<std::string_view>{}, std::vector<std::string_view>{"--json"}}) {
+        std::vector<std::string_view> with_commas = mode, with_semicolons = mode;
+        with_commas.push_back(commas.path().native());
+        with_semicolons.push_back(semicolons.path().native());
+        const ToolRun want = run_with(with_commas);
+        const ToolRun got = run_with(with_semicolons);
+        ASSERT_EQ(want.code, exit_ok) << want.err;
+        EXPECT_EQ(got.code, want.code);
+        EXPECT_EQ(got.out, want.out);
+        EXPECT_EQ(got.err, want.err);
+    }
+    EXPECT_NE(run_with({"--summary", semicolons.path().native()}).out.find("Получено: "), std::string::npos);
 }
 
 struct OutcomeCase {

@@ -140,10 +140,15 @@ const BadFile bad_files[] = {
     // One row whose time label is the whole line, its current missing.
     {"HeaderThenOneLineOf200MB", [](const std::filesystem::path& p) { huge_line(p, true); }, Outcome::Loaded,
      ShownBox::Error, "", "", {"Макс (+): 0.00 А", "Min: —"}},
-    {"SemicolonSeparated", data_file("semicolons.csv"), Outcome::Kept, ShownBox::Error, error_title,
-     "Не хватает столбцов: ['elapsed_hms', 'current_A']", {}},
-    {"DecimalCommaSemicolonSeparated", data_file("decimal_comma_semicolons.csv"), Outcome::Kept, ShownBox::Error,
-     error_title, failure_frame + "ParseError: ", {"строка 2", "полей в строке: 3", "в строке заголовка: 1"}},
+    // A header without a comma and with semicolons: a spreadsheet's export, read with ';' and decimal commas.
+    {"SemicolonSeparated", data_file("semicolons.csv"), Outcome::Loaded, ShownBox::Error, "", "",
+     {"Макс (+): 1.50 А", "Мин (−): -1.40 А", "Min: 20.0°C", "Max: 20.1°C"}},
+    {"DecimalCommaSemicolonSeparated", data_file("decimal_comma_semicolons.csv"), Outcome::Loaded, ShownBox::Error,
+     "", "", {"Макс (+): 1.50 А", "Мин (−): -1.40 А", "Min: 20.0°C", "Max: 20.1°C"}},
+    // Any other separator: the header is one field; decimal commas split the rows, and the box says what is read.
+    {"TabSeparatedWithDecimalCommas", bytes("elapsed_hms\tcurrent_A\n00:00:01\t1,5\n"), Outcome::Kept,
+     ShownBox::Error, error_title, failure_frame + "ParseError: ",
+     {"строка 2", "полей в строке: 2", "разделитель значений — запятая (или точка с запятой)"}},
     // Quoted decimal commas are fields that are not numbers: missing, so no current and no temperature.
     {"DecimalCommaQuoted", data_file("decimal_comma_quoted.csv"), Outcome::Loaded, ShownBox::Error, "", "",
      {"Макс (+): 0.00 А", "Мин (−): 0.00 А", "Min: —", "Max: —"}},

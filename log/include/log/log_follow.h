@@ -65,6 +65,7 @@ private:
 
     std::filesystem::path path_;
     std::string header_;        // the file's bytes up to the first record, header line included
+    char separator_ = ',';      // of the log's dialect, found from its header line
     FileIdentity known_;
     std::uint64_t offset_ = 0;  // where the next record begins
     std::uint64_t line_ = 1;    // the line it begins on

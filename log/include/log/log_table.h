@@ -149,9 +149,11 @@ public:
     LogTable() = default;
     // A table of whole columns, as the reader makes it: `extras` holds, per
     // row, the fields of the ExtraField columns as written in the file (CSV,
-    // quotes included, joined by commas), missing when the row has none of
-    // them. Throws std::invalid_argument when lengths or kinds do not fit.
-    LogTable(std::vector<std::string> names, std::vector<Column> columns, TextColumn extras);
+    // quotes included, joined by `extras_separator`, the log's separator),
+    // missing when the row has none of them. Throws std::invalid_argument
+    // when lengths or kinds do not fit.
+    LogTable(std::vector<std::string> names, std::vector<Column> columns, TextColumn extras,
+             char extras_separator = ',');
 
     // Appends a column; its length must match the columns already present, a
     // known name must be new, and current_A, temperature_C and timestamp_ms
@@ -192,6 +194,7 @@ private:
     std::vector<std::string> names_;
     std::vector<Column> columns_;
     TextColumn extras_;
+    char extras_separator_ = ',';
     std::size_t row_count_ = 0;
     std::vector<double> all_missing_;  // row_count() NaNs, for a numeric column the log lacks
 };
