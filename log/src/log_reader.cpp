@@ -16,6 +16,7 @@
 #include "csv_parser.h"
 #include "decimal_number.h"
 #include "log/load_failure.h"
+#include "log/resource_failure.h"
 #include "log_source.h"
 #include "missing_markers.h"
 #include "record_count.h"
@@ -191,9 +192,11 @@ LoadFailure parse_failure(const LogSource& source, const CsvError& error) {
     return LoadFailure("ParseError", at_line(source, error.line) + error.what);
 }
 
+// `line` 0 when the memory was for the whole log, not for the rows at a line.
 LoadFailure memory_failure(const LogSource& source, std::uint64_t line) {
     // The window catches load failures only; a log too big for memory is one of them.
-    return LoadFailure("MemoryError", at_line(source, line) + "не хватает памяти, чтобы прочитать журнал");
+    return LoadFailure("MemoryError", (line == 0 ? source.quoted_name() + ": " : at_line(source, line)) +
+                                          "не хватает памяти, чтобы прочитать журнал");
 }
 
 // What a worker made of one chunk.
@@ -211,7 +214,7 @@ public:
     LogTable read() {
         const RecordCount count = count_records(source_, chunk_size);
         total_lines_ = count.lines > 0 ? count.lines - 1 : 0;
-        std::uint64_t line = 1;
+        std::uint64_t line = 0;
         try {
             std::size_t tail = 0;
             ReadPosition resume{count.data_begin, 1, 0};
@@ -266,20 +269,31 @@ private:
         std::condition_variable finished;
         std::atomic<std::size_t> next{0};
         std::atomic<bool> stop{false};
+        bool worker_out_of_memory = false;  // a worker stopped for want of memory: its chunks stay undone
         constexpr std::size_t wake_every = 8;
 
         const auto work = [&] {
-            Columns::Writer writer(columns_);
-            ReadBuffer buffer;
-            for (std::size_t k; !stop && (k = next++) < parallel;) {
-                ChunkResult result = parse_chunk(count.chunks[k], count.chunks[k + 1], writer, buffer);
-                // Waking the waiting thread for every chunk took a core from
-                // the parse thousands of times; it reports in batches.
-                const bool wake = result.failure || result.short_read || (k + 1) % wake_every == 0;
+            // An exception leaving a thread ends the process: memory that runs
+            // out here (the writer's slots, a failure's text) is told to the waiting thread.
+            try {
+                Columns::Writer writer(columns_);
+                ReadBuffer buffer;
+                for (std::size_t k; !stop && (k = next++) < parallel;) {
+                    ChunkResult result = parse_chunk(count.chunks[k], count.chunks[k + 1], writer, buffer);
+                    // Waking the waiting thread for every chunk took a core from
+                    // the parse thousands of times; it reports in batches.
+                    const bool wake = result.failure || result.short_read || (k + 1) % wake_every == 0;
+                    const std::lock_guard lock(mutex);
+                    results[k] = std::move(result);
+                    results[k].done = true;
+                    if (wake) finished.notify_all();
+                }
+            } catch (...) {
+                stop = true;
                 const std::lock_guard lock(mutex);
-                results[k] = std::move(result);
-                results[k].done = true;
-                if (wake) finished.notify_all();
+                worker_out_of_memory = true;
+                finished.notify_all();
+                return;
             }
             // The chunks this worker finished since it last woke it.
             const std::lock_guard lock(mutex);
@@ -301,7 +315,8 @@ private:
         std::size_t tail = parallel;
         for (std::size_t k = 0; k < parallel; ++k) {
             std::unique_lock lock(mutex);
-            finished.wait(lock, [&] { return results[k].done; });
+            finished.wait(lock, [&] { return results[k].done || worker_out_of_memory; });
+            if (!results[k].done) throw memory_failure(source_, count.chunks[k].line);
             const ChunkResult result = results[k];
             lock.unlock();
             if (result.short_read) {
@@ -339,7 +354,9 @@ private:
         } catch (const LoadFailure& failure) {
             result.failure = std::make_exception_ptr(failure);
         } catch (const std::bad_alloc&) {
-            result.failure = std::make_exception_ptr(memory_failure(source_, parser.record_line()));
+            // Before the first record the parser's line is still its default.
+            result.failure =
+                std::make_exception_ptr(memory_failure(source_, std::max(parser.record_line(), chunk.line)));
         }
         return result;
     }
@@ -412,6 +429,19 @@ private:
     std::optional<std::size_t> reported_;
 };
 
+// Reads the log; memory or a thread refused anywhere in it (the count's
+// second thread, the parse's workers) is a MemoryError, not a fault.
+LogTable read_within_resources(const LogSource& source, const ProgressSink& sink) {
+    try {
+        return Reader(source, sink).read();
+    } catch (const LoadFailure&) {
+        throw;
+    } catch (const std::exception& fault) {
+        if (!is_out_of_resources(fault)) throw;
+        throw memory_failure(source, 0);
+    }
+}
+
 }  // namespace
 
 std::size_t count_data_lines(const std::filesystem::path& path) {
@@ -423,12 +453,12 @@ std::size_t count_data_lines(const std::filesystem::path& path) {
 
 LogTable read_log(const std::filesystem::path& path, const ProgressSink& sink) {
     const LogSource source(path);
-    return Reader(source, sink).read();
+    return read_within_resources(source, sink);
 }
 
 LogTable read_log(const LogText& text, const ProgressSink& sink) {
     const LogSource source(text.bytes, std::string(text.name));
-    return Reader(source, sink).read();
+    return read_within_resources(source, sink);
 }
 
 }  // namespace logview
