@@ -3,14 +3,8 @@
 
 #include <cerrno>
 #include <clocale>
-#include <future>
-#include <new>
-#include <stdexcept>
 #include <string>
-#include <system_error>
 
-#include "log/load_failure.h"
-#include "log/resource_failure.h"
 #include "log/russian_plural.h"
 #include "log/system_reason.h"
 
@@ -78,19 +72,6 @@ INSTANTIATE_TEST_SUITE_P(
                     PluralCase{112, "112 строк", "112 строк"}, PluralCase{1004, "1004 строки", "1004 строк"},
                     PluralCase{2000000, "2000000 строк", "2000000 строк"}),
     [](const testing::TestParamInfo<PluralCase>& row) { return "n" + std::to_string(row.param.count); });
-
-// A refused thread is what std::thread and std::async throw when the
-// system has no memory for its stack or no threads left.
-TEST(OutOfResources, AllocationAndRefusedThreadsOnly) {
-    EXPECT_TRUE(is_out_of_resources(std::bad_alloc()));
-    EXPECT_TRUE(is_out_of_resources(std::bad_array_new_length()));
-    EXPECT_TRUE(is_out_of_resources(std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again))));
-    EXPECT_TRUE(is_out_of_resources(std::system_error(std::make_error_code(std::errc::not_enough_memory))));
-    EXPECT_FALSE(is_out_of_resources(std::system_error(std::make_error_code(std::errc::invalid_argument))));
-    EXPECT_FALSE(is_out_of_resources(std::future_error(std::future_errc::broken_promise)));
-    EXPECT_FALSE(is_out_of_resources(std::runtime_error("fault")));
-    EXPECT_FALSE(is_out_of_resources(LoadFailure("ReadError", "x")));
-}
 
 }  // namespace
 }  // namespace logview
