@@ -6,6 +6,7 @@
 #include "log/load_checks.h"
 #include "log/load_failure.h"
 #include "log/log_reader.h"
+#include "log/resource_failure.h"
 #include "log_follower.h"
 #include "progress_bar_shown.h"
 #include "qt_text.h"
@@ -57,12 +58,14 @@ void App::load_log(const std::filesystem::path& path) {
         load_in_failure_scope(path);
     } catch (const LoadFailure& raised) {
         failure = raised;
-    } catch (const std::bad_alloc&) {
-        failure.emplace("MemoryError", "не хватает памяти, чтобы загрузить «" + path.string() + "»");
     } catch (const std::exception& raised) {
-        failure.emplace("InternalError", "сбой при загрузке «" + path.string() + "»: " + raised.what());
+        // Memory, or a thread, refused while summarising or drawing: the log is too big, not a fault.
+        if (is_out_of_resources(raised))
+            failure.emplace("MemoryError", "не хватает памяти, чтобы загрузить '" + path.string() + "'");
+        else
+            failure.emplace("InternalError", "сбой при загрузке '" + path.string() + "': " + raised.what());
     } catch (...) {
-        failure.emplace("InternalError", "неизвестный сбой при загрузке «" + path.string() + "»");
+        failure.emplace("InternalError", "неизвестный сбой при загрузке '" + path.string() + "'");
     }
     if (failure) desktop_.show_error(root_, error_title, qt_text(load_failure_text(*failure)));
 }

@@ -107,7 +107,7 @@ void PhasesWindow::save_tables() {
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() ||
         !file.flush()) {
         desktop_.show_error(this, QStringLiteral("❌ Ошибка"),
-                            QStringLiteral("Не удалось записать файл «%1»: %2").arg(file_name, file.errorString()));
+                            QStringLiteral("Не удалось записать файл '%1': %2").arg(file_name, file.errorString()));
         return;
     }
     folder_ = QFileInfo(file_name).absolutePath();

@@ -23,6 +23,7 @@
 #include "log/log_table.h"
 #include "log/range_index.h"
 #include "log/row_values.h"
+#include "log/russian_plural.h"
 #include "navigation_toolbar.h"
 
 namespace logview::chart {
@@ -89,8 +90,8 @@ std::shared_ptr<const TimePositions> time_positions_of(const LogTable& table) {
     const TextColumn* elapsed = table.text(columns::elapsed_hms);
     if (!elapsed) throw LoadFailure("ChartError", "в журнале нет текстового столбца 'elapsed_hms', по которому строки размещаются во времени");
     if (table.row_count() > static_cast<std::size_t>(INT_MAX))
-        throw LoadFailure("ChartError", "в журнале " + std::to_string(table.row_count()) +
-                                            " строк, больше, чем вмещает график (" + std::to_string(INT_MAX) + ")");
+        throw LoadFailure("ChartError", "в журнале " + count_of(table.row_count(), rows_noun) +
+                                            ", больше, чем вмещает график (" + std::to_string(INT_MAX) + ")");
     return std::make_shared<TimePositions>(compute_time_positions(*elapsed));
 }
 
@@ -398,7 +399,7 @@ std::unique_ptr<LogChart> build_chart(const LogTable& table, ChartSeries series,
         return std::make_unique<LogChart>(table, std::move(series), colors);
     } catch (const std::bad_alloc&) {
         throw LoadFailure("MemoryError", "не хватает памяти, чтобы нарисовать график из " +
-                                             std::to_string(table.row_count()) + " строк");
+                                             count_of(table.row_count(), rows_genitive_noun));
     }
 }
 

@@ -234,7 +234,7 @@ void NavigationToolbar::save() {
     const QString path = dialogs_.choose_path(this);
     if (path.isEmpty()) return;
     if (!save_figure(path) && dialogs_.report_failure)
-        dialogs_.report_failure(this, QStringLiteral("Не удалось записать файл «%1».").arg(path));
+        dialogs_.report_failure(this, QStringLiteral("Не удалось записать файл '%1'.").arg(path));
 }
 
 bool NavigationToolbar::save_figure(QString path) {

@@ -1,4 +1,5 @@
 #include <iostream>
+#include <sstream>
 #include <string_view>
 #include <vector>
 
@@ -6,5 +7,8 @@
 
 int main(int argc, char** argv) {
     const std::vector<std::string_view> arguments(argv + 1, argv + argc);
-    return logview::report::run(arguments, std::cout, std::cerr);
+    // Printed whole at the end, so that a write that fails is seen with its reason.
+    std::ostringstream out;
+    const int code = logview::report::run(arguments, out, std::cerr);
+    return logview::report::write_standard_output(code, out.view(), std::cerr);
 }

@@ -1,6 +1,8 @@
 #include "report.h"
 
+#include <cerrno>
 #include <charconv>
+#include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <optional>
@@ -14,6 +16,9 @@
 #include "log/load_failure.h"
 #include "log/log_reader.h"
 #include "log/log_statistics.h"
+#include "log/resource_failure.h"
+#include "log/russian_plural.h"
+#include "log/system_reason.h"
 
 namespace logview::report {
 namespace {
@@ -89,7 +94,8 @@ int json_report(const Request& request, std::ostream& out, std::ostream& err) {
         }
         if (rows.last >= table.row_count()) {
             err << "Строки " << rows.first << ":" << rows.last << " вне журнала '" << request.file.string()
-                << "': в нём " << table.row_count() << " строк с номерами от 0 до " << table.row_count() - 1 << "\n";
+                << "': в нём " << count_of(table.row_count(), rows_noun) << " с номерами от 0 до "
+                << table.row_count() - 1 << "\n";
             return exit_load_failure;
         }
         range = compute_range_statistics(table, rows.first, rows.last + 1);
@@ -110,16 +116,25 @@ constexpr Mode modes[] = {
 };
 constexpr Mode default_mode{"", full_report};
 
+// The README's "Command-line report" lists the same options and exit codes.
 constexpr std::string_view usage_text =
-    "usage: tavrel-report FILE\n"
-    "       tavrel-report --summary FILE\n"
-    "       tavrel-report --json [--rows A:B] FILE\n"
-    "  FILE       the summary, the charge and discharge phases, the cycles and the log's quality\n"
-    "  --summary  the statistics panel's lines for FILE\n"
-    "  --json     all of it as one JSON object; --rows A:B adds the figures of rows A to B\n"
-    "             (numbered from 0, both included)\n"
-    "Exit codes: 0 done; 2 missing columns or an empty log (the warning on stdout);\n"
-    "1 the log cannot be loaded or the rows lie outside it (the reason on stderr).\n";
+    "Использование: tavrel-report [--] ФАЙЛ\n"
+    "               tavrel-report --summary [--] ФАЙЛ\n"
+    "               tavrel-report --json [--rows A:B] [--] ФАЙЛ\n"
+    "               tavrel-report --help\n"
+    "  ФАЙЛ       сводка, фазы заряда и разряда, циклы и качество записи журнала\n"
+    "  --summary  строки панели статистики\n"
+    "  --json     всё это одним объектом JSON; --rows A:B добавляет показатели строк\n"
+    "             с A по B (нумерация с 0, обе включены)\n"
+    "  --help     эта справка\n"
+    "  --         конец параметров: следующий аргумент — имя файла, даже если начинается с -\n"
+    "Коды выхода:\n"
+    "  0   готово\n"
+    "  1   журнал не загружается, строки вне журнала или результат не удалось записать\n"
+    "      (причина в stderr)\n"
+    "  2   в журнале нет нужных столбцов или нет строк (предупреждение в stdout)\n"
+    "  3   внутренний сбой программы (описание в stderr)\n"
+    "  64  неверные аргументы (эта справка в stderr)\n";
 
 // "A:B" with two whole numbers, or nothing.
 std::optional<RowSpan> parse_rows(std::string_view text) {
@@ -137,14 +152,31 @@ std::optional<RowSpan> parse_rows(std::string_view text) {
     return RowSpan{*first, *last};
 }
 
+// What the command line asks for: help, a request, or nothing that makes sense.
+struct Parsed {
+    bool help = false;
+    const Mode* mode = nullptr;
+    Request request;
+};
+
 // The mode and the request, or nullopt when the arguments make no sense.
-std::optional<std::pair<const Mode*, Request>> parse_request(std::span<const std::string_view> arguments) {
+std::optional<Parsed> parse_request(std::span<const std::string_view> arguments) {
     const Mode* mode = nullptr;
     std::optional<std::filesystem::path> file;
     std::optional<RowSpan> rows;
+    bool options_ended = false;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string_view argument = arguments[i];
-        if (argument == "--rows") {
+        if (options_ended || !argument.starts_with("--")) {
+            if (file) return std::nullopt;
+            file = std::filesystem::path(argument);
+        } else if (argument == "--") {
+            options_ended = true;
+        } else if (argument == "--help") {
+            Parsed help;
+            help.help = true;
+            return help;
+        } else if (argument == "--rows") {
             if (rows || i + 1 == arguments.size()) return std::nullopt;
             rows = parse_rows(arguments[++i]);
             if (!rows) return std::nullopt;
@@ -153,8 +185,6 @@ std::optional<std::pair<const Mode*, Request>> parse_request(std::span<const std
             for (const Mode& candidate : modes)
                 if (candidate.option == argument) mode = &candidate;
             if (!mode) return std::nullopt;
-        } else if (!file) {
-            file = std::filesystem::path(argument);
         } else {
             return std::nullopt;
         }
@@ -162,7 +192,24 @@ std::optional<std::pair<const Mode*, Request>> parse_request(std::span<const std
     if (!mode) mode = &default_mode;
     // Only the JSON report takes a span of rows.
     if (!file || (rows && mode->run != json_report)) return std::nullopt;
-    return std::pair{mode, Request{*file, rows}};
+    return Parsed{.mode = mode, .request = Request{*file, rows}};
+}
+
+// Runs the mode; memory or a thread refused after the log was read (the
+// statistics, the analysis, the output's text) is a MemoryError too.
+int run_mode(const Parsed& parsed, std::ostream& out, std::ostream& err) {
+    try {
+        return parsed.mode->run(parsed.request, out, err);
+    } catch (const std::exception& fault) {
+        if (is_out_of_resources(fault)) {
+            err << load_failure_text(LoadFailure("MemoryError", "'" + parsed.request.file.string() +
+                                                                    "': не хватает памяти, чтобы обработать журнал"))
+                << '\n';
+            return exit_load_failure;
+        }
+        err << "tavrel-report: внутренний сбой: " << fault.what() << '\n';
+        return exit_fault;
+    }
 }
 
 }  // namespace
@@ -173,12 +220,39 @@ int run(std::span<const std::string_view> arguments, std::ostream& out, std::ost
         err << usage_text;
         return exit_usage;
     }
-    try {
-        return parsed->first->run(parsed->second, out, err);
-    } catch (const std::exception& fault) {
-        err << "tavrel-report: " << fault.what() << '\n';
-        return exit_fault;
+    if (parsed->help) {
+        out << usage_text;
+        return finish_output(exit_ok, out, err);
     }
+    return finish_output(run_mode(*parsed, out, err), out, err);
+}
+
+int finish_output(int code, std::ostream& out, std::ostream& err) {
+    // A write that failed left the stream failed; the flush fails the same way.
+    if (out.flush()) return code;
+    err << "tavrel-report: не удалось записать результат\n";
+    return exit_output_failure;
+}
+
+int write_standard_output(int code, std::string_view text, std::ostream& err) {
+    // The reason is the errno of the first call that failed, taken at once.
+    bool failed = false;
+    int error = 0;
+    const auto check = [&](bool done) {
+        if (!done && !failed) {
+            failed = true;
+            error = errno;
+        }
+    };
+    errno = 0;
+    check(std::fwrite(text.data(), 1, text.size(), stdout) == text.size());
+    errno = 0;
+    check(std::fflush(stdout) == 0);
+    errno = 0;
+    check(std::fclose(stdout) == 0);
+    if (!failed) return code;
+    err << "tavrel-report: не удалось записать результат" << (error != 0 ? ": " + system_reason(error) : "") << '\n';
+    return exit_output_failure;
 }
 
 }  // namespace logview::report

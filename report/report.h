@@ -6,15 +6,26 @@
 
 namespace logview::report {
 
-// Exit codes of tavrel-report.
+// Exit codes of tavrel-report, listed in its usage text and the README.
 inline constexpr int exit_ok = 0;
-inline constexpr int exit_load_failure = 1;    // the file could not be read: the error box's text on stderr
+inline constexpr int exit_load_failure = 1;    // the file could not be read (or memory ran out): the error box's text on stderr
+inline constexpr int exit_output_failure = 1;  // what was printed did not reach its file: the reason on stderr
 inline constexpr int exit_not_analysable = 2;  // required columns missing, or no rows: the warning's text
 inline constexpr int exit_fault = 3;           // a failure that is not a load failure: a fault to report
-inline constexpr int exit_usage = 64;
+inline constexpr int exit_usage = 64;          // arguments that make no sense: the usage on stderr (as sysexits' EX_USAGE)
 
-// Runs the tool on its arguments (without the program name): the chosen mode
-// prints to `out`, failures and usage go to `err`. Returns the exit code.
+// Runs the tool on its arguments (without the program name): the chosen mode,
+// or the usage for --help, prints to `out` and is flushed; failures, and the
+// usage for arguments that make no sense, go to `err`. Returns the exit code.
 int run(std::span<const std::string_view> arguments, std::ostream& out, std::ostream& err);
+
+// Flushes `out`: `code` when everything written reached it, else
+// exit_output_failure with the reason on `err`.
+int finish_output(int code, std::ostream& out, std::ostream& err);
+
+// Writes `text`, what `run` printed, to the C library's stdout, flushes and
+// closes it, the last place a write can fail: `code` when all of it got out,
+// else exit_output_failure with the system's reason on `err`.
+int write_standard_output(int code, std::string_view text, std::ostream& err);
 
 }  // namespace logview::report

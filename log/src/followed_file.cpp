@@ -3,17 +3,15 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <system_error>
 #include <unistd.h>
 
 #include "log/load_failure.h"
+#include "log/system_reason.h"
 
 namespace logview {
 namespace {
 
-std::string quoted(const std::filesystem::path& path) { return "«" + path.string() + "»"; }
-
-std::string system_reason(int error) { return std::generic_category().message(error); }
+std::string quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
 
 // An open file descriptor, closed on every path out.
 class OpenFile {

@@ -17,6 +17,7 @@
 #include "csv_parser.h"
 #include "decimal_number.h"
 #include "log/load_failure.h"
+#include "log/resource_failure.h"
 #include "log_source.h"
 #include "missing_markers.h"
 #include "read_hooks.h"
@@ -210,9 +211,11 @@ LoadFailure parse_failure(const LogSource& source, const CsvError& error) {
     return LoadFailure("ParseError", at_line(source, error.line) + error.what);
 }
 
+// `line` 0 when the memory was for the whole log, not for the rows at a line.
 LoadFailure memory_failure(const LogSource& source, std::uint64_t line) {
     // The window catches load failures only; a log too big for memory is one of them.
-    return LoadFailure("MemoryError", at_line(source, line) + "не хватает памяти, чтобы прочитать журнал");
+    return LoadFailure("MemoryError", (line == 0 ? source.quoted_name() + ": " : at_line(source, line)) +
+                                          "не хватает памяти, чтобы прочитать журнал");
 }
 
 LoadFailure changed_failure(const LogSource& source) {
@@ -266,7 +269,7 @@ private:
         columns_.set_dialect(count.dialect);
         if (hooks_.after_count) hooks_.after_count();
         total_lines_ = count.lines > 0 ? count.lines - 1 : 0;
-        std::uint64_t line = 1;
+        std::uint64_t line = 0;
         try {
             ReadPosition resume{count.data_begin, 1, 0};
             if (!count.chunks.empty()) {
@@ -342,21 +345,33 @@ private:
         std::condition_variable finished;
         std::atomic<std::size_t> next{0};
         std::atomic<bool> stop{false};
+        bool worker_out_of_memory = false;  // a worker stopped for want of memory: its chunks stay undone
         constexpr std::size_t wake_every = 8;
 
         const auto work = [&] {
-            Columns::Writer writer(columns_);
-            ReadBuffer buffer;
-            for (std::size_t k; !stop && (k = next++) < parallel;) {
-                ChunkResult result = parse_chunk(count.chunks[k], count.chunks[k + 1], writer, buffer);
-                if (hooks_.after_chunk) hooks_.after_chunk(k);
-                // Waking the waiting thread for every chunk took a core from
-                // the parse thousands of times; it reports in batches.
-                const bool wake = result.failure || result.short_read || result.mismatch || (k + 1) % wake_every == 0;
+            // An exception leaving a thread ends the process: memory that runs
+            // out here (the writer's slots, a failure's text) is told to the waiting thread.
+            try {
+                Columns::Writer writer(columns_);
+                ReadBuffer buffer;
+                for (std::size_t k; !stop && (k = next++) < parallel;) {
+                    ChunkResult result = parse_chunk(count.chunks[k], count.chunks[k + 1], writer, buffer);
+                    if (hooks_.after_chunk) hooks_.after_chunk(k);
+                    // Waking the waiting thread for every chunk took a core from
+                    // the parse thousands of times; it reports in batches.
+                    const bool wake =
+                        result.failure || result.short_read || result.mismatch || (k + 1) % wake_every == 0;
+                    const std::lock_guard lock(mutex);
+                    results[k] = std::move(result);
+                    results[k].done = true;
+                    if (wake) finished.notify_all();
+                }
+            } catch (...) {
+                stop = true;
                 const std::lock_guard lock(mutex);
-                results[k] = std::move(result);
-                results[k].done = true;
-                if (wake) finished.notify_all();
+                worker_out_of_memory = true;
+                finished.notify_all();
+                return;
             }
             // The chunks this worker finished since it last woke it.
             const std::lock_guard lock(mutex);
@@ -378,7 +393,8 @@ private:
 
         for (std::size_t k = 0; k < parallel; ++k) {
             std::unique_lock lock(mutex);
-            finished.wait(lock, [&] { return results[k].done; });
+            finished.wait(lock, [&] { return results[k].done || worker_out_of_memory; });
+            if (!results[k].done) throw memory_failure(source_, count.chunks[k].line);
             const ChunkResult result = results[k];
             lock.unlock();
             if (result.short_read || result.failure || result.mismatch) {
@@ -412,7 +428,9 @@ private:
         } catch (const LoadFailure& failure) {
             result.failure = std::make_exception_ptr(failure);
         } catch (const std::bad_alloc&) {
-            result.failure = std::make_exception_ptr(memory_failure(source_, parser.record_line()));
+            // Before the first record the parser's line is still its default.
+            result.failure =
+                std::make_exception_ptr(memory_failure(source_, std::max(parser.record_line(), chunk.line)));
         }
         return result;
     }
@@ -491,6 +509,20 @@ private:
     std::optional<std::size_t> reported_;
 };
 
+// Reads the log; memory or a thread refused anywhere in it (the count's
+// second thread, the parse's workers) is a MemoryError, not a fault.
+LogTable read_within_resources(const LogSource& source, const ProgressSink& sink, const ReadHooks& hooks,
+                               bool one_worker) {
+    try {
+        return Reader(source, sink, hooks, one_worker).read();
+    } catch (const LoadFailure&) {
+        throw;
+    } catch (const std::exception& fault) {
+        if (!is_out_of_resources(fault)) throw;
+        throw memory_failure(source, 0);
+    }
+}
+
 }  // namespace
 
 std::size_t count_data_lines(const std::filesystem::path& path) {
@@ -502,17 +534,17 @@ std::size_t count_data_lines(const std::filesystem::path& path) {
 
 LogTable read_log(const std::filesystem::path& path, const ProgressSink& sink) {
     const LogSource source(path);
-    return Reader(source, sink, ReadHooks{}, false).read();
+    return read_within_resources(source, sink, ReadHooks{}, false);
 }
 
 LogTable read_log(const LogText& text, const ProgressSink& sink) {
     const LogSource source(text.bytes, std::string(text.name));
-    return Reader(source, sink, ReadHooks{}, false).read();
+    return read_within_resources(source, sink, ReadHooks{}, false);
 }
 
 LogTable read_log(const std::filesystem::path& path, const ProgressSink& sink, const ReadHooks& hooks) {
     const LogSource source(path);
-    return Reader(source, sink, hooks, true).read();
+    return read_within_resources(source, sink, hooks, true);
 }
 
 }  // namespace logview

@@ -5,17 +5,12 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <system_error>
 #include <unistd.h>
 
 #include "log/load_failure.h"
+#include "log/system_reason.h"
 
 namespace logview {
-namespace {
-
-std::string system_reason(int error) { return std::generic_category().message(error); }
-
-}  // namespace
 
 LogSource::LogSource(const std::filesystem::path& path) : quoted_name_("'" + path.string() + "'") {
     fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);

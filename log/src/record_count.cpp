@@ -65,6 +65,12 @@ int count_ones(std::uint64_t bits) noexcept {
 #endif
 }
 
+// "байт 0xD0 по смещению 12", for failures.
+std::string byte_at(unsigned char byte, std::uint64_t offset) {
+    static constexpr char hex[] = "0123456789ABCDEF";
+    return std::string("байт 0x") + hex[byte >> 4] + hex[byte & 15] + " по смещению " + std::to_string(offset);
+}
+
 // The counting pass. Plain text (ASCII without quotes or CR), the usual log,
 // goes 64 bytes a step; anything else byte by byte through the same states.
 class Counter {
@@ -140,8 +146,11 @@ public:
             if (boundary_pending_ || state_ == State::field_start || state_ == State::unquoted ||
                 state_ == State::quote_closed)
                 ++records_;  // a last record without a line end: no chunk starts after it, as its text may go on
-            if (!utf8_.complete())
-                fail(end_, "файл обрывается посреди символа UTF-8; сохраните журнал в кодировке UTF-8");
+            if (!utf8_.complete()) {
+                const std::uint64_t lead_offset = end_ - utf8_.taken();
+                fail(end_, "текст не в кодировке UTF-8: файл обрывается посреди символа (" +
+                               byte_at(utf8_.lead(), lead_offset) + "); сохраните журнал в кодировке UTF-8");
+            }
         }
         const bool open_last_line = end_ > 0 && last_ != '\n' && last_ != '\r';
         count_.lines = line_ends_ + (open_last_line ? 1 : 0);
@@ -179,9 +188,7 @@ private:
 
     void step(unsigned char byte, std::uint64_t offset) {
         if (!utf8_.accept(byte)) {
-            static constexpr char hex[] = "0123456789ABCDEF";
-            fail(offset, std::string("текст не в кодировке UTF-8 (байт 0x") + hex[byte >> 4] + hex[byte & 15] +
-                             " по смещению " + std::to_string(offset) + "); сохраните журнал в кодировке UTF-8");
+            fail(offset, "текст не в кодировке UTF-8 (" + byte_at(byte, offset) + "); сохраните журнал в кодировке UTF-8");
             return;
         }
         if (boundary_pending_) {  // the record ended at a CR: its line end takes an LF after it too

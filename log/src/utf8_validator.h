@@ -12,6 +12,7 @@ public:
     bool accept(std::uint8_t byte) noexcept {
         if (need_ == 0) {
             if (byte < 0x80) return true;
+            lead_ = byte;
             lo_ = 0x80;
             hi_ = 0xBF;
             if (byte >= 0xC2 && byte <= 0xDF) {
@@ -45,11 +46,18 @@ public:
     }
     // True between characters, false inside a multi-byte sequence.
     bool complete() const noexcept { return need_ == 0; }
+    // Inside a sequence: its first byte, and how many of its bytes came so far.
+    std::uint8_t lead() const noexcept { return lead_; }
+    std::uint8_t taken() const noexcept {
+        const std::uint8_t length = lead_ >= 0xF0 ? 4 : lead_ >= 0xE0 ? 3 : 2;
+        return static_cast<std::uint8_t>(length - need_);
+    }
 
 private:
     std::uint8_t need_ = 0;
     std::uint8_t lo_ = 0x80;
     std::uint8_t hi_ = 0xBF;
+    std::uint8_t lead_ = 0;
 };
 
 }  // namespace logview

@@ -13,12 +13,13 @@
 
 #include <new>
 #include <ostream>
+#include <system_error>
 
 namespace logview::testing {
 namespace {
 
 enum class Input { Cancel, NoSuchFile, Content };
-enum class Fault { None, Summary, SummaryOutOfMemory, ChartBuild, ChartToolbar };
+enum class Fault { None, Summary, SummaryOutOfMemory, SummaryThreadRefused, ChartBuild, ChartToolbar };
 enum class Chart { Unchanged, New, Gone };
 enum class Box { None, Error, Warning };
 
@@ -64,6 +65,9 @@ const LoadCase load_cases[] = {
      Box::Error, error_title, failure_frame + QStringLiteral("SummaryError: injected")},
     {"OutOfMemoryInSummaryPhase", Input::Content, good_log, Fault::SummaryOutOfMemory, true, true, false,
      Chart::Unchanged, Box::Error, error_title, failure_frame + QStringLiteral("MemoryError: "), true},
+    // What std::thread throws when the system has no stack or thread left for it.
+    {"ThreadRefusedInSummaryPhase", Input::Content, good_log, Fault::SummaryThreadRefused, true, true, false,
+     Chart::Unchanged, Box::Error, error_title, failure_frame + QStringLiteral("MemoryError: "), true},
     {"FailureBuildingChart", Input::Content, good_log, Fault::ChartBuild, true, true, true, Chart::Unchanged,
      Box::Error, error_title, failure_frame + QStringLiteral("ChartError: injected")},
     {"FailureAfterOldChartWasRemoved", Input::Content, good_log, Fault::ChartToolbar, true, true, true, Chart::Gone,
@@ -77,6 +81,11 @@ protected:
         case Fault::None: break;
         case Fault::Summary: recorder.summary_fault = [] { throw LoadFailure("SummaryError", "injected"); }; break;
         case Fault::SummaryOutOfMemory: recorder.summary_fault = [] { throw std::bad_alloc(); }; break;
+        case Fault::SummaryThreadRefused:
+            recorder.summary_fault = [] {
+                throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+            };
+            break;
         case Fault::ChartBuild: recorder.build_fault = [] { throw LoadFailure("ChartError", "injected"); }; break;
         case Fault::ChartToolbar:
             recorder.toolbar_fault = [] { throw LoadFailure("ToolbarError", "injected"); };

@@ -345,7 +345,12 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"invalid_byte_in_header", "a,\xFF\nx,y\n", "EncodingError", {"строка 1", "0xFF"}},
         FailureCase{"overlong_form", "a\n\xC0\xAF\n", "EncodingError", {"строка 2"}},
         FailureCase{"surrogate", "a\n\xED\xA0\x80\n", "EncodingError", {"строка 2"}},
-        FailureCase{"cut_character_at_end", "a\nx\r\xD0", "EncodingError", {"строка 3", "посреди символа"}},
+        FailureCase{"cut_character_at_end", "a\nx\r\xD0", "EncodingError",
+                    {"строка 3", "посреди символа", "(байт 0xD0 по смещению 4)"}},
+        FailureCase{"cut_three_byte_character_at_end", "a\nx,\xE2\x82", "EncodingError",
+                    {"строка 2", "посреди символа", "(байт 0xE2 по смещению 4)"}},
+        FailureCase{"cut_four_byte_character_after_bom", "\xEF\xBB\xBF" "a\n\xF0\x9F\x98", "EncodingError",
+                    {"строка 2", "посреди символа", "(байт 0xF0 по смещению 5)"}},
         FailureCase{"latin1_after_many_lines", std::string("a\n") + std::string(3 << 20, '\n') + "caf\xE9\n",
                     "EncodingError", {"строка " + std::to_string((3 << 20) + 2)}},
         // Chunks are parsed at once on all cores; the failure reported is the first in the file.

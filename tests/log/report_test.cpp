@@ -4,6 +4,8 @@
 
 #include <sstream>
 #include <string>
+#include <streambuf>
+#include <tuple>
 #include <vector>
 
 #include "log/log_reader.h"
@@ -126,8 +128,102 @@ TEST(TavrelReport, ArgumentsThatMakeNoSenseGiveTheUsage) {
           {"--summary", "--rows", "1:2", "a.csv"}, {"--json", "--rows", "1-2", "a.csv"}, {"--json", "--rows"}}) {
         const ToolRun result = run_with(arguments);
         EXPECT_EQ(result.code, exit_usage);
-        EXPECT_EQ(result.err.rfind("usage: tavrel-report", 0), 0u) << result.err;
+        EXPECT_EQ(result.err.rfind("Использование: tavrel-report", 0), 0u) << result.err;
         EXPECT_EQ(result.out, "");
+    }
+}
+
+struct ExitCase {
+    const char* name;
+    std::vector<std::string> arguments;  // "LOG" stands for a small good log, "ABSENT" for a missing file
+    int code;
+    std::string out_start;
+    std::string err_start;
+};
+
+void PrintTo(const ExitCase& row, std::ostream* out) { *out << row.name; }
+
+class ExitCode : public testing::TestWithParam<ExitCase> {};
+
+// Every exit code the usage lists, each with where its text goes.
+TEST_P(ExitCode, CodeAndStreams) {
+    const TempLog log("elapsed_hms,current_A\n0:00:00,1\n0:00:01,2\n");
+    const std::string absent = log.path().string() + ".absent";
+    std::vector<std::string> texts;
+    for (const std::string& argument : GetParam().arguments)
+        texts.push_back(argument == "LOG" ? log.path().string() : argument == "ABSENT" ? absent : argument);
+    const std::vector<std::string_view> arguments(texts.begin(), texts.end());
+    const ToolRun result = run_with(arguments);
+    EXPECT_EQ(result.code, GetParam().code);
+    EXPECT_EQ(result.out.rfind(GetParam().out_start, 0), 0u) << result.out;
+    EXPECT_EQ(result.err.rfind(GetParam().err_start, 0), 0u) << result.err;
+    if (GetParam().out_start.empty()) {
+        EXPECT_EQ(result.out, "");
+    }
+    if (GetParam().err_start.empty()) {
+        EXPECT_EQ(result.err, "");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ExitCode,
+    testing::Values(
+        ExitCase{"summary", {"--summary", "LOG"}, exit_ok, "📊 ", ""},
+        ExitCase{"help_to_stdout", {"--help"}, exit_ok, "Использование: tavrel-report", ""},
+        ExitCase{"help_among_other_arguments", {"--summary", "--help", "a.csv"}, exit_ok, "Использование: ", ""},
+        ExitCase{"file_after_double_dash", {"--summary", "--", "LOG"}, exit_ok, "📊 ", ""},
+        ExitCase{"option_name_after_double_dash_is_a_file", {"--", "--summary"}, exit_load_failure, "",
+                 "Не удалось загрузить файл:\nOpenError: не удаётся открыть '--summary': нет такого файла или папки"},
+        ExitCase{"two_files_after_double_dash", {"--", "LOG", "LOG"}, exit_usage, "", "Использование: "},
+        ExitCase{"missing_file_in_russian", {"--json", "ABSENT"}, exit_load_failure, "",
+                 "Не удалось загрузить файл:\nOpenError: не удаётся открыть '"},
+        ExitCase{"rows_outside_the_log", {"--json", "--rows", "0:2", "LOG"}, exit_load_failure, "",
+                 "Строки 0:2 вне журнала '"},
+        ExitCase{"unknown_option", {"--csv", "LOG"}, exit_usage, "", "Использование: "}),
+    [](const testing::TestParamInfo<ExitCase>& row) { return std::string(row.param.name); });
+
+TEST(TavrelReport, RowsOutsideTheLogCountThemInRussian) {
+    for (const auto& [log, rows, count] :
+         {std::tuple{"elapsed_hms,current_A\n0:00:00,1\n", "0:1", "в нём 1 строка с номерами от 0 до 0"},
+          std::tuple{"elapsed_hms,current_A\n0:00:00,1\n0:00:01,2\n", "0:2", "в нём 2 строки с номерами от 0 до 1"},
+          std::tuple{"elapsed_hms,current_A\n0:00:00,1\n0:00:01,2\n0:00:02,2\n0:00:03,2\n0:00:04,2\n", "0:9",
+                     "в нём 5 строк с номерами от 0 до 4"}}) {
+        const TempLog file(log);
+        const ToolRun result = run_with({"--json", "--rows", rows, file.path().string()});
+        EXPECT_EQ(result.code, exit_load_failure);
+        EXPECT_NE(result.err.find(count), std::string::npos) << result.err;
+    }
+}
+
+// A stream whose writes fail after `room` bytes, as stdout on a full disk.
+class FullDisk : public std::streambuf {
+public:
+    explicit FullDisk(std::size_t room) : room_(room) {}
+
+protected:
+    int_type overflow(int_type c) override {
+        if (room_ == 0 || traits_type::eq_int_type(c, traits_type::eof())) return traits_type::eof();
+        --room_;
+        return c;
+    }
+
+private:
+    std::size_t room_;
+};
+
+// Output that did not reach its file is a failure, never success, in every mode and for the help.
+TEST(TavrelReport, LostOutputIsAFailure) {
+    const TempLog log("elapsed_hms,current_A\n0:00:00,1\n0:00:01,2\n");
+    const std::string path = log.path().string();
+    for (const std::vector<std::string_view>& arguments :
+         {std::vector<std::string_view>{"--summary", path}, {path}, {"--json", path}, {"--help"}}) {
+        for (const std::size_t room : {std::size_t{0}, std::size_t{40}}) {
+            FullDisk full(room);
+            std::ostream out(&full);
+            std::ostringstream err;
+            EXPECT_EQ(run(arguments, out, err), exit_output_failure) << arguments[0] << ", room " << room;
+            EXPECT_EQ(err.str().rfind("tavrel-report: не удалось записать результат", 0), 0u) << err.str();
+        }
     }
 }
 

@@ -165,7 +165,7 @@ const BadFile bad_files[] = {
     {"FifoWithoutAWriter", [](const std::filesystem::path& p) { ::mkfifo(p.c_str(), 0600); }, Outcome::Kept,
      ShownBox::Error, error_title, failure_frame + "OpenError: ", {"не обычный файл"}},
     {"NoSuchFile", [](const std::filesystem::path&) {}, Outcome::Kept, ShownBox::Error, error_title,
-     failure_frame + "OpenError: ", {"не удаётся открыть", "No such file"}},
+     failure_frame + "OpenError: ", {"не удаётся открыть", "нет такого файла или папки"}},
 };
 
 class BadFileCorpus : public LoadedWindow, public ::testing::WithParamInterface<BadFile> {};
@@ -337,7 +337,7 @@ TEST_F(Permissions, FileWithoutReadPermissionAsAnOrdinaryUser) {
     EXPECT_EQ(boxes[0].title, error_title);
     const std::string text = boxes[0].text.toStdString();
     EXPECT_EQ(text.rfind(failure_frame + "OpenError: ", 0), 0u) << text;
-    EXPECT_NE(text.find("Permission denied"), std::string::npos) << text;
+    EXPECT_NE(text.find(": нет прав доступа"), std::string::npos) << text;
     EXPECT_NE(text.find("locked.csv"), std::string::npos) << text;
     expect_untouched(before, app);
 }
