@@ -484,12 +484,9 @@ void measure_quality(const LogTable& table, const RowIntervals& intervals, LogQu
     }
 }
 
-// From this many rows on, the passes share the work among the cores.
-constexpr std::size_t parallel_rows = 1'000'000;
-
-// How many shares of rows a pass over them is cut into: enough for the cores
-// to finish close together.
-std::size_t row_shares(std::size_t rows) { return rows >= parallel_rows ? 16 : 1; }
+// How many shares of rows a pass over them is cut into when it is shared
+// among the cores: enough for them to finish close together.
+constexpr std::size_t parallel_shares = 16;
 
 // The first row of the given share of rows, of `shares` equal ones.
 std::size_t share_start(std::size_t rows, std::size_t shares, std::size_t share) {
@@ -501,17 +498,17 @@ std::size_t share_start(std::size_t rows, std::size_t shares, std::size_t share)
 // run is measured in two pieces) to the end of the run that crosses its end;
 // the shares are then joined in row order.
 std::vector<Run> find_phases(std::span<const double> currents, const RowIntervals& intervals,
-                             const RowStates& state_of) {
+                             const RowStates& state_of, std::size_t shares) {
     const std::size_t n = currents.size();
-    const std::size_t shares = row_shares(n);
     std::vector<RunMerger> mergers(shares, RunMerger(false));
-    share_tasks(n >= parallel_rows, shares, [&](std::size_t share) {
+    share_tasks(shares > 1, shares, [&](std::size_t share) {
         const std::size_t end = share_start(n, shares, share + 1);
         std::size_t first = share_start(n, shares, share);
-        if (share > 0)
+        // Shares of fewer rows than shares begin at row 0 too: those have no row before.
+        if (first > 0)
             while (first < end && state_of(currents[first]) == state_of(currents[first - 1])) ++first;
         // Merged in a local: mergers side by side in the vector share cache lines.
-        RunMerger merger(share == 0);
+        RunMerger merger(first == 0);
         add_runs(merger, currents, intervals, state_of, first, end);
         mergers[share] = std::move(merger);
     });
@@ -571,7 +568,7 @@ std::vector<LogCycle> find_cycles(const std::vector<LogPhase>& phases) {
     return cycles;
 }
 
-LogAnalysis analyse_log(const LogTable& table) {
+LogAnalysis analyse_log(const LogTable& table, std::size_t parallel_rows) {
     LogAnalysis analysis;
     const RowIntervals intervals(table);
     const std::span<const double> currents = table.current_A();
@@ -586,19 +583,20 @@ LogAnalysis analyse_log(const LogTable& table) {
     const auto step = [&](std::size_t i) { return positive_step(intervals, i); };
     RankBracket median(sample_values(1, std::max<std::size_t>(n, 1), step), 0.5, 0.5, n);
     std::size_t positive_intervals = 0;
-    share_tasks(n >= parallel_rows, 2, [&](std::size_t task) {
+    const bool parallel = n >= parallel_rows;
+    share_tasks(parallel, 2, [&](std::size_t task) {
         if (task == 0) positive_intervals = count_positive_intervals(intervals, n, median);
         if (task == 1) analysis.threshold_a = row_state_threshold(currents);
     });
     quality.median_interval_s = median_interval(median, positive_intervals, intervals, n);
 
-    const std::vector<Run> runs = find_phases(currents, intervals, RowStates(analysis.threshold_a));
+    const std::size_t shares = parallel ? parallel_shares : 1;
+    const std::vector<Run> runs = find_phases(currents, intervals, RowStates(analysis.threshold_a), shares);
 
     // The phases' figures, each phase in row order by one thread, beside the quality pass.
     analysis.phases.resize(runs.size());
-    const std::size_t shares = row_shares(n);
     std::vector<std::size_t> missing_temperatures(shares);
-    share_tasks(n >= parallel_rows, shares + 1, [&](std::size_t task) {
+    share_tasks(parallel, shares + 1, [&](std::size_t task) {
         if (task == 0) return measure_quality(table, intervals, quality);
         const std::size_t share = task - 1;
         const auto starts_before = [&](std::size_t row) {

@@ -43,15 +43,15 @@ RangeStatistics compute_range_statistics(const LogTable& table, std::size_t firs
     return sums.result();
 }
 
-void StatisticsAccumulator::add_rows(const LogTable& table, std::size_t first, std::size_t end) {
+void StatisticsAccumulator::add_rows(const LogTable& table, std::size_t first, std::size_t end,
+                                     std::size_t second_thread_from) {
     end = std::min(end, table.row_count());
     first = std::min(first, end);
     const std::span<const double> currents = table.current_A().subspan(first, end - first);
     const std::span<const double> temperatures = table.temperature_C().subspan(first, end - first);
     // The current and the temperature figures share nothing: on a long log
     // the temperatures are summed on a second thread, each in its own order.
-    constexpr std::size_t second_thread_rows = std::size_t{1} << 18;
-    if (temperatures.size() >= second_thread_rows) {
+    if (temperatures.size() >= second_thread_from) {
         StatisticsAccumulator temperature_sums = *this;
         {
             const std::jthread second([&] { temperature_sums.add_temperatures(temperatures); });

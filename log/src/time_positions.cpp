@@ -323,17 +323,14 @@ private:
     State state_;
 };
 
-// From this many rows on, the work is shared among the cores.
-constexpr std::size_t parallel_rows = 1'000'000;
-
 // Positions of a log whose labels count up, as most logs' do (see
 // ForwardScan). False, with `out` and `labels` of no use, at the first row
 // with any other label. On many rows the second half is scanned on another
 // core meanwhile, as if it followed the latest label so far, which is the
 // last one of the first half when that half counts up.
-bool number_forward(const TextColumn& elapsed, TimePositions& out, TimeLabels& labels) {
+bool number_forward(const TextColumn& elapsed, TimePositions& out, TimeLabels& labels, const PositionsSplit& split) {
     const std::size_t rows = elapsed.size();
-    const std::size_t half = rows >= parallel_rows ? rows / 2 : rows;
+    const std::size_t half = rows >= split.from_rows ? rows / 2 : rows;
     TimeLabels later_labels;
     std::future<bool> later;
     if (half < rows) {
@@ -364,11 +361,12 @@ bool number_forward(const TextColumn& elapsed, TimePositions& out, TimeLabels& l
 // writes for each of its rows the first row with the same text; one pass in
 // row order then numbers those first rows and gives every other row its first
 // row's position. Rows are numbered in 32 bits, as positions are.
-void number_by_first_appearance(const TextColumn& elapsed, TimePositions& out, TimeLabels& labels) {
+void number_by_first_appearance(const TextColumn& elapsed, TimePositions& out, TimeLabels& labels,
+                                const PositionsSplit& split) {
     const std::size_t rows = elapsed.size();
     constexpr std::uint32_t missing_row = std::numeric_limits<std::uint32_t>::max();
-    const bool parallel = rows >= parallel_rows;
-    const std::size_t threads = parallel ? task_threads() : 1;
+    const bool parallel = rows >= split.from_rows;
+    const std::size_t threads = !parallel ? 1 : split.label_shares > 0 ? split.label_shares : task_threads();
     struct NewLabels {
         std::size_t count = 0;
         std::size_t bytes = 0;
@@ -446,16 +444,16 @@ void number_by_first_appearance(const TextColumn& elapsed, TimePositions& out, T
 
 }  // namespace
 
-TimePositions compute_time_positions(const TextColumn& elapsed) {
+TimePositions compute_time_positions(const TextColumn& elapsed, const PositionsSplit& split) {
     const std::size_t rows = elapsed.size();
     TimePositions out;
     out.x.reserve(rows_with_room(rows));
     out.x.resize(rows);  // unset: written by row, by several threads
     if (rows > 0) out.run_starts.push_back(0);
     auto labels = std::make_shared<TimeLabels>();
-    if (!number_forward(elapsed, out, *labels)) {
+    if (!number_forward(elapsed, out, *labels, split)) {
         *labels = TimeLabels();
-        number_by_first_appearance(elapsed, out, *labels);
+        number_by_first_appearance(elapsed, out, *labels, split);
     }
     labels->shrink_to_fit();
     out.labels = std::move(labels);

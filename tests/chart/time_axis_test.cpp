@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <random>
 #include <unordered_map>
 #include <optional>
@@ -128,6 +129,65 @@ TEST(TimePositionShortcutTest, ShortcutsAgreeWithALookupOfEveryLabel) {
         const std::size_t step = 1 + plain.labels->size() / 20'000;  // labels are written out one by one: a sample of a large log
         for (std::size_t p = 0; p < plain.labels->size(); p += step)
             ASSERT_EQ((*fast.labels)[p], (*plain.labels)[p]) << p;
+    }
+}
+
+// The positions worked out in two halves of the rows, or in shares of the
+// labels' hashes (forced on by a threshold of 0 rows), against one serial
+// pass: the same positions, runs and labels, and those of a lookup of every label.
+TEST(TimePositionsSplitTest, HalvesAndHashSharesGiveTheSerialPositions) {
+    const std::optional<std::string> none;
+    const struct {
+        const char* name;
+        Labels labels;
+    } cases[] = {
+        {"empty", {}},
+        {"one row", {"0:00:00"}},
+        {"one missing row", {none}},
+        {"two rows: a first half of one row", {"0:00:00", "0:00:01"}},
+        {"a blank first half", {none, none, none, none, "0:00:01", "0:00:02", "0:00:03", "0:00:04"}},
+        {"a blank second half", {"0:00:01", "0:00:02", "0:00:03", "0:00:04", none, none, none, none}},
+        {"missing rows before the border", {"0:00:01", "0:00:02", none, none, "0:00:03", "0:00:03", "0:00:04"}},
+        {"missing rows after the border", {"0:00:01", "0:00:02", "0:00:03", none, none, "0:00:05", "0:00:06"}},
+        {"a repeated label on the border", {"0:00:01", "0:00:02", "0:00:02", "0:00:02", "0:00:02", "0:00:03"}},
+        {"consecutive seconds across the border", {"0:00:07", "0:00:08", "0:00:09", "0:00:10", "0:00:11", "0:00:12"}},
+        {"the border inside a run of seconds", {"1:59:57", "1:59:58", "1:59:59", "2:00:00", "2:00:01", "2:00:02"}},
+        {"jumps and repeats on both sides", {"0:00:01", "0:00:05", "0:00:05", "0:00:09", "0:01:00", "0:01:00", "9:00:00"}},
+        {"the second half goes back", {"0:00:01", "0:00:02", "0:00:03", "0:00:04", "0:00:02", "0:00:05"}},
+        {"the second half starts back", {"0:00:01", "0:00:02", "0:00:03", "0:00:01", "0:00:04", "0:00:05"}},
+        {"the first half goes back", {"0:00:03", "0:00:01", "0:00:02", "0:00:04", "0:00:05", "0:00:06"}},
+        {"the second half repeats a label of the first but not its last",
+         {"0:00:01", "0:00:02", "0:00:03", "0:00:02", "0:00:02", "0:00:04"}},
+        {"a missing first row, then counting up", {none, "0:00:01", "0:00:02", "0:00:03", "0:00:04", "0:00:05"}},
+        {"text labels", {"b", "a", "b", "c", "a", "d", "b"}},
+        {"other spellings of the last label of the first half", {"0:00:01", "0:00:02", "00:00:02", "0:00:2", "0:00:03"}},
+        {"a spelling with leading zeros ends the first half", {"1:00:00", "01:00:01", "01:00:01", "1:00:02", "1:00:03"}},
+        {"one label everywhere", {"5:00:00", "5:00:00", "5:00:00", "5:00:00", "5:00:00"}},
+        // 596523:14:07 is 2^31 seconds: the first label kept as text.
+        {"seconds past those kept as numbers across the border",
+         {"596523:14:05", "596523:14:06", "596523:14:07", "596523:14:08", "596523:14:09", "596523:14:10"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TextColumn column = text_column(c.labels);
+        const TimePositions serial =
+            compute_time_positions(column, {.from_rows = std::numeric_limits<std::size_t>::max(), .label_shares = 0});
+        const TimePositions plain = positions_by_lookup(c.labels);
+        EXPECT_EQ(serial.x, plain.x);
+        for (const std::size_t shares : {0u, 1u, 2u, 3u, 7u}) {
+            SCOPED_TRACE("label shares " + std::to_string(shares));
+            const TimePositions split = compute_time_positions(column, {.from_rows = 0, .label_shares = shares});
+            EXPECT_EQ(split.x, serial.x);
+            EXPECT_EQ(split.run_starts, serial.run_starts);
+            EXPECT_EQ(split.non_decreasing, serial.non_decreasing);
+            ASSERT_EQ(split.labels->size(), serial.labels->size());
+            ASSERT_EQ(split.labels->size(), plain.labels->size());
+            for (std::size_t p = 0; p < split.labels->size(); ++p) {
+                EXPECT_EQ((*split.labels)[p], (*serial.labels)[p]) << p;
+                EXPECT_EQ((*split.labels)[p], (*plain.labels)[p]) << p;
+            }
+            EXPECT_EQ(split.labels->largest_hms_seconds(), serial.labels->largest_hms_seconds());
+        }
     }
 }
 

@@ -3,14 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <optional>
 #include <ostream>
 #include <random>
+#include <sstream>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -271,6 +274,126 @@ TEST(Phases, LargeLogsMatchOnePassInRowOrder) {
         EXPECT_EQ(phase.ah_out, charge_out / 3600.0) << "phase from row " << phase.first_row;
     }
     EXPECT_EQ(analysis.quality.missing_temperature_rows, missing_temperatures);
+}
+
+// Every figure of an analysis, doubles by their bits: equal texts are equal analyses, bit for bit.
+std::string bits_of(const LogAnalysis& a) {
+    std::ostringstream out;
+    const auto number = [&](double v) { out << std::hex << std::bit_cast<std::uint64_t>(v) << std::dec << ' '; };
+    const auto maybe = [&](const auto& v) {
+        if (!v) {
+            out << "- ";
+        } else if constexpr (std::is_same_v<std::decay_t<decltype(*v)>, double>) {
+            number(*v);
+        } else {
+            out << *v << ' ';
+        }
+    };
+    number(a.threshold_a);
+    for (const LogPhase& p : a.phases) {
+        out << "\nphase " << state_name(p.state) << ' ' << p.first_row << ".." << p.last_row << ' ';
+        maybe(p.start);
+        maybe(p.end);
+        for (const double v : {p.duration_s, p.ah_in, p.ah_out, p.mean_a, p.peak_a}) number(v);
+        maybe(p.temp_start);
+        maybe(p.temp_end);
+        maybe(p.temp_max);
+    }
+    for (const LogCycle& c : a.cycles) {
+        out << "\ncycle";
+        for (const std::size_t p : c.charge_phases) out << ' ' << p;
+        out << " -> " << c.discharge_phase << ' ';
+        maybe(c.efficiency_pct);
+    }
+    const LogQuality& q = a.quality;
+    out << "\nquality " << interval_source_name(q.interval_source) << ' ' << q.rows << ' ' << q.missing_current_rows
+        << ' ' << q.missing_temperature_rows << ' ' << q.zero_interval_rows << ' ' << q.backward_steps << ' '
+        << q.gaps << ' ';
+    number(q.time_without_current_s);
+    number(q.gap_seconds);
+    maybe(q.median_interval_s);
+    maybe(q.largest_gap_s);
+    maybe(q.largest_gap_row);
+    return out.str();
+}
+
+// Labels "0", "1", ... with the rows in [first_missing, end_missing) missing.
+TextColumn labels_missing_in(std::size_t rows, std::size_t first_missing, std::size_t end_missing) {
+    TextColumn labels;
+    for (std::size_t i = 0; i < rows; ++i) {
+        if (i >= first_missing && i < end_missing)
+            labels.push_missing();
+        else
+            labels.push_back(std::to_string(i));
+    }
+    return labels;
+}
+
+// Runs of random states and lengths of 1 to `longest` rows, `rows` in all,
+// with steps of a tenth of a second and so sums whose last bits depend on their order.
+Log noisy_log(std::size_t rows, std::size_t longest, std::mt19937_64& random) {
+    Log log;
+    double stamp = 0.0;
+    while (log.current.size() < rows) {
+        const double level = std::vector<double>{2.5, -1.5, 0.0}[random() % 3];
+        const std::size_t length = std::min(rows - log.current.size(), std::size_t{1} + random() % longest);
+        for (std::size_t i = 0; i < length; ++i) {
+            log.current.push_back(level);
+            stamp += static_cast<double>(random() % 4) * 100.0 + 0.1 * static_cast<double>(random() % 7);
+            log.stamps.push_back(stamp);
+            log.temperature.push_back(random() % 5 == 0 ? missing : 20.0 + 0.1 * static_cast<double>(random() % 50));
+        }
+    }
+    return log;
+}
+
+// The passes cut into their 16 shares of rows on all cores (forced on by a
+// threshold of 0 rows) against the serial passes: the phases, their figures,
+// the cycles and the quality report bit for bit the same. Shares of small
+// logs are empty, of one row, or begin inside a run or on a run's first row.
+TEST(AnalysisSplit, SixteenSharesGiveBitForBitTheSerialAnalysis) {
+    constexpr std::size_t serial = std::numeric_limits<std::size_t>::max();
+    std::mt19937_64 random(21);
+    struct Case {
+        std::string name;
+        Log log;
+    };
+    std::vector<Case> cases{
+        {"empty", {.current = {}}},
+        {"one row", {.current = {1.5}, .stamps = {1000}, .temperature = {20}}},
+        {"one row without readings", {.current = {missing}, .stamps = {missing}, .temperature = {missing}}},
+        {"five rows: eleven shares empty, the others of one row", {.current = {1, 1, 0, -1, -1}}},
+        {"fifteen rows, one state a row", {.current = {1, 0, -1, 1, 0, -1, 1, 0, -1, 1, 0, -1, 1, 0, -1}}},
+        {"sixteen rows: a share a row", {.current = stretches({{1, 5}, {0, 6}, {-1, 5}})}},
+        {"seventeen rows", {.current = stretches({{-1, 9}, {1, 8}})}},
+        // 1600 rows: shares of 100 rows, the first all blank.
+        {"a blank first share: no current, temperature, stamp or label",
+         {.current = stretches({{missing, 100}, {2, 700}, {0, 30}, {-2, 770}}),
+          .stamps = [] {
+              std::vector<double> stamps(1600);
+              for (std::size_t i = 0; i < stamps.size(); ++i) stamps[i] = i < 100 ? missing : 1000.0 * static_cast<double>(i);
+              return stamps;
+          }(),
+          .temperature = stretches({{missing, 100}, {25, 1500}}),
+          .labels = labels_missing_in(1600, 0, 100)}},
+        {"a blank first share of zero currents", {.current = stretches({{0, 100}, {1, 50}, {-1, 1450}})}},
+        {"one run over many shares", {.current = stretches({{1, 150}, {-1, 1300}, {0, 150}})}},
+        {"runs that begin on a share's first row", {.current = stretches({{1, 100}, {0, 100}, {-1, 200}, {1, 1200}})}},
+        {"runs that begin a row after a share's first", {.current = stretches({{1, 101}, {0, 100}, {-1, 200}, {1, 1199}})}},
+        // Runs of 50 s either side of the border at row 100, short runs tied
+        // in duration: the earlier of equal ones must merge first.
+        {"equally short runs either side of a border",
+         {.current = stretches({{1, 70}, {0, 30}, {-1, 30}, {0, 30}, {1, 40}, {-1, 1400}})}},
+    };
+    for (int k = 0; k < 6; ++k)
+        cases.push_back({"noise " + std::to_string(k), noisy_log(1600 + static_cast<std::size_t>(k) * 37, k < 3 ? 8 : 120, random)});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const LogTable table = table_of(c.log);
+        const LogAnalysis one = analyse_log(table, serial);
+        EXPECT_EQ(bits_of(analyse_log(table, 0)), bits_of(one));
+        EXPECT_EQ(bits_of(analyse_log(table)), bits_of(one));
+    }
 }
 
 TEST(Threshold, NinetyNinePointNinthPercentileOfTheCurrent) {

@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <clocale>
+#include <cstdint>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "log/log_reader.h"
@@ -178,6 +182,62 @@ TEST(ComputeStatistics, LongLogEqualsTheSameRowsAddedInPieces) {
     }
     EXPECT_EQ(head_then_rest.rows(), rows);
     EXPECT_EQ(pieces.rows(), rows);
+}
+
+// The temperatures summed on a second thread (forced on by a threshold of 0
+// rows) against all on one: every figure bit for bit the same, whatever the
+// pieces the rows are added in and whatever they lack.
+TEST(StatisticsAccumulatorSplit, SecondThreadGivesBitForBitTheFiguresOfOne) {
+    constexpr std::size_t one_thread = std::numeric_limits<std::size_t>::max();
+    const struct {
+        const char* name;
+        LogTable table;
+        std::vector<std::size_t> cuts;  // rows are added in pieces [cut_k, cut_k+1); the last piece runs past the end
+    } cases[] = {
+        {"empty", table_of({}, {}), {0, 0}},
+        {"one row", table_of({2.5}, {30.0}), {0}},
+        {"one row without its readings", table_of({missing}, {missing}), {0}},
+        {"no temperature column", table_of({1, -2, 3}), {0, 1}},
+        {"a blank first piece: no temperatures, zero and missing currents",
+         table_of({0, missing, 0, 4, -1, 0}, {missing, missing, missing, 20.5, 19.5, 25}), {0, 3}},
+        {"temperatures before the currents start", table_of({missing, missing, 3, -3}, {21, 22, missing, 20}),
+         {0, 2}},
+        {"an empty piece between two", table_of({1, 2, -3, 4}, {30, missing, 10, 20}, {0, 1000, missing, 500}, true),
+         {0, 2, 2}},
+        {"pieces of one row", table_of({1, -2, 0, 4}, {-5, 5, missing, -0.0}, {0, 1500, 3000, 2000}, true),
+         {0, 1, 2, 3}},
+        {"an overflow code", table_of({9.9e37, 1, -9.9e37}, {9.9e37, 20, -9.9e37}), {0, 1}},
+    };
+    const auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
+    const auto optional_bits = [&](const std::optional<double>& v) { return v ? std::optional(bits(*v)) : std::nullopt; };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StatisticsAccumulator split, serial;
+        for (std::size_t k = 0; k < c.cuts.size(); ++k) {
+            const std::size_t end = k + 1 < c.cuts.size() ? c.cuts[k + 1] : c.table.row_count() + 3;
+            split.add_rows(c.table, c.cuts[k], end, 0);
+            serial.add_rows(c.table, c.cuts[k], end, one_thread);
+        }
+        EXPECT_EQ(split.rows(), c.table.row_count());
+        EXPECT_EQ(split.rows(), serial.rows());
+        const RangeStatistics one = split.result(), two = serial.result();
+        const LogStatistics& a = one.statistics;
+        const LogStatistics& b = two.statistics;
+        EXPECT_EQ(bits(one.duration_s), bits(two.duration_s));
+        for (const auto& [got, want, what] : {std::tuple{a.total_in, b.total_in, "total_in"},
+                                              {a.total_out, b.total_out, "total_out"},
+                                              {a.net_balance, b.net_balance, "net_balance"},
+                                              {a.max_pos, b.max_pos, "max_pos"},
+                                              {a.min_neg, b.min_neg, "min_neg"},
+                                              {a.avg_pos, b.avg_pos, "avg_pos"},
+                                              {a.avg_neg, b.avg_neg, "avg_neg"}})
+            EXPECT_EQ(bits(got), bits(want)) << what;
+        EXPECT_EQ(optional_bits(a.temp_min), optional_bits(b.temp_min));
+        EXPECT_EQ(optional_bits(a.temp_max), optional_bits(b.temp_max));
+        EXPECT_EQ(optional_bits(a.temp_mean), optional_bits(b.temp_mean));
+        // And both are the figures of one plain pass.
+        EXPECT_EQ(format_statistics(a), format_statistics(compute_statistics(c.table)));
+    }
 }
 
 // The window runs with the user's locale; under ru_RU a C-library conversion would use a decimal comma.

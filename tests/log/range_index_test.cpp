@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "log/log_statistics.h"
@@ -201,6 +203,110 @@ TEST(SeriesIndexTest, RowsAppendedInPiecesIndexAsIfReadAtOnce) {
     }
 }
 
+// Reading an index's new blocks in two halves on two cores (forced on by
+// split_from(0)) against reading them on one: each block is summarised alone,
+// so every answer is bit for bit the same, extremes' rows on ties and signed
+// zeros included.
+bool same_bits(const std::optional<RowValue>& a, const std::optional<RowValue>& b) {
+    if (a.has_value() != b.has_value()) return false;
+    return !a || (a->row == b->row && std::bit_cast<std::uint64_t>(a->value) == std::bit_cast<std::uint64_t>(b->value));
+}
+
+void expect_bit_for_bit(const SeriesRange& split, const SeriesRange& serial) {
+    EXPECT_TRUE(same_bits(split.min, serial.min));
+    EXPECT_TRUE(same_bits(split.max, serial.max));
+    EXPECT_TRUE(same_bits(split.first, serial.first));
+    EXPECT_TRUE(same_bits(split.last, serial.last));
+    EXPECT_EQ(split.first_missing, serial.first_missing);
+    EXPECT_EQ(split.missing, serial.missing);
+}
+
+// `parts` one after the other: {{nan, 3}, {1.5, 2}} is three missing rows, then two of 1.5.
+std::vector<double> series_of(std::initializer_list<std::pair<double, std::size_t>> parts) {
+    std::vector<double> values;
+    for (const auto& [value, rows] : parts) values.insert(values.end(), rows, value);
+    return values;
+}
+
+// Ranges from ranges_of and every range that starts or ends within two rows of `border`.
+std::vector<std::pair<std::size_t, std::size_t>> ranges_around(std::size_t rows, std::size_t border,
+                                                               std::mt19937_64& random) {
+    std::vector<std::pair<std::size_t, std::size_t>> out = ranges_of(rows, random);
+    for (std::size_t a = border < 2 ? 0 : border - 2; a <= border + 2; ++a) {
+        for (const std::size_t b : {std::size_t{0}, std::size_t{1}, border - std::min<std::size_t>(border, 1), border,
+                                    border + 1, rows / 2, rows}) {
+            out.emplace_back(std::min(a, b), std::max(a, b));
+        }
+    }
+    return out;
+}
+
+TEST(SeriesIndexSplitTest, TwoHalvesOnTwoCoresAnswerBitForBitAsOne) {
+    // Four blocks split after the second, at row `border`.
+    constexpr std::size_t border = 2 * block;
+    const struct {
+        const char* name;
+        std::vector<double> values;
+    } cases[] = {
+        {"empty", {}},
+        {"one row", {2.5}},
+        {"one missing row", {nan}},
+        {"a block and a row: the second half holds one row", series_of({{1.0, block}, {-3.0, 1}})},
+        {"a blank first half", series_of({{nan, border}, {4.0, 5}, {-2.0, border - 5}})},
+        {"a blank second half", series_of({{4.0, 7}, {-2.0, border - 7}, {nan, border}})},
+        {"a gap across the border", series_of({{1.0, border - 3}, {nan, 6}, {2.0, border - 3}})},
+        {"tied extremes on both sides of the border: the first row wins",
+         series_of({{0.5, border - 1}, {9.0, 1}, {9.0, 1}, {-9.0, 1}, {0.5, 2 * block - 3}, {-9.0, 1}})},
+        {"signed zeros on either side of the border",
+         series_of({{1.0, border - 1}, {-0.0, 1}, {0.0, 1}, {1.0, border - 1}})},
+        {"every row missing", series_of({{nan, 4 * block}})},
+    };
+    std::mt19937_64 random(11);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SeriesIndex split;
+        split.split_from(0);
+        split.extend(c.values);
+        const SeriesIndex serial(c.values);
+        // The current averaged over 10 rows, whose averages reach back over the border.
+        SeriesIndex split_smooth;
+        split_smooth.split_from(0);
+        split_smooth.extend(SeriesValues::current(c.values, 10));
+        const SeriesIndex serial_smooth(SeriesValues::current(c.values, 10));
+        expect_next_rows(split, c.values);
+        for (const auto& [first, end] : ranges_around(c.values.size(), border, random)) {
+            SCOPED_TRACE("rows " + std::to_string(first) + ".." + std::to_string(end));
+            expect_bit_for_bit(split.range(first, end), serial.range(first, end));
+            expect_same(split.range(first, end), brute_range(c.values, first, end));
+            expect_bit_for_bit(split_smooth.range(first, end), serial_smooth.range(first, end));
+            if (::testing::Test::HasFailure()) return;
+        }
+    }
+}
+
+TEST(SeriesIndexSplitTest, RowsAppendedInPiecesSplitAsTheyComeAnswerBitForBitAsOne) {
+    // Each append's new blocks are split in two, the first half starting at
+    // the partial block read again; pieces of a row, of blank rows, of a block.
+    std::vector<double> all = series_of({{nan, 3 * block}, {1.0, 1}, {nan, 2}, {-4.0, 3 * block}, {7.0, 1}});
+    std::vector<double> growing;
+    SeriesIndex split;
+    split.split_from(0);
+    SeriesIndex serial;
+    std::mt19937_64 random(12);
+    for (const std::size_t piece : {std::size_t{0}, std::size_t{1}, 2 * block - 1, block + 2, std::size_t{1},
+                                    std::size_t{2}, 2 * block + 1, block}) {
+        growing.assign(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(std::min(all.size(), growing.size() + piece)));
+        split.extend(growing);
+        serial.extend(growing);
+        SCOPED_TRACE("rows " + std::to_string(growing.size()));
+        expect_next_rows(split, growing);
+        for (const auto& [first, end] : ranges_of(growing.size(), random)) {
+            expect_bit_for_bit(split.range(first, end), serial.range(first, end));
+            if (::testing::Test::HasFailure()) return;
+        }
+    }
+}
+
 // A table of `rows` with a current that changes sign, missing cells, and
 // optionally time stamps that sometimes go back or are missing.
 LogTable random_table(std::size_t rows, bool stamped, std::mt19937_64& random, bool spike = false) {
@@ -267,6 +373,77 @@ TEST(StatisticsIndexTest, AgreesWithComputeRangeStatistics) {
         for (const auto& [first, end] : ranges_of(c.rows, random)) {
             SCOPED_TRACE("rows " + std::to_string(first) + ".." + std::to_string(end));
             expect_same(index.statistics(first, end), compute_range_statistics(table, first, end));
+            if (::testing::Test::HasFailure()) return;
+        }
+    }
+}
+
+void expect_bit_for_bit(const RangeStatistics& split, const RangeStatistics& serial) {
+    const auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
+    const auto optional_bits = [&](const std::optional<double>& v) { return v ? std::optional(bits(*v)) : std::nullopt; };
+    const LogStatistics& a = split.statistics;
+    const LogStatistics& b = serial.statistics;
+    EXPECT_EQ(bits(split.duration_s), bits(serial.duration_s));
+    for (const auto& [got, want, what] : {std::tuple{a.total_in, b.total_in, "total_in"},
+                                          {a.total_out, b.total_out, "total_out"},
+                                          {a.net_balance, b.net_balance, "net_balance"},
+                                          {a.max_pos, b.max_pos, "max_pos"},
+                                          {a.min_neg, b.min_neg, "min_neg"},
+                                          {a.avg_pos, b.avg_pos, "avg_pos"},
+                                          {a.avg_neg, b.avg_neg, "avg_neg"}})
+        EXPECT_EQ(bits(got), bits(want)) << what;
+    EXPECT_EQ(optional_bits(a.temp_min), optional_bits(b.temp_min));
+    EXPECT_EQ(optional_bits(a.temp_max), optional_bits(b.temp_max));
+    EXPECT_EQ(optional_bits(a.temp_mean), optional_bits(b.temp_mean));
+}
+
+// Rows [first, end) of `table` with every reading missing: no current, no temperature, no stamp.
+LogTable with_blank_rows(const LogTable& table, std::size_t first, std::size_t end) {
+    std::vector<double> current(table.current_A().begin(), table.current_A().end());
+    std::vector<double> temperature(table.temperature_C().begin(), table.temperature_C().end());
+    const std::span<const double> stamps = table.numeric(columns::timestamp_ms);
+    std::vector<double> stamp(stamps.begin(), stamps.end());
+    for (std::size_t row = first; row < std::min(end, current.size()); ++row) {
+        current[row] = temperature[row] = nan;
+        if (!stamp.empty()) stamp[row] = nan;
+    }
+    LogTable out;
+    TextColumn labels;
+    for (std::size_t i = 0; i < current.size(); ++i) labels.push_back("x");
+    out.add_column(std::string(columns::elapsed_hms), std::move(labels));
+    out.add_column(std::string(columns::current_A), std::move(current));
+    out.add_column(std::string(columns::temperature_C), std::move(temperature));
+    if (!stamp.empty()) out.add_column(std::string(columns::timestamp_ms), std::move(stamp));
+    return out;
+}
+
+TEST(StatisticsIndexSplitTest, TwoHalvesOnTwoCoresAnswerBitForBitAsOne) {
+    // Four blocks split after the second, at row `border`.
+    constexpr std::size_t border = 2 * statistics_block_rows;
+    std::mt19937_64 random(13);
+    const LogTable stamped = random_table(2 * border, true, random);
+    const struct {
+        const char* name;
+        LogTable table;
+    } cases[] = {
+        {"empty", random_table(0, true, random)},
+        {"one row", random_table(1, true, random)},
+        {"a block and a row: the second half holds one row", random_table(statistics_block_rows + 1, true, random)},
+        {"a blank first half", with_blank_rows(stamped, 0, border)},
+        {"a blank second half", with_blank_rows(stamped, border, 2 * border)},
+        {"blank rows across the border", with_blank_rows(stamped, border - 3, border + 3)},
+        {"one second a row, an overflow code", random_table(2 * border, false, random, true)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StatisticsIndex split;
+        split.split_from(0);
+        split.extend(c.table);
+        const StatisticsIndex serial(c.table);
+        for (const auto& [first, end] : ranges_around(c.table.row_count(), border, random)) {
+            SCOPED_TRACE("rows " + std::to_string(first) + ".." + std::to_string(end));
+            expect_bit_for_bit(split.statistics(first, end), serial.statistics(first, end));
+            expect_same(split.statistics(first, end), compute_range_statistics(c.table, first, end));
             if (::testing::Test::HasFailure()) return;
         }
     }

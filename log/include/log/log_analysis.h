@@ -81,6 +81,9 @@ struct LogAnalysis {
     LogQuality quality;
 };
 
+// From this many rows on, analyse_log shares its passes among the cores.
+inline constexpr std::size_t analysis_parallel_rows = 1'000'000;
+
 // Rows shorter than this, merged into their neighbours, do not make a phase of their own.
 inline constexpr double min_phase_seconds = 60.0;
 
@@ -88,8 +91,9 @@ inline constexpr double min_phase_seconds = 60.0;
 // rows; none gives no phases). Currents and intervals are those of the summary:
 // a missing current counts as 0, intervals as RowIntervals gives them. Linear
 // in the rows: three passes over them, and work in proportion to the runs for
-// merging.
-LogAnalysis analyse_log(const LogTable& table);
+// merging. From `parallel_rows` rows on, the passes are cut into shares of
+// rows on all cores; the figures are bit for bit those of the serial passes.
+LogAnalysis analyse_log(const LogTable& table, std::size_t parallel_rows = analysis_parallel_rows);
 
 // The cycles of a list of phases in row order, as analyse_log finds them.
 std::vector<LogCycle> find_cycles(const std::vector<LogPhase>& phases);

@@ -49,8 +49,13 @@ RangeStatistics compute_range_statistics(const LogTable& table, std::size_t firs
 // of one pass over all the rows added, in the order they were added.
 class StatisticsAccumulator {
 public:
-    // Adds rows [first, end) of `table` (end clamped to its row count), each with its own interval.
-    void add_rows(const LogTable& table, std::size_t first, std::size_t end);
+    // From this many rows added at once, the temperatures are summed on a second thread.
+    static constexpr std::size_t second_thread_rows = std::size_t{1} << 18;
+
+    // Adds rows [first, end) of `table` (end clamped to its row count), each
+    // with its own interval; the figures are bit for bit the same on one thread or two.
+    void add_rows(const LogTable& table, std::size_t first, std::size_t end,
+                  std::size_t second_thread_from = second_thread_rows);
     RangeStatistics result() const;
     // Rows added so far.
     std::size_t rows() const noexcept { return rows_; }

@@ -41,6 +41,9 @@ class BlockTree {
 public:
     std::size_t size() const noexcept { return rows_; }
 
+    // From this many new blocks on, grow reads them in two halves on two cores.
+    void split_from(std::size_t blocks) noexcept { split_from_blocks_ = blocks; }
+
     // Forgets the rows from `rows` on; the next grow summarises them again.
     void truncate(std::size_t rows) noexcept { rows_ = std::min(rows_, rows); }
 
@@ -62,7 +65,7 @@ public:
                 levels_[0][block] =
                     read(block * BlockRows, std::min(rows, (block + 1) * BlockRows));
         };
-        if (blocks > dirty + parallel_blocks) {
+        if (blocks - dirty >= split_from_blocks_ && blocks > dirty) {
             const std::size_t middle = dirty + (blocks - dirty) / 2;
             std::future<void> later = std::async(std::launch::async, summarise, middle, blocks);
             summarise(dirty, middle);
@@ -119,6 +122,7 @@ public:
 private:
     std::vector<std::vector<Summary>> levels_;  // [0] one per block, each above one per range_fanout below
     std::size_t rows_ = 0;
+    std::size_t split_from_blocks_ = parallel_blocks + 1;
 };
 
 struct SeriesSummary {
@@ -178,6 +182,8 @@ public:
 
     std::size_t size() const noexcept { return values_.size(); }
     const SeriesValues& values() const noexcept { return values_; }
+    // From this many new blocks on, extend reads them on two cores (more than parallel_blocks by default).
+    void split_from(std::size_t blocks) noexcept { tree_.split_from(blocks); }
 
     // Rows [first, end), end clamped to size(); O(log n).
     SeriesRange range(std::size_t first, std::size_t end) const;
@@ -257,6 +263,8 @@ public:
     void extend(const LogTable& table);
 
     std::size_t size() const noexcept { return tree_.size(); }
+    // From this many new blocks on, extend reads them on two cores (more than parallel_blocks by default).
+    void split_from(std::size_t blocks) noexcept { tree_.split_from(blocks); }
 
     // Rows [first, end), end clamped to the rows indexed; agrees with
     // compute_range_statistics to rounding.

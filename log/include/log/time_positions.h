@@ -100,6 +100,13 @@ struct TimePositions {
     }
 };
 
+// From `from_rows` rows on, the positions are worked out in two halves of the
+// rows, or in `label_shares` shares of the labels' hashes (0: one per core).
+struct PositionsSplit {
+    std::size_t from_rows = 1'000'000;
+    std::size_t label_shares = 0;
+};
+
 // A range of rows [first, end).
 struct RowRange {
     std::size_t first = 0;
@@ -120,7 +127,8 @@ std::int64_t hms_seconds(std::string_view label) noexcept;
 // belongs to the row before it (so a gap in the time column does not pull the
 // curve back to an earlier position); missing cells at the very start read as
 // the empty label. Labels that are not H:MM:SS (plain numbers, dates, ...) are
-// treated as text like any other.
-TimePositions compute_time_positions(const TextColumn& elapsed);
+// treated as text like any other. `split` says when the work is shared among
+// the cores; the positions and labels are the same either way.
+TimePositions compute_time_positions(const TextColumn& elapsed, const PositionsSplit& split = {});
 
 }  // namespace logview
