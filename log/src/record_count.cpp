@@ -395,7 +395,7 @@ RecordCount count_records(const LogSource& source, std::size_t rows_per_chunk, s
             RecordCount joined = counter.finish();
             if (counted_alike(joined, rows_per_chunk)) return joined;
             // Never expected: the halves disagree, so the text is counted again in one pass.
-            Counter again(source, bom ? 3 : 0, rows_per_chunk);
+            Counter again(source, bom ? 3 : 0, rows_per_chunk, dialect);
             feed_range(again, source, 0, to_the_end);
             return again.finish();
         }
