@@ -1,6 +1,8 @@
 #include "time_ticker.h"
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "chart_look.h"
 
@@ -35,7 +37,16 @@ double TimeTicker::getTickStep(const QCPRange& range) { return major_tick_step(r
 int TimeTicker::getSubTickCount(double) { return look::minor_ticks_per_interval; }
 
 QString TimeTicker::getTickLabel(double tick, const QLocale&, QChar, int) {
-    return QString::fromStdString(labels_->label_near(tick));
+    const TimeLabels& labels = *labels_;
+    if (labels.empty() || !std::isfinite(tick)) return {};
+    // Tick values are computed in floating point: allow for rounding at the ends.
+    constexpr double end_tolerance = 1e-9;
+    const double last = static_cast<double>(labels.size() - 1);
+    if (tick < -end_tolerance || tick > last + end_tolerance) return {};
+    const std::string label = labels[static_cast<std::size_t>(std::round(std::clamp(tick, 0.0, last)))];
+    if (label.size() > look::cached_tick_label_bytes && plot_ && plot_->plottingHints().testFlag(QCP::phCacheLabels))
+        plot_->setPlottingHint(QCP::phCacheLabels, false);  // takes effect in this replot, which draws after the ticks
+    return QString::fromStdString(label);
 }
 
 }  // namespace logview::chart
