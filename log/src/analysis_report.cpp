@@ -21,11 +21,12 @@ std::string fixed(double value, int decimals) { return format_fixed(value, decim
 std::string shown(double value, int decimals) { return std::isfinite(value) ? fixed(value, decimals) : "—"; }
 std::string shown(const std::optional<double>& value, int decimals) { return value ? shown(*value, decimals) : "—"; }
 
-// Whole seconds as H:MM:SS, hours without a limit.
+// Seconds rounded to the nearest whole one as H:MM:SS, hours without a limit:
+// a phase of 599.99 s reads 0:10:00, as a reader would say it.
 std::string hours_minutes_seconds(double seconds) {
     if (!std::isfinite(seconds) || seconds < 0) return "—";
     if (seconds >= 1e15) return integer(static_cast<std::size_t>(seconds / 3600)) + ":…";
-    const auto whole = static_cast<std::size_t>(seconds);
+    const auto whole = static_cast<std::size_t>(std::round(seconds));
     const std::size_t minutes = whole / 60 % 60, rest = whole % 60;
     return integer(whole / 3600) + ":" + (minutes < 10 ? "0" : "") + integer(minutes) + ":" + (rest < 10 ? "0" : "") +
            integer(rest);

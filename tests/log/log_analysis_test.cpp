@@ -780,7 +780,7 @@ TEST(ReportTables, ShownNumbersAsTheWindowShowsThem) {
               "Интервалы\tпо timestamp_ms\n"
               "Строк\t10\n"
               "Строк без тока\t1\n"
-              "Время без тока\t0:00:01\n"
+              "Время без тока\t0:00:02\n"
               "Строк без температуры\t10\n"
               "Строк без метки времени (интервал 0)\t2\n"
               "Шагов назад во времени\t1\n"
@@ -803,6 +803,7 @@ TEST(ReportTables, EachKindOfNumberToItsPrecision) {
     const Case cases[] = {
         {"duration", {.duration_s = 5370.005000000004}, 6, "1:29:30", "5370.005000000004"},
         {"long duration, hours unpadded", {.duration_s = 36.0 * 3600 + 61}, 6, "36:01:01", "129661"},
+        {"duration rounds to the nearest second", {.duration_s = 599.995}, 6, "0:10:00", "599.995"},
         {"charge", {.ah_out = 6.665249999999999e-05}, 8, "0.000", "6.665249999999999e-05"},
         {"current", {.mean_a = -2.8812}, 9, "-2.88", "-2.8812"},
         {"temperature", {.temp_max = 92.60101189931065}, 13, "92.6", "92.60101189931065"},
@@ -850,7 +851,7 @@ TEST(ReportLines, SummaryThenPhasesCyclesAndQuality) {
         "  • Интервалы: по timestamp_ms",
         "  • Строк: 10",
         "  • Строк без тока: 1",
-        "  • Время без тока: 0:00:01",
+        "  • Время без тока: 0:00:02",
         "  • Строк без температуры: 10",
         "  • Строк без метки времени (интервал 0): 2",
         "  • Шагов назад во времени: 1",

@@ -28,7 +28,7 @@ std::string report_json(const LogStatistics& summary, const LogAnalysis& analysi
                         const std::optional<RangeStatistics>& range = std::nullopt);
 
 // How a table writes its numbers. `shown`: as the window and the readable
-// report show them: durations as H:MM:SS (whole seconds, hours unpadded), А·ч with 3 decimals, currents with
+// report show them: durations as H:MM:SS (rounded to whole seconds, hours unpadded), А·ч with 3 decimals, currents with
 // 2, °C with 1, % with 1, other seconds with 3, "—" for a missing value or one
 // that is not finite. `exact`: the shortest text that reads back to the same
 // double, as in report_json, durations in seconds, missing values and
@@ -62,7 +62,7 @@ std::string analysis_tables(const LogAnalysis& analysis, char separator, TableNu
 // One line on the rows in view, which may be several ranges when time labels
 // go back: "Видимый участок: 1:23:45 · получено 0.123 А·ч · отдано 0.045 А·ч ·
 // чисто 0.078 А·ч · макс (+) 2.50 А · мин (−) -1.20 А · темп. 20.1…35.2 °C".
-// The duration is the sum of the rows' intervals, written H:MM:SS.
+// The duration is the sum of the rows' intervals, written H:MM:SS (rounded to whole seconds).
 std::string visible_range_line(const std::vector<RangeStatistics>& ranges);
 
 // "⚠ разрывов: 2, шагов назад: 1, без тока: 5 %" with only the nonzero items,
