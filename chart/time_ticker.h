@@ -19,8 +19,8 @@ double major_tick_step(double lower, double upper) noexcept;
 int major_tick_count(double lower, double upper) noexcept;
 
 // Major ticks on the time positions, one minor tick between two majors, and
-// the elapsed-time label of the nearest position, whole, as tick label; none
-// beyond the first and last positions. A plot given here stops caching its
+// the elapsed-time label of the nearest position, whole (up to
+// look::max_tick_label_bytes), as tick label; none beyond the first and last positions. A plot given here stops caching its
 // tick labels as pictures once a label longer than look::cached_tick_label_bytes
 // is shown: a picture of a long rotated label can take gigabytes, its text not.
 class TimeTicker : public QCPAxisTicker {

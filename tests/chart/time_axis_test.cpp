@@ -277,6 +277,17 @@ TEST(TimeTickerTest, LongLabelsAreTickTextWhole) {
         EXPECT_EQ(tick_labels[1], QString::fromStdString(c.label));
         EXPECT_EQ(plot.plottingHints().testFlag(QCP::phCacheLabels), c.caching);
     }
+
+    // Past 4 KiB only a damaged log's label, a whole file read as one cell: cut there, whole characters only.
+    auto labels = std::make_shared<TimeLabels>();
+    labels->push_back("0:00:00");
+    labels->push_back(std::string(4095, 'x') + "дд" + std::string(1 << 20, 'y'));
+    TimeTicker ticker(labels);
+    QVector<double> ticks;
+    QVector<QString> tick_labels;
+    ticker.generate(QCPRange(0, 1), QLocale::c(), 'g', 6, ticks, nullptr, &tick_labels);
+    ASSERT_EQ(tick_labels.size(), 2);
+    EXPECT_EQ(tick_labels[1], QString(4095, QLatin1Char('x')) + QStringLiteral("…"));
 }
 
 // The views the chart opens with for logs of several lengths, and a zoom into a few positions.
