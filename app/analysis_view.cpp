@@ -14,36 +14,72 @@
 #include <QLabel>
 #include <QToolBar>
 
+#include <exception>
+#include <new>
+
 namespace logview {
 void App::analyse_shown_log() {
-    analysis_ = analyse_log(*last_df_);
-    const std::string warning = quality_warning(analysis_->quality);
-    quality_warning_ = qt_text(warning);
-
     auto* tools = static_cast<QToolBar*>(toolbar_);
     auto* phases = new QAction(QStringLiteral("Фазы"), tools);
-    // Among the tools, before the space that holds the readout.
+    // Among the tools, before the space that ends them.
     tools->insertAction(tools->findChild<QAction*>(QStringLiteral("tools_end")), phases);
     phases->setObjectName("phases_action");
     phases->setToolTip(QStringLiteral("Фазы заряда и разряда, циклы и качество журнала"));
     QObject::connect(phases, &QAction::triggered, tools, [this] { show_phases(); });
-
     QObject::connect(canvas_widget_, &chart::LogChart::visible_range_changed, range_line_,
                      [this] { update_range_line(); });
     range_line_->show();
+
+    // The chart is shown and the load has succeeded: a failure here is the analysis's own.
+    QString failure;
+    try {
+        run_hook(ViewStep::analysis);
+        analysis_ = analyse_log(*last_df_);
+        quality_warning_ = qt_text(quality_warning(analysis_->quality));
+    } catch (const std::bad_alloc&) {
+        failure = QStringLiteral("не хватает памяти");
+    } catch (const std::exception& raised) {
+        failure = QString::fromUtf8(raised.what());
+    } catch (...) {
+        failure = QStringLiteral("неизвестный сбой");
+    }
+    const QString shown_name = QFileInfo(log_name_).fileName();
+    if (!failure.isEmpty()) {
+        analysis_.reset();
+        quality_warning_ = QStringLiteral("⚠ фазы не найдены: ") + failure;
+        phases->setEnabled(false);
+        phases->setToolTip(QStringLiteral("Фазы не найдены: ") + failure);
+        if (phases_window_) phases_window_->show_failure(failure, shown_name);
+    } else if (phases_window_) {
+        phases_window_->show_analysis(*analysis_, shown_name);
+    }
     update_range_line();
-    if (phases_window_) phases_window_->show_analysis(*analysis_, QFileInfo(log_name_).fileName());
 }
+
+namespace {
+
+// The text with its spaces made non-breaking except after the items'
+// separators, so that a line that wraps breaks between items, never inside one.
+QString breaking_between_items(const QString& text) {
+    constexpr QChar no_break(0x00A0);
+    QString out = text;
+    out.replace(QLatin1Char(' '), no_break);
+    for (const QString& separator : {QStringLiteral("·"), QStringLiteral(",")})
+        out.replace(separator + no_break, separator + QLatin1Char(' '));
+    return out;
+}
+
+}  // namespace
 
 void App::update_range_line() {
     if (!canvas_widget_) return;
     std::vector<RangeStatistics> ranges;
     for (const RowRange& rows : canvas_widget_->visible_rows())
         ranges.push_back(canvas_widget_->range_statistics(rows.first, rows.end));
-    QString text = qt_text(visible_range_line(ranges));
-    if (!quality_warning_.isEmpty()) text += QStringLiteral("   ") + quality_warning_;
+    QString text = breaking_between_items(qt_text(visible_range_line(ranges)));
+    if (!quality_warning_.isEmpty()) text += QStringLiteral(" \u00A0 ") + breaking_between_items(quality_warning_);
     range_line_->setText(text);
-    range_line_->setToolTip(text);  // whole, where the pane cuts it
+    range_line_->setToolTip(text);
 }
 
 void App::show_phases() {

@@ -76,8 +76,10 @@ QComboBox* make_color_list(QWidget* parent, const Palette& palette, const QStrin
     list->setEditable(false);  // the user chooses; typing a name is not possible
     for (const PaletteEntry& entry : palette) list->addItem(entry.name);
     list->setCurrentIndex(list->findText(selected));
+    // That many characters, all the entries being shorter; the entries have no
+    // icons, and unlike ...WithIcon this policy keeps no room for one.
     list->setMinimumContentsLength(look::list_width_chars);
-    list->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    list->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     return list;
 }
 
@@ -211,13 +213,26 @@ void App::build_main_area() {
     canvas_container_ = make_frame(plot_frame_, look::pane_bg, QFrame::Panel | QFrame::Raised);
     bare(new QVBoxLayout(canvas_container_));
     add_with_gaps(*plot_cell, canvas_container_, look::canvas_container_gaps, 1);
-    // Under the chart and its toolbar, outside their framed box, which keeps just the two.
+    // Under the chart and its toolbar, outside their framed box, which keeps
+    // just the two: the data cursor's readout on a line of its own, always one
+    // line high so that the chart does not move as the pointer comes and goes.
+    readout_line_ = new QLabel(plot_frame_);
+    readout_line_->setObjectName("readout_line");
+    readout_line_->setTextFormat(Qt::PlainText);
+    readout_line_->setContentsMargins(look::range_line_margins);
+    readout_line_->setMinimumHeight(readout_line_->fontMetrics().height() + look::range_line_margins.top() +
+                                    look::range_line_margins.bottom());
+    readout_line_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    readout_line_->hide();  // with the first chart
+    plot_cell->addWidget(readout_line_);
+    // Then the figures of the rows in view: a line that wraps between its
+    // items, never inside one, rather than widening the chart's pane.
     range_line_ = new QLabel(plot_frame_);
     range_line_->setObjectName("range_line");
     range_line_->setTextFormat(Qt::PlainText);
     range_line_->setContentsMargins(look::range_line_margins);
-    // A long line is cut at the pane's edge rather than widening the chart's pane.
-    range_line_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    range_line_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    range_line_->setWordWrap(true);
     range_line_->hide();  // with the first chart
     plot_cell->addWidget(range_line_);
 

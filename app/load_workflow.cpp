@@ -1,5 +1,6 @@
 // The load button's workflow: file dialog, reading with progress, checks,
-// then the summary and chart phases; every failure ends in one error box.
+// then the summary and chart phases; every failure up to the chart shown ends
+// in one error box.
 #include "app/app.h"
 
 #include "app/desktop.h"
@@ -53,9 +54,10 @@ void App::load_log(const std::filesystem::path& path) {
     last_folder_ = folder_of(path);
     // Goes when the function returns, after any box below: the bar stays up while a box is open.
     const ProgressBarShown shown(*this);
+    bool chart_shown = false;
     std::optional<LoadFailure> failure;
     try {
-        load_in_failure_scope(path);
+        chart_shown = load_in_failure_scope(path);
     } catch (const LoadFailure& raised) {
         failure = raised;
     } catch (const std::exception& raised) {
@@ -68,9 +70,14 @@ void App::load_log(const std::filesystem::path& path) {
         failure.emplace("InternalError", "неизвестный сбой при загрузке '" + path.string() + "'");
     }
     if (failure) desktop_.show_error(root_, error_title, qt_text(load_failure_text(*failure)));
+    // A load that has shown its chart has succeeded: what follows reports its own failures in its own place.
+    if (chart_shown) {
+        analyse_shown_log();
+        set_up_following(path);
+    }
 }
 
-void App::load_in_failure_scope(const std::filesystem::path& path) {
+bool App::load_in_failure_scope(const std::filesystem::path& path) {
     LogTable table = read_log(path, [this](double percent) {
         set_progress(percent);
         process_idle_work();
@@ -79,27 +86,36 @@ void App::load_in_failure_scope(const std::filesystem::path& path) {
     // Expected conditions, not failures: their own boxes, nothing else changes.
     if (const auto missing = missing_columns(table); !missing.empty()) {
         desktop_.show_error(root_, error_title, qt_text(missing_columns_message(missing)));
-        return;
+        return false;
     }
     if (table.row_count() == 0) {
         desktop_.show_warning(root_, QStringLiteral("⚠️"), qt_text(empty_log_message));
-        return;
+        return false;
     }
 
     set_ma_type(SmoothingMode::Off);
-    // The chart on screen reads the table it was drawn from: it lets go before that table does.
-    if (canvas_widget_) canvas_widget_->release_table();
+    // The chart on screen shares its own table: it stays whole whatever becomes of this load.
     positions_.reset();
-    last_df_ = std::move(table);
+    last_df_ = std::make_shared<LogTable>(std::move(table));
     log_name_ = qt_path(path);
     analysis_.reset();
     run_hook(ViewStep::summary);
     label_stats_->setText(statistics_summary(*last_df_));
     run_hook(ViewStep::build_chart);
-    install_chart(chart::build_chart(*last_df_, shown_series(), selected_colors()));
+    install_chart(chart::build_chart(last_df_, shown_series(), selected_colors()));
     positions_ = canvas_widget_->series().positions;
-    analyse_shown_log();
-    follower_->attach(*static_cast<QToolBar*>(toolbar_), path);
+    return true;
+}
+
+void App::set_up_following(const std::filesystem::path& path) {
+    try {
+        run_hook(ViewStep::follow_setup);
+        follower_->attach(*static_cast<QToolBar*>(toolbar_), path);
+    } catch (const std::exception& raised) {
+        follower_->show_unavailable(path, QString::fromUtf8(raised.what()));
+    } catch (...) {
+        follower_->show_unavailable(path, QStringLiteral("неизвестный сбой"));
+    }
 }
 
 chart::SaveDialogs App::save_dialogs() {
@@ -144,6 +160,9 @@ void App::install_chart(std::unique_ptr<chart::LogChart> figure) {
     tools->show();
 
     figure->set_document_name(QFileInfo(log_name_).fileName());
+    readout_line_->clear();
+    readout_line_->show();
+    QObject::connect(figure.get(), &chart::LogChart::readout_changed, readout_line_, &QLabel::setText);
     canvas_widget_ = figure.release();
     toolbar_ = tools.release();
 }

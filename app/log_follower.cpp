@@ -9,10 +9,8 @@
 #include "qt_text.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QBoxLayout>
 #include <QFileInfo>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QToolBar>
@@ -31,6 +29,7 @@ LogFollower::LogFollower(App& app) : QObject(app.root()), app_(app) {
     row->addWidget(notice_label_, 1);
     row->addWidget(btn_reload_, 0);
     notice_->hide();
+    // Between the chart's box and the lines under it.
     static_cast<QBoxLayout*>(app.plot_frame()->layout())->insertWidget(1, notice_);
     connect(btn_reload_, &QPushButton::clicked, this, [this] {
         if (!path_.empty()) app_.load_log(path_);
@@ -40,8 +39,7 @@ LogFollower::LogFollower(App& app) : QObject(app.root()), app_(app) {
     connect(&piece_timer_, &QTimer::timeout, this, &LogFollower::pump);
     show_timer_.setSingleShot(true);
     connect(&show_timer_, &QTimer::timeout, this, &LogFollower::show_pending);
-    // F with the pointer over the chart, whichever widget has the focus.
-    qApp->installEventFilter(this);
+    // F over the chart is one of the chart toolbar's keys, which toggles this action.
 }
 
 LogFollower::~LogFollower() { stop(); }
@@ -51,7 +49,7 @@ void LogFollower::attach(QToolBar& toolbar, const std::filesystem::path& path) {
     notice_->hide();
     path_ = path;
     action_ = new QAction(QStringLiteral("Следить за файлом"), &toolbar);
-    // Among the tools, before the space that holds the readout.
+    // Among the tools, before the space that ends them.
     toolbar.insertAction(toolbar.findChild<QAction*>(QStringLiteral("tools_end")), action_);
     action_->setObjectName("follow_action");
     action_->setCheckable(true);
@@ -62,18 +60,11 @@ void LogFollower::attach(QToolBar& toolbar, const std::filesystem::path& path) {
     connect(action_, &QAction::toggled, this, &LogFollower::set_following);
 }
 
-bool LogFollower::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress && action_ && app_.canvas_widget() && app_.canvas_widget()->underMouse()) {
-        const auto* key = static_cast<QKeyEvent*>(event);
-        auto* widget = qobject_cast<QWidget*>(watched);
-        if (key->key() == Qt::Key_F && key->modifiers() == Qt::NoModifier && widget &&
-            widget->window() == app_.root()->window() && !app_.canvas_widget()->isAncestorOf(widget) &&
-            widget != app_.canvas_widget()) {
-            action_->toggle();
-            return true;
-        }
-    }
-    return QObject::eventFilter(watched, event);
+void LogFollower::show_unavailable(const std::filesystem::path& path, const QString& why) {
+    stop();
+    path_ = path;
+    notice_label_->setText(QStringLiteral("Слежение за файлом недоступно: ") + why);
+    notice_->show();
 }
 
 void LogFollower::set_following(bool on) {
@@ -90,6 +81,11 @@ void LogFollower::set_following(bool on) {
 void LogFollower::start() {
     notice_->hide();
     if (!app_.last_df_ || !app_.canvas_widget_) return;
+    // After a load that failed the chart still shows the log before, which is not the one remembered.
+    if (app_.canvas_widget_->table() != app_.last_df_) {
+        end(QStringLiteral("на графике прежний журнал, а загружен другой; загрузите журнал заново"));
+        return;
+    }
     try {
         follow_ = std::make_unique<LogFollow>(path_, *app_.last_df_);
         // None after a chart phase that failed: found here, as a restyle would.
@@ -181,7 +177,7 @@ void LogFollower::show_pending() {
     if (first_changed < summary_.rows()) summary_ = {};  // a row read again: its sums cannot be taken back
     summary_.add_rows(table, summary_.rows(), table.row_count());
     app_.label_stats_->setText(QString::fromStdString(join_lines(format_statistics(summary_.result().statistics))));
-    if (app_.canvas_widget_) app_.canvas_widget_->append_rows(table, app_.shown_series(), first_changed);
+    if (app_.canvas_widget_) app_.canvas_widget_->append_rows(app_.last_df_, app_.shown_series(), first_changed);
     phases_stale_ = true;
     if (app_.phases_window_ && app_.phases_window_->isVisible() && since_phases_.elapsed() >= phases_gap_ms)
         refresh_phases();

@@ -45,6 +45,9 @@ public:
 
     // A log was loaded from `path` and its chart shown with `toolbar`: the toggle goes there, off.
     void attach(QToolBar& toolbar, const std::filesystem::path& path);
+    // The toggle could not be set up for the log loaded from `path`: the notice
+    // under the chart says why, with "Загрузить заново".
+    void show_unavailable(const std::filesystem::path& path, const QString& why);
     // Stops following at once, without a notice (another load, the toggle turned off).
     void stop();
 
@@ -61,9 +64,6 @@ public:
     // Reads what was appended, piece after piece until the end, and shows it
     // now: what the watch and its timers do, for tests and the bench.
     void look_now();
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void set_following(bool on);

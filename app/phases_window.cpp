@@ -34,9 +34,12 @@ void fill(QTableWidget& table, const TextTable& cells) {
     for (const std::string& name : cells.header) header << qt_text(name);
     table.setHorizontalHeaderLabels(header);
     for (std::size_t row = 0; row < cells.rows.size(); ++row)
-        for (std::size_t column = 0; column < cells.rows[row].size(); ++column)
-            table.setItem(static_cast<int>(row), static_cast<int>(column),
-                          new QTableWidgetItem(qt_text(cells.rows[row][column])));
+        for (std::size_t column = 0; column < cells.rows[row].size(); ++column) {
+            auto* item = new QTableWidgetItem(qt_text(cells.rows[row][column]));
+            const bool number = column < cells.numeric.size() && cells.numeric[column];
+            item->setTextAlignment(Qt::AlignVCenter | (number ? Qt::AlignRight : Qt::AlignLeft));
+            table.setItem(static_cast<int>(row), static_cast<int>(column), item);
+        }
     table.resizeColumnsToContents();
 }
 
@@ -56,6 +59,12 @@ PhasesWindow::PhasesWindow(Desktop& desktop, QString& folder, QWidget* parent)
     setWindowTitle(QStringLiteral("Фазы и циклы"));
     resize(1000, 640);
     auto* column = new QVBoxLayout(this);
+    failure_ = new QLabel(this);
+    failure_->setObjectName("analysis_failure");
+    failure_->setTextFormat(Qt::PlainText);
+    failure_->setWordWrap(true);
+    failure_->hide();
+    column->addWidget(failure_);
     phases_ = make_table(this);
     cycles_ = make_table(this);
     quality_ = make_table(this);
@@ -85,15 +94,23 @@ PhasesWindow::PhasesWindow(Desktop& desktop, QString& folder, QWidget* parent)
 void PhasesWindow::show_analysis(const LogAnalysis& analysis, const QString& log_name) {
     analysis_ = analysis;
     log_name_ = log_name;
+    failure_->hide();
     setWindowTitle(QStringLiteral("Фазы и циклы — %1").arg(log_name));
-    const AnalysisTables tables = analysis_table_cells(analysis_);
+    const AnalysisTables tables = analysis_table_cells(analysis_, TableNumbers::shown);
     fill(*phases_, tables.phases);
     fill(*cycles_, tables.cycles);
     fill(*quality_, tables.quality);
 }
 
+void PhasesWindow::show_failure(const QString& why, const QString& log_name) {
+    show_analysis(LogAnalysis{}, log_name);
+    failure_->setText(QStringLiteral("⚠ Фазы не найдены: ") + why);
+    failure_->show();
+}
+
 void PhasesWindow::copy_tables() const {
-    QGuiApplication::clipboard()->setText(qt_text(analysis_tables(analysis_, '\t')));
+    // What the window shows, cell for cell.
+    QGuiApplication::clipboard()->setText(qt_text(analysis_tables(analysis_, '\t', TableNumbers::shown)));
 }
 
 void PhasesWindow::save_tables() {
@@ -103,7 +120,8 @@ void PhasesWindow::save_tables() {
     if (!path) return;
     const QString file_name = qt_path(*path);
     QFile file(file_name);
-    const QByteArray bytes = QByteArray::fromStdString(analysis_tables(analysis_, ','));
+    // Full precision for other programs; the headers say rows are numbered from 0.
+    const QByteArray bytes = QByteArray::fromStdString(analysis_tables(analysis_, ',', TableNumbers::exact));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() ||
         !file.flush()) {
         desktop_.show_error(this, QStringLiteral("❌ Ошибка"),

@@ -16,9 +16,11 @@ namespace logview {
 class Desktop;
 
 // The phases, the cycles and the quality report of the log shown, in a window
-// of their own beside the main one (not modal). "Копировать" puts the three
-// tables on the clipboard as tab-separated text, "Сохранить CSV…" writes them
-// to a file; a double click on a phase asks for the chart to show it.
+// of their own beside the main one (not modal), numbers written for reading and
+// right-aligned. "Копировать" puts the three tables on the clipboard as
+// tab-separated text, as shown; "Сохранить CSV…" writes them to a file with
+// every number in full precision; a double click on a phase asks for the
+// chart to show it.
 class PhasesWindow final : public QWidget {
     Q_OBJECT
 public:
@@ -27,6 +29,10 @@ public:
 
     // Shows the analysis of the log named `log_name` in place of the one before.
     void show_analysis(const LogAnalysis& analysis, const QString& log_name);
+    // The analysis of the log named `log_name` failed: empty tables and the reason above them.
+    void show_failure(const QString& why, const QString& log_name);
+    // The reason the last analysis failed; hidden when it succeeded.
+    QLabel* failure_label() const noexcept { return failure_; }
     const LogAnalysis& analysis() const noexcept { return analysis_; }
 
     void copy_tables() const;
@@ -48,6 +54,7 @@ private:
     QTableWidget* phases_ = nullptr;
     QTableWidget* cycles_ = nullptr;
     QTableWidget* quality_ = nullptr;
+    QLabel* failure_ = nullptr;
 };
 
 }  // namespace logview

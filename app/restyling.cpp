@@ -11,16 +11,16 @@ void App::on_color_change() {
 void App::apply_ma_filter() {
     if (!last_df_) return;
     try {
-        _redraw_with_ma(*last_df_, shown_series());
+        _redraw_with_ma(last_df_, shown_series());
     } catch (...) {
         // A failed restyle only ends this handler: nothing to tell the user, the window goes on.
     }
 }
 
-void App::_redraw_with_ma(const LogTable& table, const chart::ChartSeries& plot_current) {
+void App::_redraw_with_ma(std::shared_ptr<const LogTable> table, const chart::ChartSeries& plot_current) {
     if (canvas_widget_ == nullptr) return;
     run_hook(ViewStep::redraw_chart);
-    canvas_widget_->redraw(table, plot_current, selected_colors());
+    canvas_widget_->redraw(std::move(table), plot_current, selected_colors());
     positions_ = canvas_widget_->series().positions;
 }
 

@@ -2,11 +2,13 @@
 // offscreen platform, loads LOG.csv through the window's own load workflow and
 // saves a picture of the whole window, so the window can be reviewed without a
 // display ("-" for the window as it starts). Message boxes are printed to
-// standard error instead of shown; the exit status is 3 if any was.
+// standard error instead of shown; the exit status is 3 if any was. The
+// pointer is put over the chart so that the data cursor's readout shows.
 #include "app/app.h"
 #include "app/desktop.h"
 
 #include <QApplication>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QWidget>
 
@@ -65,6 +67,16 @@ int main(int argc, char** argv) {
 
     if (std::strcmp(argv[1], "-") != 0) app.load_log(argv[1]);
     QApplication::processEvents();
+    // The pointer over the middle of the current's panel: the picture shows the data cursor's readout.
+    if (app.canvas_widget() != nullptr) {
+        if (auto* canvas = app.canvas_widget()->findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+            const QPointF middle(canvas->width() / 2.0, canvas->height() / 4.0);
+            QMouseEvent move(QEvent::MouseMove, middle, canvas->mapToGlobal(middle), Qt::NoButton, Qt::NoButton,
+                             Qt::NoModifier);
+            QApplication::sendEvent(canvas, &move);
+            QApplication::processEvents();
+        }
+    }
 
     if (!root.grab().save(out, "PNG")) {
         std::fprintf(stderr, "cannot write %s\n", argv[2]);

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <array>
+#include <cstddef>
 
 namespace logview::chart::look {
 
@@ -64,6 +65,11 @@ inline constexpr int max_major_intervals = 12;
 inline constexpr std::array<double, 5> major_step_mantissas{1, 2, 2.5, 5, 10};
 inline constexpr int minor_ticks_per_interval = 1;
 inline constexpr double tick_label_rotation_deg = -45;  // counter-clockwise: text rises to the right
+// Tick labels up to this many bytes are cached as pictures; a longer one turns the cache off.
+inline constexpr std::size_t cached_tick_label_bytes = 64;
+// Time labels are tick text whole up to this many bytes, far more than any axis shows; only a
+// damaged log's label (a whole file read as one cell) is longer, and is cut there, ending in "…".
+inline constexpr std::size_t max_tick_label_bytes = 4096;
 
 // Data cursor: a thin line across both panels
 inline const QColor cursor_color{90, 90, 90, 160};

@@ -68,13 +68,13 @@ ReducedFor reduced_for(QCPAxisRect* panel) {
 }  // namespace
 
 struct LogChart::State {
-    const LogTable* table = nullptr;
+    std::shared_ptr<const LogTable> table;
     ChartSeries series;
     ChartColors colors;
     SeriesIndex current_index;
     SeriesIndex temperature_index;
     CurrentExtremes current_extremes;
-    std::size_t extremes_rows = 0;  // of the table they were found in; 0 once it is released
+    std::size_t extremes_rows = 0;  // of the table they were found in
     std::optional<TemperatureExtremes> temperature_extremes;
     QCPAbstractPlottable* current_curve = nullptr;
     QCPAbstractPlottable* temperature_curve = nullptr;  // null without temperatures
@@ -97,7 +97,15 @@ std::shared_ptr<const TimePositions> time_positions_of(const LogTable& table) {
 
 ChartSeries unsmoothed_series(const LogTable& table) { return {time_positions_of(table), 0}; }
 
+std::shared_ptr<const LogTable> borrowed(const LogTable& table) {
+    return std::shared_ptr<const LogTable>(std::shared_ptr<const LogTable>(), &table);
+}
+
 LogChart::LogChart(const LogTable& table, ChartSeries series, const ChartColors& colors, QWidget* parent)
+    : LogChart(borrowed(table), std::move(series), colors, parent) {}
+
+LogChart::LogChart(std::shared_ptr<const LogTable> table, ChartSeries series, const ChartColors& colors,
+                   QWidget* parent)
     : QWidget(parent), canvas_(new ChartCanvas(this)), state_(std::make_unique<State>()) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -108,7 +116,7 @@ LogChart::LogChart(const LogTable& table, ChartSeries series, const ChartColors&
     // The figure's nominal size until a window gives it another.
     resize(canvas_->sizeHint());
     layout->activate();
-    compose(table, std::move(series), colors, true);
+    compose(std::move(table), std::move(series), colors, true);
 }
 
 LogChart::~LogChart() = default;
@@ -121,8 +129,13 @@ SeriesValues LogChart::current_curve() const noexcept { return state_->current_i
 
 const ChartColors& LogChart::colors() const noexcept { return state_->colors; }
 
-void LogChart::compose(const LogTable& table, ChartSeries series, const ChartColors& colors, bool first_drawing) {
+const std::shared_ptr<const LogTable>& LogChart::table() const noexcept { return state_->table; }
+
+void LogChart::compose(std::shared_ptr<const LogTable> shared_table, ChartSeries series, const ChartColors& colors,
+                       bool first_drawing) {
+    if (!shared_table) throw std::invalid_argument("LogChart: no table");
     State& s = *state_;
+    const LogTable& table = *shared_table;
     // Positions not given are found on another core while this one indexes the values.
     std::future<std::shared_ptr<const TimePositions>> found_positions;
     if (!series.positions)
@@ -130,7 +143,7 @@ void LogChart::compose(const LogTable& table, ChartSeries series, const ChartCol
 
     SeriesIndex current_index(SeriesValues::current(table.current_A(), series.smoothing_window));
     // A restyle of the same log keeps the temperature's index and the raw current's extremes.
-    const bool same_table = s.table == &table && s.extremes_rows == table.row_count() &&
+    const bool same_table = s.table.get() == &table && s.extremes_rows == table.row_count() &&
                             s.temperature_index.values().same_as(SeriesValues::column(table.temperature_C()));
     SeriesIndex temperature_index = same_table ? std::move(s.temperature_index) : SeriesIndex(table.temperature_C());
     CurrentExtremes extremes = s.current_extremes;
@@ -149,7 +162,7 @@ void LogChart::compose(const LogTable& table, ChartSeries series, const ChartCol
         (s.series.positions == series.positions || s.series.positions->x == series.positions->x);
     const QCPRange kept_time = time_axis(canvas_->current_panel())->range();
 
-    s.table = &table;
+    s.table = std::move(shared_table);
     s.series = std::move(series);
     s.colors = colors;
     s.statistics.reset();
@@ -183,14 +196,24 @@ void LogChart::draw_panels(bool first_drawing, double lower, double upper) {
 }
 
 void LogChart::redraw(const LogTable& table, ChartSeries series, const ChartColors& colors) {
-    compose(table, std::move(series), colors, false);
+    redraw(borrowed(table), std::move(series), colors);
+}
+
+void LogChart::redraw(std::shared_ptr<const LogTable> table, ChartSeries series, const ChartColors& colors) {
+    compose(std::move(table), std::move(series), colors, false);
     emit canvas_->recomposed();
     canvas_->replot();
 }
 
 void LogChart::append_rows(const LogTable& table, ChartSeries series, std::size_t first_changed) {
-    if (!series.positions || series.positions->x.size() != table.row_count())
+    append_rows(borrowed(table), std::move(series), first_changed);
+}
+
+void LogChart::append_rows(std::shared_ptr<const LogTable> shared_table, ChartSeries series,
+                           std::size_t first_changed) {
+    if (!shared_table || !series.positions || series.positions->x.size() != shared_table->row_count())
         throw std::invalid_argument("LogChart::append_rows: positions do not fit the table");
+    const LogTable& table = *shared_table;
     State& s = *state_;
     const std::size_t old_rows = s.current_index.size();
     first_changed = std::min(first_changed, old_rows);
@@ -200,7 +223,7 @@ void LogChart::append_rows(const LogTable& table, ChartSeries series, std::size_
 
     const bool was_graph = s.series.positions->non_decreasing;
     const CurrentExtremes old_current_extremes = s.current_extremes;
-    s.table = &table;
+    s.table = std::move(shared_table);
     s.series = std::move(series);
     const SeriesValues current = SeriesValues::current(table.current_A(), s.series.smoothing_window);
     if (current.window() == s.current_index.values().window())
@@ -307,8 +330,7 @@ void LogChart::refresh_curves(bool force) {
         curve->setAntialiased(points.size() <= static_cast<std::size_t>(columns));
         set_curve_points(*curve, points);
     };
-    // Both curves read the table: once it is released they keep their last reduction.
-    if (s.table || force) {
+    if (s.table) {
         const auto current = reduction_of(s.current_curve, s.current_index, s.current_reduced);
         const auto temperature = reduction_of(s.temperature_curve, s.temperature_index, s.temperature_reduced);
         // The two reductions read only the indexes and the axes, which stay as they are meanwhile.
@@ -352,14 +374,6 @@ RangeStatistics LogChart::range_statistics(std::size_t first, std::size_t end) c
     return s.statistics->statistics(first, end);
 }
 
-void LogChart::release_table() noexcept {
-    state_->table = nullptr;
-    state_->extremes_rows = 0;
-    state_->statistics.reset();
-    state_->current_index = SeriesIndex();
-    state_->temperature_index = SeriesIndex();
-}
-
 void LogChart::set_reduction(bool enabled) {
     state_->reduction = enabled;
     refresh_curves(true);
@@ -388,6 +402,7 @@ std::unique_ptr<QToolBar> LogChart::make_toolbar(SaveDialogs dialogs) {
     auto toolbar = std::make_unique<NavigationToolbar>(*canvas_);
     state_->toolbar = toolbar.get();
     toolbar->set_reader([this](double x) { return reading_at(x); });
+    connect(toolbar.get(), &NavigationToolbar::readout_changed, this, &LogChart::readout_changed);
     if (dialogs.choose_path) toolbar->set_save_dialogs(std::move(dialogs));
     return toolbar;
 }
@@ -395,11 +410,17 @@ std::unique_ptr<QToolBar> LogChart::make_toolbar(SaveDialogs dialogs) {
 void LogChart::set_document_name(const QString& name) { canvas_->set_document_name(name); }
 
 std::unique_ptr<LogChart> build_chart(const LogTable& table, ChartSeries series, const ChartColors& colors) {
+    return build_chart(borrowed(table), std::move(series), colors);
+}
+
+std::unique_ptr<LogChart> build_chart(std::shared_ptr<const LogTable> table, ChartSeries series,
+                                      const ChartColors& colors) {
+    const std::size_t rows = table ? table->row_count() : 0;
     try {
-        return std::make_unique<LogChart>(table, std::move(series), colors);
+        return std::make_unique<LogChart>(std::move(table), std::move(series), colors);
     } catch (const std::bad_alloc&) {
-        throw LoadFailure("MemoryError", "не хватает памяти, чтобы нарисовать график из " +
-                                             count_of(table.row_count(), rows_genitive_noun));
+        throw LoadFailure("MemoryError",
+                          "не хватает памяти, чтобы нарисовать график из " + count_of(rows, rows_genitive_noun));
     }
 }
 

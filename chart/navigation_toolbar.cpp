@@ -1,7 +1,5 @@
 #include "navigation_toolbar.h"
 
-#include <QAbstractButton>
-#include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
@@ -13,7 +11,6 @@
 #include <QTextEdit>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QLabel>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QSizePolicy>
@@ -112,12 +109,11 @@ QIcon zoom_icon() {
     });
 }
 
-// Text fields, lists and buttons keep their own keys; the chart's apply elsewhere.
-bool uses_plain_keys(const QWidget* widget) {
-    return qobject_cast<const QComboBox*>(widget) || qobject_cast<const QAbstractButton*>(widget) ||
-           qobject_cast<const QLineEdit*>(widget) || qobject_cast<const QAbstractItemView*>(widget) ||
-           qobject_cast<const QAbstractSpinBox*>(widget) || qobject_cast<const QTextEdit*>(widget) ||
-           qobject_cast<const QPlainTextEdit*>(widget);
+// Widgets that take typed text keep every key; a list or a button does not.
+bool takes_typing(const QWidget* widget) {
+    if (const auto* list = qobject_cast<const QComboBox*>(widget)) return list->isEditable();
+    return qobject_cast<const QLineEdit*>(widget) || qobject_cast<const QAbstractSpinBox*>(widget) ||
+           qobject_cast<const QTextEdit*>(widget) || qobject_cast<const QPlainTextEdit*>(widget);
 }
 
 }  // namespace
@@ -162,13 +158,11 @@ NavigationToolbar::NavigationToolbar(ChartCanvas& canvas, QWidget* parent)
     canvas.setFocusPolicy(Qt::ClickFocus);
     qApp->installEventFilter(this);
 
+    // Where the window's own tools go, before it; the readout is not in the
+    // toolbar, whose narrow window would hide it behind the overflow button.
     auto* spacer = new QWidget(this);
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     addWidget(spacer)->setObjectName("tools_end");
-    readout_ = new QLabel(this);
-    readout_->setObjectName("readout");
-    readout_->setTextInteractionFlags(Qt::NoTextInteraction);
-    addWidget(readout_);
 
     // A drag, a zoom rectangle or a wheel step has changed the view by the time
     // the event has been handled: record it just after.
@@ -273,23 +267,24 @@ bool NavigationToolbar::handle_key(int key) {
 bool NavigationToolbar::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Leave && watched == canvas_) {
         cursor_.hide();
-        readout_->clear();
+        if (!readout_.isEmpty()) emit readout_changed(readout_ = QString());
         return false;
     }
     if (event->type() != QEvent::KeyPress || !canvas_ || !watched->isWidgetType()) return false;
     const auto* key = static_cast<QKeyEvent*>(event);
     if (key->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier)) return false;  // Ctrl+O and the like
     auto* receiver = static_cast<QWidget*>(watched);
-    if (receiver->window() != canvas_->window()) return false;
+    // A dialog, a popup or another window keeps its keys.
+    if (receiver->window() != canvas_->window() || QApplication::activeModalWidget() ||
+        QApplication::activePopupWidget())
+        return false;
     // Keys reach the focus widget's parents too: act once, for the focus widget.
     if (receiver != QApplication::focusWidget() && QApplication::focusWidget() != nullptr) return false;
     const bool chart_has_focus = receiver == canvas_ || canvas_->isAncestorOf(receiver);
-    const bool pointer_over_chart = canvas_->underMouse() && !uses_plain_keys(receiver);
+    const bool pointer_over_chart = canvas_->underMouse() && !takes_typing(receiver);
     if (!chart_has_focus && !pointer_over_chart) return false;
     return handle_key(key->key());
 }
-
-QString NavigationToolbar::readout() const { return readout_->text(); }
 
 void NavigationToolbar::show_readout_at(QPointF canvas_position) {
     std::optional<CursorReading> reading;
@@ -298,13 +293,14 @@ void NavigationToolbar::show_readout_at(QPointF canvas_position) {
         if (panel && panel->rect().contains(canvas_position.toPoint()))
             reading = reader_(panel->axis(QCPAxis::atBottom)->pixelToCoord(canvas_position.x()));
     }
+    QString text;
     if (reading) {
         cursor_.show_at(reading->position);
-        readout_->setText(cursor_text(*reading));
+        text = cursor_text(*reading);
     } else {
         cursor_.hide();
-        readout_->clear();
     }
+    if (text != readout_) emit readout_changed(readout_ = text);
 }
 
 void NavigationToolbar::update_actions() {

@@ -11,14 +11,14 @@
 #include "data_cursor.h"
 
 class QAction;
-class QLabel;
 class QMouseEvent;
 class QWheelEvent;
 
 namespace logview::chart {
 
 // Home, Back and Forward through the view history, Pan, Zoom to a rectangle,
-// Save, and a readout of the time and value under the mouse pointer. The
+// Save, and a readout of the time and values under the mouse pointer, which
+// it tells (readout_changed) for the window to show where it has room. The
 // mouse wheel zooms the time axis in any mode. The toolbar outlives its canvas
 // safely: once the canvas is gone every tool does nothing.
 class NavigationToolbar : public QToolBar {
@@ -57,7 +57,8 @@ public:
     QAction* pan_action() const noexcept { return pan_; }
     QAction* zoom_action() const noexcept { return zoom_; }
     QAction* save_action() const noexcept { return save_; }
-    QString readout() const;
+    // The data cursor's text; empty while the pointer is off the panels.
+    QString readout() const { return readout_; }
     // Where the data cursor's readings come from (the chart's full data).
     void set_reader(std::function<std::optional<CursorReading>(double x)> reader) { reader_ = std::move(reader); }
     // The data cursor at a canvas pixel position: the line at the nearest time
@@ -71,9 +72,13 @@ public:
     // when `key` is one of them and was acted on.
     bool handle_key(int key);
 
+signals:
+    void readout_changed(const QString& text);
+
 protected:
     // The keys act while the chart has the focus, or while the pointer is over
-    // it and the focus is in no list, button or text field.
+    // it and the focus is not in a text field: over the chart they win over a
+    // focused list or button. Never in a dialog or another window.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -95,7 +100,7 @@ private:
     QAction* pan_ = nullptr;
     QAction* zoom_ = nullptr;
     QAction* save_ = nullptr;
-    QLabel* readout_ = nullptr;
+    QString readout_;
 };
 
 }  // namespace logview::chart

@@ -1,6 +1,9 @@
 #include "time_ticker.h"
 
+#include <algorithm>
 #include <cmath>
+#include <string>
+#include <string_view>
 
 #include "chart_look.h"
 
@@ -35,7 +38,25 @@ double TimeTicker::getTickStep(const QCPRange& range) { return major_tick_step(r
 int TimeTicker::getSubTickCount(double) { return look::minor_ticks_per_interval; }
 
 QString TimeTicker::getTickLabel(double tick, const QLocale&, QChar, int) {
-    return QString::fromStdString(labels_->label_near(tick));
+    const TimeLabels& labels = *labels_;
+    // label_near cuts a label past look::cached_tick_label_bytes before copying it (a damaged
+    // log's may be megabytes): one no longer than that is whole already.
+    std::string label = labels.label_near(tick);
+    if (label.size() <= look::cached_tick_label_bytes) return QString::fromStdString(label);
+    // A label that long is never an H:MM:SS one, so it is kept as text.
+    const double last = static_cast<double>(labels.size() - 1);
+    std::string_view whole = labels.text_at(static_cast<std::size_t>(std::round(std::clamp(tick, 0.0, last))));
+    const bool cut = whole.size() > look::max_tick_label_bytes;
+    if (cut) {
+        std::size_t end = look::max_tick_label_bytes;
+        while (end > 0 && (static_cast<unsigned char>(whole[end]) & 0xC0) == 0x80) --end;  // whole characters
+        whole = whole.substr(0, end);
+    }
+    label.assign(whole);
+    if (cut) label += "…";
+    if (plot_ && plot_->plottingHints().testFlag(QCP::phCacheLabels))
+        plot_->setPlottingHint(QCP::phCacheLabels, false);  // takes effect in this replot, which draws after the ticks
+    return QString::fromStdString(label);
 }
 
 }  // namespace logview::chart

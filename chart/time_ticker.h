@@ -2,6 +2,8 @@
 
 #include <qcustomplot.h>
 
+#include <QPointer>
+
 #include <memory>
 
 #include "log/time_positions.h"
@@ -17,10 +19,14 @@ double major_tick_step(double lower, double upper) noexcept;
 int major_tick_count(double lower, double upper) noexcept;
 
 // Major ticks on the time positions, one minor tick between two majors, and
-// the elapsed-time label of the nearest position as tick label.
+// the elapsed-time label of the nearest position, whole (up to
+// look::max_tick_label_bytes), as tick label; none beyond the first and last positions. A plot given here stops caching its
+// tick labels as pictures once a label longer than look::cached_tick_label_bytes
+// is shown: a picture of a long rotated label can take gigabytes, its text not.
 class TimeTicker : public QCPAxisTicker {
 public:
-    explicit TimeTicker(std::shared_ptr<const TimeLabels> labels) : labels_(std::move(labels)) {}
+    explicit TimeTicker(std::shared_ptr<const TimeLabels> labels, QCustomPlot* plot = nullptr)
+        : labels_(std::move(labels)), plot_(plot) {}
 
     const TimeLabels& labels() const noexcept { return *labels_; }
 
@@ -31,6 +37,7 @@ protected:
 
 private:
     std::shared_ptr<const TimeLabels> labels_;
+    QPointer<QCustomPlot> plot_;
 };
 
 }  // namespace logview::chart

@@ -10,8 +10,30 @@
 namespace logview {
 namespace {
 
+std::string integer(std::size_t value) {
+    char text[24];
+    return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
+}
+
 std::string fixed(double value, int decimals) { return format_fixed(value, decimals); }
-std::string fixed(const std::optional<double>& value, int decimals) { return value ? fixed(*value, decimals) : "—"; }
+
+// As shown to a reader: fixed-point, "—" for a value that is missing or not finite.
+std::string shown(double value, int decimals) { return std::isfinite(value) ? fixed(value, decimals) : "—"; }
+std::string shown(const std::optional<double>& value, int decimals) { return value ? shown(*value, decimals) : "—"; }
+
+// Seconds rounded to the nearest whole one as H:MM:SS, hours without a limit:
+// a phase of 599.99 s reads 0:10:00, as a reader would say it.
+std::string hours_minutes_seconds(double seconds) {
+    if (!std::isfinite(seconds) || seconds < 0) return "—";
+    if (seconds >= 1e15) return integer(static_cast<std::size_t>(seconds / 3600)) + ":…";
+    const auto whole = static_cast<std::size_t>(std::round(seconds));
+    const std::size_t minutes = whole / 60 % 60, rest = whole % 60;
+    return integer(whole / 3600) + ":" + (minutes < 10 ? "0" : "") + integer(minutes) + ":" + (rest < 10 ? "0" : "") +
+           integer(rest);
+}
+
+std::string shown_duration(double seconds) { return hours_minutes_seconds(seconds); }
+std::string shown_duration(const std::optional<double>& seconds) { return seconds ? shown_duration(*seconds) : "—"; }
 
 // The shortest text that reads back to the same double; "" when not finite.
 std::string shortest(double value) {
@@ -21,11 +43,6 @@ std::string shortest(double value) {
 }
 
 std::string shortest(const std::optional<double>& value) { return value ? shortest(*value) : std::string(); }
-
-std::string integer(std::size_t value) {
-    char text[24];
-    return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
-}
 
 std::string_view state_word(RowState state) {
     switch (state) {
@@ -54,17 +71,17 @@ std::string phase_numbers(const std::vector<std::size_t>& indexes) {
 std::string phase_line(std::size_t number, const LogPhase& p) {
     std::string line = "  " + integer(number) + ". " + std::string(state_word(p.state)) + ", строки " +
                        integer(p.first_row) + "–" + integer(p.last_row) + " (" + p.start.value_or("—") + " – " +
-                       p.end.value_or("—") + "), " + fixed(p.duration_s, 1) + " с: получено " + fixed(p.ah_in, 3) +
-                       " А·ч, отдано " + fixed(p.ah_out, 3) + " А·ч, средний ток " + fixed(p.mean_a, 3) +
-                       " А, пик " + fixed(p.peak_a, 3) + " А, темп. ";
+                       p.end.value_or("—") + "), " + shown_duration(p.duration_s) + ": получено " + shown(p.ah_in, 3) +
+                       " А·ч, отдано " + shown(p.ah_out, 3) + " А·ч, средний ток " + shown(p.mean_a, 2) + " А, пик " +
+                       shown(p.peak_a, 2) + " А, темп. ";
     if (!p.temp_start) return line + "—";
-    return line + fixed(p.temp_start, 1) + " → " + fixed(p.temp_end, 1) + " °C, макс. " + fixed(p.temp_max, 1) + " °C";
+    return line + shown(p.temp_start, 1) + " → " + shown(p.temp_end, 1) + " °C, макс. " + shown(p.temp_max, 1) + " °C";
 }
 
 std::string cycle_line(std::size_t number, const LogCycle& c) {
     return "  " + integer(number) + ". " + (c.charge_phases.size() == 1 ? "заряд: фаза " : "заряд: фазы ") +
            phase_numbers(c.charge_phases) + "; разряд: фаза " + integer(c.discharge_phase + 1) +
-           "; КПД: " + (c.efficiency_pct ? fixed(*c.efficiency_pct, 1) + " %" : "—");
+           "; КПД: " + (c.efficiency_pct ? shown(*c.efficiency_pct, 1) + " %" : "—");
 }
 
 std::vector<std::string> quality_lines(const LogQuality& q) {
@@ -72,13 +89,13 @@ std::vector<std::string> quality_lines(const LogQuality& q) {
         "  • Интервалы: " + std::string(source_words(q.interval_source)),
         "  • Строк: " + integer(q.rows),
         "  • Строк без тока: " + integer(q.missing_current_rows),
-        "  • Время без тока: " + fixed(q.time_without_current_s, 1) + " с",
+        "  • Время без тока: " + shown_duration(q.time_without_current_s),
         "  • Строк без температуры: " + integer(q.missing_temperature_rows),
         "  • Строк без метки времени (интервал 0): " + integer(q.zero_interval_rows),
         "  • Шагов назад во времени: " + integer(q.backward_steps),
-        "  • Медианный интервал: " + (q.median_interval_s ? fixed(*q.median_interval_s, 3) + " с" : "—"),
-        "  • Разрывов (интервал > 10 × медианы): " + integer(q.gaps) + ", всего " + fixed(q.gap_seconds, 1) + " с",
-        "  • Наибольший разрыв: " + (q.largest_gap_s ? fixed(*q.largest_gap_s, 1) + " с в строке " +
+        "  • Медианный интервал: " + (q.median_interval_s ? shown(*q.median_interval_s, 3) + " с" : "—"),
+        "  • Разрывов (интервал > 10 × медианы): " + integer(q.gaps) + ", всего " + shown_duration(q.gap_seconds),
+        "  • Наибольший разрыв: " + (q.largest_gap_s ? shown_duration(*q.largest_gap_s) + " в строке " +
                                                           integer(q.largest_gap_row.value_or(0))
                                                     : std::string("—")),
     };
@@ -344,48 +361,62 @@ std::string report_json(const LogStatistics& summary, const LogAnalysis& analysi
     return out;
 }
 
-AnalysisTables analysis_table_cells(const LogAnalysis& analysis) {
+AnalysisTables analysis_table_cells(const LogAnalysis& analysis, TableNumbers numbers) {
+    const bool exact = numbers == TableNumbers::exact;
+    // Each kind of number as this form writes it.
+    const auto duration = [exact](const auto& seconds) { return exact ? shortest(seconds) : shown_duration(seconds); };
+    const auto decimals = [exact](const auto& value, int places) { return exact ? shortest(value) : shown(value, places); };
+    const auto charge = [&](const auto& value) { return decimals(value, 3); };
+    const auto current = [&](const auto& value) { return decimals(value, 2); };
+    const auto temperature = [&](const auto& value) { return decimals(value, 1); };
+    const auto label = [exact](const std::optional<std::string>& text) { return text.value_or(exact ? "" : "—"); };
+    const std::string missing = exact ? "" : "—";
+    const std::string seconds_unit = exact ? ", с" : "";
+
     AnalysisTables tables;
     TextTable* table = &tables.phases;
-    table->header = {"№", "Состояние", "Первая строка", "Последняя строка", "Начало", "Конец", "Длительность, с",
-                     "Получено, А·ч", "Отдано, А·ч", "Средний ток, А", "Пиковый ток, А", "Темп. в начале, °C",
-                     "Темп. в конце, °C", "Темп. макс., °C"};
+    table->header = {"№", "Состояние", "Первая строка (от 0)", "Последняя строка (от 0)", "Начало", "Конец",
+                     "Длительность" + seconds_unit, "Получено, А·ч", "Отдано, А·ч", "Средний ток, А",
+                     "Пиковый ток, А", "Темп. в начале, °C", "Темп. в конце, °C", "Темп. макс., °C"};
+    table->numeric = {true, false, true, true, false, false, true, true, true, true, true, true, true, true};
     for (std::size_t i = 0; i < analysis.phases.size(); ++i) {
         const LogPhase& p = analysis.phases[i];
         table->rows.push_back({integer(i + 1), std::string(state_word(p.state)), integer(p.first_row),
-                               integer(p.last_row), p.start.value_or(""), p.end.value_or(""), shortest(p.duration_s),
-                               shortest(p.ah_in), shortest(p.ah_out), shortest(p.mean_a), shortest(p.peak_a),
-                               shortest(p.temp_start), shortest(p.temp_end), shortest(p.temp_max)});
+                               integer(p.last_row), label(p.start), label(p.end), duration(p.duration_s),
+                               charge(p.ah_in), charge(p.ah_out), current(p.mean_a), current(p.peak_a),
+                               temperature(p.temp_start), temperature(p.temp_end), temperature(p.temp_max)});
     }
     table = &tables.cycles;
     table->header = {"№", "Фазы заряда", "Фаза разряда", "КПД, %"};
+    table->numeric = {true, false, true, true};
     for (std::size_t i = 0; i < analysis.cycles.size(); ++i) {
         const LogCycle& c = analysis.cycles[i];
         table->rows.push_back({integer(i + 1), phase_numbers(c.charge_phases), integer(c.discharge_phase + 1),
-                               shortest(c.efficiency_pct)});
+                               decimals(c.efficiency_pct, 1)});
     }
     const LogQuality& q = analysis.quality;
     table = &tables.quality;
     table->header = {"Показатель", "Значение"};
+    table->numeric = {false, true};
     table->rows.push_back({"Интервалы", std::string(source_words(q.interval_source))});
     table->rows.push_back({"Строк", integer(q.rows)});
     table->rows.push_back({"Строк без тока", integer(q.missing_current_rows)});
-    table->rows.push_back({"Время без тока, с", shortest(q.time_without_current_s)});
+    table->rows.push_back({"Время без тока" + seconds_unit, duration(q.time_without_current_s)});
     table->rows.push_back({"Строк без температуры", integer(q.missing_temperature_rows)});
     table->rows.push_back({"Строк без метки времени (интервал 0)", integer(q.zero_interval_rows)});
     table->rows.push_back({"Шагов назад во времени", integer(q.backward_steps)});
-    table->rows.push_back({"Медианный интервал, с", shortest(q.median_interval_s)});
+    table->rows.push_back({"Медианный интервал, с", decimals(q.median_interval_s, 3)});
     table->rows.push_back({"Разрывов (интервал > 10 × медианы)", integer(q.gaps)});
-    table->rows.push_back({"Время в разрывах, с", shortest(q.gap_seconds)});
-    table->rows.push_back({"Наибольший разрыв, с", shortest(q.largest_gap_s)});
+    table->rows.push_back({"Время в разрывах" + seconds_unit, duration(q.gap_seconds)});
+    table->rows.push_back({"Наибольший разрыв" + seconds_unit, duration(q.largest_gap_s)});
     table->rows.push_back(
-        {"Строка наибольшего разрыва", q.largest_gap_row ? integer(*q.largest_gap_row) : std::string()});
+        {"Строка наибольшего разрыва (от 0)", q.largest_gap_row ? integer(*q.largest_gap_row) : missing});
     return tables;
 }
 
-std::string analysis_tables(const LogAnalysis& analysis, char separator) {
+std::string analysis_tables(const LogAnalysis& analysis, char separator, TableNumbers numbers) {
     TableWriter writer(separator);
-    const AnalysisTables tables = analysis_table_cells(analysis);
+    const AnalysisTables tables = analysis_table_cells(analysis, numbers);
     for (const TextTable* table : {&tables.phases, &tables.cycles, &tables.quality}) {
         if (table != &tables.phases) writer.blank_line();
         writer.row(table->header);
@@ -393,20 +424,6 @@ std::string analysis_tables(const LogAnalysis& analysis, char separator) {
     }
     return writer.take();
 }
-
-namespace {
-
-// Whole seconds as H:MM:SS, hours without a limit.
-std::string hours_minutes_seconds(double seconds) {
-    if (!std::isfinite(seconds) || seconds < 0) return "—";
-    if (seconds >= 1e15) return integer(static_cast<std::size_t>(seconds / 3600)) + ":…";
-    const auto whole = static_cast<std::size_t>(seconds);
-    const std::size_t minutes = whole / 60 % 60, rest = whole % 60;
-    return integer(whole / 3600) + ":" + (minutes < 10 ? "0" : "") + integer(minutes) + ":" + (rest < 10 ? "0" : "") +
-           integer(rest);
-}
-
-}  // namespace
 
 std::string visible_range_line(const std::vector<RangeStatistics>& ranges) {
     double duration = 0, charge_in = 0, charge_out = 0, largest = 0, smallest = 0;

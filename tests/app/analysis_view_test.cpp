@@ -4,8 +4,11 @@
 #include "phases_window.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
+#include <QPushButton>
 #include <QTableWidget>
+#include <QTest>
 #include <QToolBar>
 
 namespace logview::testing {
@@ -28,11 +31,70 @@ std::string cycle_log(bool with_hole) {
     return text;
 }
 
+// A log of 2000 rows a second apart by timestamp_ms, with a gap of an hour,
+// a step back in time and missing currents: every warning the line can give.
+std::string log_with_warnings() {
+    std::string text = "elapsed_hms,current_A,temperature_C,timestamp_ms\n";
+    long long stamp = 0;
+    for (int i = 0; i < 2000; ++i) {
+        stamp += i == 700 ? 3'600'000 : i == 1400 ? -5000 : 1000;
+        const int seconds = static_cast<int>(stamp / 1000);
+        const std::string current = i % 97 == 0 ? "" : (i < 1000 ? "2.3456" : "-11.25");
+        text += std::to_string(seconds / 3600) + ":" + (seconds / 60 % 60 < 10 ? "0" : "") +
+                std::to_string(seconds / 60 % 60) + ":" + (seconds % 60 < 10 ? "0" : "") + std::to_string(seconds % 60) +
+                "," + current + "," + std::to_string(20 + i % 17) + ".25," + std::to_string(stamp) + "\n";
+    }
+    return text;
+}
+
+// At the window's own size every readout is there in full: the toolbar hides
+// no tool behind its overflow button, the data cursor's readout has a line of
+// its own, and the range line wraps between its items rather than being cut.
+TEST_F(AnalysisViewTest, EveryReadoutReadableInFullAtTheWindowsOwnSize) {
+    ASSERT_EQ(root.size(), QSize(1400, 900));
+    app.load_log(write_log("warnings.csv", log_with_warnings()));
+    QApplication::processEvents();
+    QToolBar& tools = *static_cast<QToolBar*>(app.toolbar());
+    for (QAction* action : tools.actions()) {
+        if (action->isSeparator()) continue;
+        const QWidget* shown = tools.widgetForAction(action);
+        EXPECT_TRUE(shown && shown->isVisible()) << action->text().toStdString();
+    }
+    const auto* overflow = tools.findChild<QWidget*>(QStringLiteral("qt_toolbar_ext_button"));
+    EXPECT_TRUE(overflow == nullptr || !overflow->isVisible()) << "nothing behind »";
+
+    QWidget& chart = *app.canvas_widget()->findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    QTest::mouseMove(&chart, QPoint(chart.width() / 2, chart.height() / 4));
+    const QLabel& readout = *app.readout_line();
+    ASSERT_TRUE(readout.isVisible());
+    EXPECT_TRUE(readout.text().startsWith(QStringLiteral("Время: "))) << readout.text().toStdString();
+    EXPECT_TRUE(readout.text().contains(QStringLiteral("Темп.: "))) << readout.text().toStdString();
+    EXPECT_LE(readout.fontMetrics().horizontalAdvance(readout.text()), readout.contentsRect().width());
+    EXPECT_GE(readout.contentsRect().height(), readout.fontMetrics().height());
+    EXPECT_GT(readout.geometry().top(), app.canvas_container()->geometry().top()) << "under the chart";
+
+    const QLabel& range = *app.range_line();
+    const QString line = plain_text(range);
+    for (const char* warning : {"разрывов: 1", "шагов назад: 1", "без тока: "})
+        EXPECT_TRUE(line.contains(QString::fromUtf8(warning))) << warning << " in " << line.toStdString();
+    EXPECT_GE(range.height(), range.heightForWidth(range.width())) << "room for every line it wraps to";
+    // Every item (the text between breaks) fits on a line: none is cut inside.
+    for (const QString& item : range.text().split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        EXPECT_LE(range.fontMetrics().horizontalAdvance(item), range.contentsRect().width()) << item.toStdString();
+    for (const QString& item : {QStringLiteral("получено\u00A0"), QStringLiteral("макс\u00A0(+)\u00A0")})
+        EXPECT_TRUE(range.text().contains(item)) << "a figure stays beside its name: " << item.toStdString();
+
+    app.canvas_widget()->show_rows(10, 20);
+    QTest::mouseMove(&chart, QPoint(1, 1));  // off the panels
+    EXPECT_EQ(readout.text(), QString());
+    QTest::mouseMove(app.btn_load());
+}
+
 TEST_F(AnalysisViewTest, RangeLineOfTheWholeViewAgreesWithTheSummary) {
     EXPECT_FALSE(app.range_line()->isVisibleTo(&root)) << "no chart, no line";
     app.load_log(write_log("cycle.csv", cycle_log(false)));
     ASSERT_TRUE(app.range_line()->isVisibleTo(&root));
-    const QString line = app.range_line()->text();
+    const QString line = plain_text(*app.range_line());
     EXPECT_TRUE(line.startsWith(QStringLiteral("Видимый участок: 0:03:19 · получено 0.055 А·ч · отдано 0.028 А·ч")))
         << line.toStdString();
     EXPECT_TRUE(app.label_stats()->text().contains(QStringLiteral("Получено: 0.055 А·ч")));
@@ -41,8 +103,8 @@ TEST_F(AnalysisViewTest, RangeLineOfTheWholeViewAgreesWithTheSummary) {
 
 TEST_F(AnalysisViewTest, RangeLineWarnsOfMissingCurrents) {
     app.load_log(write_log("holes.csv", cycle_log(true)));
-    EXPECT_TRUE(app.range_line()->text().endsWith(QStringLiteral("⚠ без тока: 0.5 %")))
-        << app.range_line()->text().toStdString();
+    EXPECT_TRUE(plain_text(*app.range_line()).endsWith(QStringLiteral("⚠ без тока: 0.5 %")))
+        << plain_text(*app.range_line()).toStdString();
 }
 
 TEST_F(AnalysisViewTest, PhasesWindowOpensFromTheToolbarAndFollowsTheNextLoad) {
@@ -58,13 +120,13 @@ TEST_F(AnalysisViewTest, PhasesWindowOpensFromTheToolbarAndFollowsTheNextLoad) {
     EXPECT_EQ(window->cycles_table()->rowCount(), 1) << "the charge and the discharge after it";
 
     // A double click on the discharge shows its rows, as a step back can undo.
-    const QString whole_log = app.range_line()->text();
+    const QString whole_log = plain_text(*app.range_line());
     emit window->phases_table()->cellDoubleClicked(1, 0);
-    EXPECT_TRUE(app.range_line()->text().startsWith(QStringLiteral("Видимый участок: 0:01:40 · получено 0.000 А·ч")))
-        << app.range_line()->text().toStdString();
+    EXPECT_TRUE(plain_text(*app.range_line()).startsWith(QStringLiteral("Видимый участок: 0:01:40 · получено 0.000 А·ч")))
+        << plain_text(*app.range_line()).toStdString();
     for (QAction* action : app.toolbar()->actions())
         if (action->text() == QStringLiteral("Назад")) action->trigger();
-    EXPECT_EQ(app.range_line()->text(), whole_log);
+    EXPECT_EQ(plain_text(*app.range_line()), whole_log);
 
     app.load_log(write_log("second.csv", "elapsed_hms,current_A\n0:00:01,-1\n0:00:02,-1\n"));
     EXPECT_EQ(app.phases_window(), window);

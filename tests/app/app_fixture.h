@@ -13,6 +13,7 @@
 #include <QColor>
 #include <QEvent>
 #include <QComboBox>
+#include <QLabel>
 #include <QProgressBar>
 #include <QUrl>
 #include <QWidget>
@@ -81,6 +82,8 @@ struct RecordingHooks {
     std::function<void()> build_fault;
     std::function<void()> toolbar_fault;
     std::function<void()> redraw_fault;
+    std::function<void()> analysis_fault;
+    std::function<void()> follow_fault;
     std::function<void()> on_summary;  // observes the window inside the load
     int builds = 0;
     int redraws = 0;
@@ -102,6 +105,12 @@ struct RecordingHooks {
                 case ViewStep::redraw_chart:
                     if (redraw_fault) redraw_fault();
                     ++redraws;
+                    break;
+                case ViewStep::analysis:
+                    if (analysis_fault) analysis_fault();
+                    break;
+                case ViewStep::follow_setup:
+                    if (follow_fault) follow_fault();
                     break;
             }
         }};
@@ -174,6 +183,13 @@ private:
     }
     std::filesystem::path folder_ = make_folder();
 };
+
+// A label's text with its non-breaking spaces (which keep each item of a
+// wrapping line whole) read as plain spaces.
+inline QString plain_text(const QLabel& label) {
+    QString text = label.text();
+    return text.replace(QChar(0x00A0), QLatin1Char(' '));
+}
 
 // Every value a drawn series holds, for comparing with an expected vector.
 inline std::vector<double> values_of(const SeriesValues& series) {

@@ -6,6 +6,7 @@
 
 #include <QBoxLayout>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QFontInfo>
 #include <QFrame>
 #include <QLabel>
@@ -51,7 +52,7 @@ TEST_F(WindowTest, StartsEmptyWithDefaultChoices) {
     EXPECT_EQ(app.progress_var(), 0.0);
     EXPECT_EQ(app.progress_bar()->value(), 0);
 
-    EXPECT_FALSE(app._last_df().has_value());
+    EXPECT_EQ(app._last_df(), nullptr);
     EXPECT_EQ(app.canvas_widget(), nullptr);
     EXPECT_EQ(app.toolbar(), nullptr);
     EXPECT_TRUE(app.canvas_container()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).isEmpty());
@@ -60,6 +61,23 @@ TEST_F(WindowTest, StartsEmptyWithDefaultChoices) {
     EXPECT_EQ(app.canvas_container()->frameShadow(), QFrame::Raised);
 
     EXPECT_TRUE(desktop.dialog_titles.empty()) << "no file is asked for at start";
+}
+
+// Twelve characters wide, as the design says: no room kept for an icon the entries never have.
+TEST_F(WindowTest, ColourListsAreTwelveCharactersWide) {
+    QComboBox twelve_characters(app.top_frame());
+    twelve_characters.setFont(app.cb_current()->font());
+    const QString text(12, QLatin1Char('X'));
+    twelve_characters.addItem(text);
+    twelve_characters.setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    // Its text is measured by its ink; twelve characters are twelve advances.
+    const QFontMetrics metrics(app.cb_current()->font());
+    const int expected = twelve_characters.sizeHint().width() - metrics.boundingRect(text).width() +
+                         12 * metrics.horizontalAdvance(QLatin1Char('X'));
+    for (QComboBox* list : {app.cb_current(), app.cb_temp()}) {
+        EXPECT_EQ(list->sizeHint().width(), expected);
+        EXPECT_EQ(list->width(), expected) << "laid out at that width";
+    }
 }
 
 TEST_F(WindowTest, ControlRowRunsLeftToRightInDescribedOrder) {

@@ -10,7 +10,9 @@
 #include <QGuiApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
@@ -142,10 +144,12 @@ TEST_F(DesktopHabitsTest, ChartKeysActWhenTheChartHasTheFocusAndNeverTakeTheList
     QAction& pan = *tool(app, QStringLiteral("Сдвиг"));
     QAction& zoom = *tool(app, QStringLiteral("Масштаб"));
     QAction& back = *tool(app, QStringLiteral("Назад"));
+    QTest::mouseMove(app.btn_load());  // the pointer off the chart, wherever an earlier test left it
+    ASSERT_FALSE(chart.underMouse());
 
     app.cb_current()->setFocus();
     QTest::keyClick(app.cb_current(), Qt::Key_O);
-    EXPECT_FALSE(zoom.isChecked()) << "the list keeps its keys";
+    EXPECT_FALSE(zoom.isChecked()) << "away from the chart the list keeps its keys";
 
     chart.setFocus();
     QTest::keyClick(&chart, Qt::Key_O);
@@ -177,6 +181,62 @@ TEST_F(DesktopHabitsTest, ChartKeysActWhenTheChartHasTheFocusAndNeverTakeTheList
     }
     EXPECT_FALSE(pan.icon().isNull());
     EXPECT_FALSE(zoom.icon().isNull());
+}
+
+// With the pointer over the chart its keys win over a focused list or button,
+// but a text field and a dialog keep theirs.
+TEST_F(DesktopHabitsTest, OverTheChartItsKeysWinOverAFocusedListOrButtonNotOverTextOrADialog) {
+    app.load_log(write_rows("log.csv", 600));
+    root.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&root));
+    QWidget& chart = *app.canvas_widget()->findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    QTest::mouseMove(&chart, QPoint(chart.width() / 2, chart.height() / 4));
+    ASSERT_TRUE(chart.underMouse());
+    QAction& zoom = *tool(app, QStringLiteral("Масштаб"));
+    QAction& back = *tool(app, QStringLiteral("Назад"));
+    auto* text_field = new QLineEdit(app.top_frame());
+    text_field->show();
+    QDialog dialog(&root);
+    auto* dialog_button = new QPushButton(QStringLiteral("OK"), &dialog);
+    const auto zoomed_in = [&] {
+        app.canvas_widget()->show_rows(100, 200);
+        return back.isEnabled();
+    };
+
+    struct Case {
+        const char* name;
+        QWidget* focus;
+        bool chart_wins;
+    };
+    const Case cases[] = {
+        {"temperature colour list", app.cb_temp(), true},
+        {"current colour list", app.cb_current(), true},
+        {"load button", app.btn_load(), true},
+        {"smoothing choice", app.rb_ma_5(), true},
+        {"text field", text_field, false},
+        {"dialog", dialog_button, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.focus == dialog_button) {
+            dialog.show();
+            dialog.activateWindow();
+        }
+        c.focus->setFocus();
+        const QString colour = app.cb_temp()->currentText();
+        ASSERT_TRUE(zoomed_in());
+
+        QTest::keyClick(c.focus, Qt::Key_Home);
+        EXPECT_EQ(back.isEnabled(), !c.chart_wins) << "Home goes to the first view";
+        EXPECT_EQ(app.cb_temp()->currentText(), colour) << "the list did not take Home";
+        QTest::keyClick(c.focus, Qt::Key_O);
+        EXPECT_EQ(zoom.isChecked(), c.chart_wins);
+        QTest::keyClick(c.focus, Qt::Key_Escape);
+        EXPECT_FALSE(zoom.isChecked());
+    }
+    EXPECT_EQ(text_field->text(), QStringLiteral("o")) << "the text field kept its keys";
+    dialog.hide();
+    QTest::mouseMove(app.btn_load());
 }
 
 TEST_F(DesktopHabitsTest, CtrlSSavesTheFigureAnywhereStartingInTheLastFolder) {

@@ -3,6 +3,14 @@
 #include "app_fixture.h"
 
 #include "log/load_failure.h"
+#include "log/series_values.h"
+#include "log_follower.h"
+#include "phases_window.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QTableWidget>
+#include <QToolBar>
 
 #include <QLabel>
 #include <QPointer>
@@ -11,7 +19,9 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 
+#include <functional>
 #include <new>
+#include <stdexcept>
 #include <ostream>
 #include <system_error>
 
@@ -127,7 +137,7 @@ TEST_P(LoadOutcomeTest, LeavesTheWindowAsTheOutcomeRequires) {
     EXPECT_EQ(desktop.dialog_filters[1].name, QStringLiteral("All files"));
     EXPECT_EQ(desktop.dialog_filters[1].pattern, QStringLiteral("*.*"));
 
-    ASSERT_TRUE(app._last_df().has_value());
+    ASSERT_NE(app._last_df(), nullptr);
     EXPECT_EQ(app._last_df()->row_count(), c.new_table ? 4u : 3u);
     EXPECT_EQ(app.var_ma_type(), c.smoothing_off ? SmoothingMode::Off : SmoothingMode::MA10);
     EXPECT_TRUE((c.smoothing_off ? app.rb_ma_none() : app.rb_ma_10())->isChecked());
@@ -213,6 +223,91 @@ TEST_F(ProgressTest, BarAdvancesChunkByChunkWhileReading) {
     EXPECT_EQ(shown_values, (std::vector<int>{417, 833, 1000}));
     EXPECT_FALSE(app.progress_bar()->isVisible());
     EXPECT_EQ(app.progress_bar()->value(), 0);
+}
+
+using AfterFailedLoadTest = AppFixture;
+
+// A load that fails in its summary or chart phase leaves the earlier figure on
+// screen: it keeps working on the table it shows (zoom, data cursor, range
+// figures) until a restyle redraws it from _last_df.
+TEST_F(AfterFailedLoadTest, EarlierFigureKeepsWorkingOnItsOwnTable) {
+    struct Case {
+        const char* name;
+        std::function<void(RecordingHooks&)> inject;
+    };
+    const Case cases[] = {
+        {"summary phase", [](RecordingHooks& r) { r.summary_fault = [] { throw LoadFailure("SummaryError", "x"); }; }},
+        {"chart phase", [](RecordingHooks& r) { r.build_fault = [] { throw LoadFailure("ChartError", "x"); }; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        recorder = {};
+        desktop.boxes.clear();
+        app.load_log(write_log("earlier.csv", "elapsed_hms,current_A,temperature_C\n"
+                                              "0:00:01,4,30\n0:00:02,-3,31\n0:00:03,2,32\n"));
+        chart::LogChart* figure = app.canvas_widget();
+        ASSERT_NE(figure, nullptr);
+
+        c.inject(recorder);
+        app.load_log(write_rows("new.csv", 40));
+        ASSERT_EQ(desktop.boxes.size(), 1u);
+        ASSERT_EQ(app.canvas_widget(), figure) << "the earlier figure stays";
+        ASSERT_EQ(app._last_df()->row_count(), 40u);
+
+        figure->show_rows(1, 2);  // a zoom redraws from the figure's own table
+        QApplication::processEvents();
+        EXPECT_EQ(values_of(figure->current_curve()), (std::vector<double>{4, -3, 2}));
+        const std::optional<chart::CursorReading> reading = figure->reading_at(1);
+        ASSERT_TRUE(reading.has_value()) << "the data cursor reads the rows shown";
+        EXPECT_EQ(reading->current, -3);
+        EXPECT_EQ(reading->temperature, 31);
+        EXPECT_DOUBLE_EQ(figure->range_statistics(0, 3).statistics.max_pos, 4);
+        EXPECT_TRUE(plain_text(*app.range_line()).contains(QStringLiteral("макс (+) 2.00 А")))
+            << plain_text(*app.range_line()).toStdString();
+
+        recorder = {};
+        app.rb_ma_none()->click();  // a restyle draws _last_df
+        EXPECT_EQ(values_of(figure->current_curve()), current_series(*app._last_df()));
+        ASSERT_TRUE(figure->reading_at(0).has_value());
+        EXPECT_EQ(figure->reading_at(0)->current, app._last_df()->current_A()[0]);
+    }
+}
+
+// The phase analysis and following come after the chart is shown: their
+// failures are told under the chart and in the phases window, never as a
+// failed load.
+TEST_F(AfterFailedLoadTest, FailuresAfterTheChartIsShownAreNotTheLoads) {
+    app.load_log(write_rows("earlier.csv", 30));
+    app.show_phases();
+    ASSERT_NE(app.phases_window(), nullptr);
+
+    recorder.analysis_fault = [] { throw std::runtime_error("сбой анализа"); };
+    app.load_log(write_rows("new.csv", 40));
+    EXPECT_TRUE(desktop.boxes.empty()) << desktop.boxes[0].text.toStdString();
+    ASSERT_NE(app.canvas_widget(), nullptr);
+    EXPECT_EQ(app.canvas_widget()->table(), app._last_df());
+    EXPECT_EQ(app._last_df()->row_count(), 40u);
+    EXPECT_FALSE(app.analysis().has_value());
+    EXPECT_TRUE(plain_text(*app.range_line()).startsWith(QStringLiteral("Видимый участок: ")));
+    EXPECT_TRUE(plain_text(*app.range_line()).contains(QStringLiteral("фазы не найдены: сбой анализа")))
+        << plain_text(*app.range_line()).toStdString();
+    EXPECT_TRUE(app.phases_window()->failure_label()->text().contains(QStringLiteral("сбой анализа")));
+    EXPECT_EQ(app.phases_window()->phases_table()->rowCount(), 0) << "no phases of the earlier log";
+    auto* phases = app.toolbar()->findChild<QAction*>(QStringLiteral("phases_action"));
+    ASSERT_NE(phases, nullptr);
+    EXPECT_FALSE(phases->isEnabled());
+    ASSERT_NE(app.follower()->follow_action(), nullptr) << "following is set up all the same";
+
+    recorder.analysis_fault = nullptr;
+    recorder.follow_fault = [] { throw std::runtime_error("сбой слежения"); };
+    app.load_log(write_rows("third.csv", 50));
+    EXPECT_TRUE(desktop.boxes.empty()) << desktop.boxes[0].text.toStdString();
+    EXPECT_EQ(app._last_df()->row_count(), 50u);
+    ASSERT_TRUE(app.analysis().has_value());
+    EXPECT_TRUE(app.phases_window()->failure_label()->isHidden());
+    EXPECT_EQ(app.follower()->follow_action(), nullptr);
+    EXPECT_FALSE(app.follower()->notice()->isHidden());
+    EXPECT_TRUE(app.follower()->notice_label()->text().contains(QStringLiteral("сбой слежения")));
 }
 
 }  // namespace

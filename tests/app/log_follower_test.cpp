@@ -59,7 +59,8 @@ protected:
                     ASSERT_TRUE(a[row] == b[row] || (std::isnan(a[row]) && std::isnan(b[row]))) << "row " << row;
             }
         EXPECT_EQ(app.label_stats()->text(), statistics_summary(fresh));
-        EXPECT_EQ(analysis_tables(*app.analysis(), ','), analysis_tables(analyse_log(fresh), ','));
+        EXPECT_EQ(analysis_tables(*app.analysis(), ',', TableNumbers::exact),
+                  analysis_tables(analyse_log(fresh), ',', TableNumbers::exact));
         EXPECT_EQ(app.canvas_widget()->current_curve().size(), fresh.row_count());
     }
 };

@@ -35,16 +35,33 @@ protected:
     PhasesWindow window{desktop, folder};
 };
 
-TEST_F(PhasesWindowTest, ShowsTheTablesTheTextHolds) {
+TEST_F(PhasesWindowTest, ShowsReadableNumbersRightAlignedAndCopiesWhatItShows) {
     window.show_analysis(two_phases(), QStringLiteral("cycle.csv"));
-    EXPECT_EQ(window.phases_table()->rowCount(), 2);
-    EXPECT_EQ(window.phases_table()->item(1, 1)->text(), QStringLiteral("разряд"));
+    const QTableWidget& phases = *window.phases_table();
+    EXPECT_EQ(phases.rowCount(), 2);
+    EXPECT_EQ(phases.item(1, 1)->text(), QStringLiteral("разряд"));
+    EXPECT_EQ(phases.item(0, 6)->text(), QStringLiteral("0:01:39"));
+    EXPECT_EQ(phases.item(0, 7)->text(), QStringLiteral("0.028"));
+    EXPECT_EQ(phases.item(1, 9)->text(), QStringLiteral("-0.90"));
+    EXPECT_EQ(phases.item(0, 11)->text(), QStringLiteral("20.5"));
+    EXPECT_EQ(phases.item(1, 11)->text(), QStringLiteral("—"));
     EXPECT_EQ(window.cycles_table()->item(0, 3)->text(), QStringLiteral("90.9"));
     EXPECT_EQ(window.quality_table()->columnCount(), 2);
     EXPECT_TRUE(window.windowTitle().endsWith(QStringLiteral("cycle.csv")));
+    const auto horizontal = [](const QTableWidgetItem* item) {
+        return Qt::Alignment(item->textAlignment()) & Qt::AlignHorizontal_Mask;
+    };
+    for (const int number_column : {0, 2, 3, 6, 7, 8, 9, 10, 11, 12, 13})
+        EXPECT_EQ(horizontal(phases.item(0, number_column)), Qt::AlignRight) << number_column;
+    for (const int text_column : {1, 4, 5}) EXPECT_EQ(horizontal(phases.item(0, text_column)), Qt::AlignLeft);
 
     window.copy_tables();
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromStdString(analysis_tables(two_phases(), '\t')));
+    const QString copied = QGuiApplication::clipboard()->text();
+    EXPECT_EQ(copied, QString::fromStdString(analysis_tables(two_phases(), '\t', TableNumbers::shown)));
+    const QStringList first_phase = copied.split(QLatin1Char('\n'))[1].split(QLatin1Char('\t'));
+    ASSERT_EQ(first_phase.size(), phases.columnCount());
+    for (int column = 0; column < phases.columnCount(); ++column)
+        EXPECT_EQ(first_phase[column], phases.item(0, column)->text()) << "copied as shown, column " << column;
 }
 
 TEST_F(PhasesWindowTest, SavesCommaSeparatedTablesWhereTheUserSays) {
@@ -56,7 +73,9 @@ TEST_F(PhasesWindowTest, SavesCommaSeparatedTablesWhereTheUserSays) {
     EXPECT_EQ(desktop.save_dialogs[0].name, QStringLiteral("cycle_фазы.csv"));
     std::stringstream written;
     written << std::ifstream(path, std::ios::binary).rdbuf();
-    EXPECT_EQ(written.str(), analysis_tables(two_phases(), ','));
+    EXPECT_EQ(written.str(), analysis_tables(two_phases(), ',', TableNumbers::exact));
+    EXPECT_EQ(written.str().rfind("№,Состояние,Первая строка (от 0),", 0), 0u) << "the header says rows count from 0";
+    EXPECT_NE(written.str().find(",99,0.0275,0,1,1,20.5,,\n"), std::string::npos) << "full precision: " << written.str();
     EXPECT_EQ(folder, QString::fromStdString(path.parent_path().string())) << "the next dialog starts there";
     std::filesystem::remove(path);
 

@@ -303,6 +303,53 @@ TEST(TimeLabelsTest, LongLabelsAreShownCut) {
     EXPECT_EQ(labels[0].size(), std::size_t{1} << 20) << "the label itself is kept";
 }
 
+// The axis shows each label whole, however long: it is the tick text. A plot
+// drawing such a label stops caching tick labels as pictures, which for a long
+// rotated label would take gigabytes; with short labels it keeps caching them.
+TEST(TimeTickerTest, LongLabelsAreTickTextWhole) {
+    std::string cyrillic;
+    for (int i = 0; i < 100; ++i) cyrillic += "д";
+    struct Case {
+        const char* name;
+        std::string label;
+        bool caching;
+    };
+    const Case cases[] = {
+        {"short", "123:04:05", true},
+        {"64 bytes", std::string(64, 'y'), true},
+        {"65 bytes", std::string(65, 'z'), false},
+        {"two-byte characters across byte 64", "x" + cyrillic, false},
+        {"4 KiB", std::string(4096, '7'), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto labels = std::make_shared<TimeLabels>();
+        labels->push_back("0:00:00");
+        labels->push_back(c.label);
+        QCustomPlot plot;
+        ASSERT_TRUE(plot.plottingHints().testFlag(QCP::phCacheLabels));
+        TimeTicker ticker(labels, &plot);
+        QVector<double> ticks;
+        QVector<QString> tick_labels;
+        ticker.generate(QCPRange(0, 1), QLocale::c(), 'g', 6, ticks, nullptr, &tick_labels);
+        ASSERT_EQ(tick_labels.size(), 2);
+        EXPECT_EQ(tick_labels[0], QStringLiteral("0:00:00"));
+        EXPECT_EQ(tick_labels[1], QString::fromStdString(c.label));
+        EXPECT_EQ(plot.plottingHints().testFlag(QCP::phCacheLabels), c.caching);
+    }
+
+    // Past 4 KiB only a damaged log's label, a whole file read as one cell: cut there, whole characters only.
+    auto labels = std::make_shared<TimeLabels>();
+    labels->push_back("0:00:00");
+    labels->push_back(std::string(4095, 'x') + "дд" + std::string(1 << 20, 'y'));
+    TimeTicker ticker(labels);
+    QVector<double> ticks;
+    QVector<QString> tick_labels;
+    ticker.generate(QCPRange(0, 1), QLocale::c(), 'g', 6, ticks, nullptr, &tick_labels);
+    ASSERT_EQ(tick_labels.size(), 2);
+    EXPECT_EQ(tick_labels[1], QString(4095, QLatin1Char('x')) + QStringLiteral("…"));
+}
+
 // The views the chart opens with for logs of several lengths, and a zoom into a few positions.
 struct TickCase {
     const char* name;

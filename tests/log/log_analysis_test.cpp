@@ -857,12 +857,12 @@ TEST(ReportJson, FieldsNullsEscapesAndShortestNumbers) {
     EXPECT_EQ(empty.back(), '}');
 }
 
-TEST(ReportTables, SectionsWithHeadersAndQuotedFields) {
-    const std::string csv = analysis_tables(awkward_analysis(), ',');
+TEST(ReportTables, ExactNumbersSectionsWithHeadersAndQuotedFields) {
+    const std::string csv = analysis_tables(awkward_analysis(), ',', TableNumbers::exact);
     EXPECT_EQ(csv,
-              "№,Состояние,Первая строка,Последняя строка,Начало,Конец,\"Длительность, с\",\"Получено, А·ч\","
-              "\"Отдано, А·ч\",\"Средний ток, А\",\"Пиковый ток, А\",\"Темп. в начале, °C\",\"Темп. в конце, °C\","
-              "\"Темп. макс., °C\"\n"
+              "№,Состояние,Первая строка (от 0),Последняя строка (от 0),Начало,Конец,\"Длительность, с\","
+              "\"Получено, А·ч\",\"Отдано, А·ч\",\"Средний ток, А\",\"Пиковый ток, А\",\"Темп. в начале, °C\","
+              "\"Темп. в конце, °C\",\"Темп. макс., °C\"\n"
               "1,разряд,3,7,\"a\"\"b\\c\n\t\x01ч\xff,d\",,60,0,0.1,-6,-7.5,20.5,,1e+21\n"
               "2,заряд,8,9,1:00:00,1:00:01,0.3333333333333333,,0,0,0,,,\n"
               "\n"
@@ -882,14 +882,74 @@ TEST(ReportTables, SectionsWithHeadersAndQuotedFields) {
               "Разрывов (интервал > 10 × медианы),1\n"
               "\"Время в разрывах, с\",20\n"
               "\"Наибольший разрыв, с\",20\n"
-              "Строка наибольшего разрыва,5\n");
+              "Строка наибольшего разрыва (от 0),5\n");
 }
 
-TEST(ReportTables, TabSeparatedQuotesOnlyWhatATabOrLineBreakWouldSplit) {
-    const std::string tsv = analysis_tables(awkward_analysis(), '\t');
-    EXPECT_NE(tsv.find("\n1\tразряд\t3\t7\t\"a\"\"b\\c\n\t\x01ч\xff,d\"\t\t60\t"), std::string::npos) << tsv;
-    EXPECT_NE(tsv.find("\n1\t1, 3\t4\t\n"), std::string::npos) << tsv;
-    EXPECT_NE(tsv.find("\nВремя без тока, с\t1.5\n"), std::string::npos) << tsv;
+TEST(ReportTables, ShownNumbersAsTheWindowShowsThem) {
+    const std::string tsv = analysis_tables(awkward_analysis(), '\t', TableNumbers::shown);
+    EXPECT_EQ(tsv,
+              "№\tСостояние\tПервая строка (от 0)\tПоследняя строка (от 0)\tНачало\tКонец\tДлительность\t"
+              "Получено, А·ч\tОтдано, А·ч\tСредний ток, А\tПиковый ток, А\tТемп. в начале, °C\t"
+              "Темп. в конце, °C\tТемп. макс., °C\n"
+              "1\tразряд\t3\t7\t\"a\"\"b\\c\n\t\x01ч\xff,d\"\t—\t0:01:00\t0.000\t0.100\t-6.00\t-7.50\t20.5\t—\t"
+              "1000000000000000000000.0\n"
+              "2\tзаряд\t8\t9\t1:00:00\t1:00:01\t0:00:00\t—\t0.000\t0.00\t0.00\t—\t—\t—\n"
+              "\n"
+              "№\tФазы заряда\tФаза разряда\tКПД, %\n"
+              "1\t1, 3\t4\t—\n"
+              "2\t2\t5\t97.5\n"
+              "\n"
+              "Показатель\tЗначение\n"
+              "Интервалы\tпо timestamp_ms\n"
+              "Строк\t10\n"
+              "Строк без тока\t1\n"
+              "Время без тока\t0:00:02\n"
+              "Строк без температуры\t10\n"
+              "Строк без метки времени (интервал 0)\t2\n"
+              "Шагов назад во времени\t1\n"
+              "Медианный интервал, с\t1.000\n"
+              "Разрывов (интервал > 10 × медианы)\t1\n"
+              "Время в разрывах\t0:00:20\n"
+              "Наибольший разрыв\t0:00:20\n"
+              "Строка наибольшего разрыва (от 0)\t5\n");
+}
+
+// The values that read like a debugger's, each as the window shows it, beside the exact text a file keeps.
+TEST(ReportTables, EachKindOfNumberToItsPrecision) {
+    struct Case {
+        const char* name;
+        LogPhase phase;
+        std::size_t column;
+        const char* shown;
+        const char* exact;
+    };
+    const Case cases[] = {
+        {"duration", {.duration_s = 5370.005000000004}, 6, "1:29:30", "5370.005000000004"},
+        {"long duration, hours unpadded", {.duration_s = 36.0 * 3600 + 61}, 6, "36:01:01", "129661"},
+        {"duration rounds to the nearest second", {.duration_s = 599.995}, 6, "0:10:00", "599.995"},
+        {"charge", {.ah_out = 6.665249999999999e-05}, 8, "0.000", "6.665249999999999e-05"},
+        {"current", {.mean_a = -2.8812}, 9, "-2.88", "-2.8812"},
+        {"temperature", {.temp_max = 92.60101189931065}, 13, "92.6", "92.60101189931065"},
+        {"missing temperature", {.temp_start = std::nullopt}, 11, "—", ""},
+        {"current not finite", {.peak_a = std::numeric_limits<double>::quiet_NaN()}, 10, "—", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LogAnalysis analysis;
+        analysis.phases = {c.phase};
+        const AnalysisTables shown = analysis_table_cells(analysis, TableNumbers::shown);
+        const AnalysisTables exact = analysis_table_cells(analysis, TableNumbers::exact);
+        EXPECT_EQ(shown.phases.rows.at(0).at(c.column), c.shown);
+        EXPECT_EQ(exact.phases.rows.at(0).at(c.column), c.exact);
+        EXPECT_TRUE(shown.phases.numeric.at(c.column));
+    }
+    LogAnalysis efficient;
+    efficient.cycles = {{.charge_phases = {0}, .discharge_phase = 1, .efficiency_pct = 92.60101189931065}};
+    EXPECT_EQ(analysis_table_cells(efficient).cycles.rows.at(0).at(3), "92.6");
+    const AnalysisTables tables = analysis_table_cells(LogAnalysis{});
+    for (const TextTable* table : {&tables.phases, &tables.cycles, &tables.quality})
+        EXPECT_EQ(table->numeric.size(), table->header.size());
+    EXPECT_EQ(tables.phases.numeric[1], false) << "the state is text";
 }
 
 TEST(ReportLines, SummaryThenPhasesCyclesAndQuality) {
@@ -901,10 +961,10 @@ TEST(ReportLines, SummaryThenPhasesCyclesAndQuality) {
     const std::vector<std::string> expected{
         "",
         "🔀 Фазы (порог тока 0.05 А): 2",
-        "  1. разряд, строки 3–7 (a\"b\\c\n\t\x01ч\xff,d – —), 60.0 с: получено 0.000 А·ч, отдано 0.100 А·ч, "
-        "средний ток -6.000 А, пик -7.500 А, темп. 20.5 → — °C, макс. 1000000000000000000000.0 °C",
-        "  2. заряд, строки 8–9 (1:00:00 – 1:00:01), 0.3 с: получено inf А·ч, отдано 0.000 А·ч, средний ток 0.000 А, "
-        "пик 0.000 А, темп. —",
+        "  1. разряд, строки 3–7 (a\"b\\c\n\t\x01ч\xff,d – —), 0:01:00: получено 0.000 А·ч, отдано 0.100 А·ч, "
+        "средний ток -6.00 А, пик -7.50 А, темп. 20.5 → — °C, макс. 1000000000000000000000.0 °C",
+        "  2. заряд, строки 8–9 (1:00:00 – 1:00:01), 0:00:00: получено — А·ч, отдано 0.000 А·ч, средний ток 0.00 А, "
+        "пик 0.00 А, темп. —",
         "",
         "🔁 Циклы: 2",
         "  1. заряд: фазы 1, 3; разряд: фаза 4; КПД: —",
@@ -914,13 +974,13 @@ TEST(ReportLines, SummaryThenPhasesCyclesAndQuality) {
         "  • Интервалы: по timestamp_ms",
         "  • Строк: 10",
         "  • Строк без тока: 1",
-        "  • Время без тока: 1.5 с",
+        "  • Время без тока: 0:00:02",
         "  • Строк без температуры: 10",
         "  • Строк без метки времени (интервал 0): 2",
         "  • Шагов назад во времени: 1",
         "  • Медианный интервал: 1.000 с",
-        "  • Разрывов (интервал > 10 × медианы): 1, всего 20.0 с",
-        "  • Наибольший разрыв: 20.0 с в строке 5",
+        "  • Разрывов (интервал > 10 × медианы): 1, всего 0:00:20",
+        "  • Наибольший разрыв: 0:00:20 в строке 5",
     };
     EXPECT_EQ(rest, expected);
     const std::vector<std::string> bare = report_lines(LogStatistics{}, LogAnalysis{});

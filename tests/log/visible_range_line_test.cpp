@@ -21,7 +21,7 @@ RangeStatistics range(double seconds, double in, double out, double largest, dou
 }
 
 TEST(VisibleRangeLine, OneRange) {
-    EXPECT_EQ(visible_range_line({range(5025.9, 1.2345, 0.5, 2.5, -1.204, 20.06, 35.2)}),
+    EXPECT_EQ(visible_range_line({range(5025.4, 1.2345, 0.5, 2.5, -1.204, 20.06, 35.2)}),
               "Видимый участок: 1:23:45 · получено 1.234 А·ч · отдано 0.500 А·ч · чисто 0.734 А·ч · "
               "макс (+) 2.50 А · мин (−) -1.20 А · темп. 20.1…35.2 °C");
 }
@@ -31,6 +31,19 @@ TEST(VisibleRangeLine, SeveralRangesAddUpAndTheirExtremesCombine) {
                                   range(1, 0, 0, 0, 0)}),
               "Видимый участок: 1:01:01 · получено 0.100 А·ч · отдано 0.300 А·ч · чисто -0.200 А·ч · "
               "макс (+) 1.00 А · мин (−) -4.00 А · темп. 18.5…30.0 °C");
+}
+
+// Durations round to the nearest second, across a minute and an hour.
+TEST(VisibleRangeLine, DurationRoundsToTheNearestSecond) {
+    struct Case {
+        double seconds;
+        const char* shown;
+    };
+    for (const Case& c : {Case{599.99, "0:10:00"}, Case{3599.5, "1:00:00"}, Case{5025.9, "1:23:46"},
+                          Case{0.49, "0:00:00"}, Case{36.0 * 3600 + 61.2, "36:01:01"}}) {
+        const std::string line = visible_range_line({range(c.seconds, 0, 0, 0, 0)});
+        EXPECT_EQ(line.substr(0, line.find(" · ")), std::string("Видимый участок: ") + c.shown) << c.seconds;
+    }
 }
 
 TEST(VisibleRangeLine, NothingInView) {

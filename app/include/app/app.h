@@ -88,9 +88,12 @@ public:
     QFrame* canvas_container() const noexcept { return canvas_container_; }
     chart::LogChart* canvas_widget() const noexcept { return canvas_widget_; }
     QWidget* toolbar() const noexcept { return toolbar_; }
-    const std::optional<LogTable>& _last_df() const noexcept { return last_df_; }
+    // The log loaded last, shared with the chart drawn from it; null before the first load.
+    const std::shared_ptr<LogTable>& _last_df() const noexcept { return last_df_; }
     // The rows of the window, top to bottom.
-    // Below the chart's toolbar: figures of the rows in view, and a warning when the log's time or current has holes.
+    // Below the chart's toolbar: the data cursor's readout, on a line of its own.
+    QLabel* readout_line() const noexcept { return readout_line_; }
+    // Below that: figures of the rows in view, and a warning when the log's time or current has holes.
     QLabel* range_line() const noexcept { return range_line_; }
     // The phase and quality analysis of _last_df, made at each load that shows its chart.
     const std::optional<LogAnalysis>& analysis() const noexcept { return analysis_; }
@@ -113,14 +116,18 @@ private:
     void build_main_area();
     void connect_events();
 
-    // Step 3 of a load: read, check, remember, summary phase, chart phase. Throws.
-    void load_in_failure_scope(const std::filesystem::path& path);
+    // Step 3 of a load: read, check, remember, summary phase, chart phase.
+    // True when the new chart is shown. Throws.
+    bool load_in_failure_scope(const std::filesystem::path& path);
+    // After a chart is shown: the follow toggle in its toolbar; a failure shows under the chart.
+    void set_up_following(const std::filesystem::path& path);
     chart::ChartColors selected_colors() const;
-    void _redraw_with_ma(const LogTable& table, const chart::ChartSeries& plot_current);
+    void _redraw_with_ma(std::shared_ptr<const LogTable> table, const chart::ChartSeries& plot_current);
     void run_hook(ViewStep step) const;
     // The chart toolbar's Save asks through the desktop, starting in the last folder.
     chart::SaveDialogs save_dialogs();
     // After a chart is installed: the analysis, the range line, the phases window.
+    // A failed analysis is told on the range line and in the phases window. Never throws.
     void analyse_shown_log();
     void update_range_line();
     // What the chart draws of _last_df: its time positions and the smoothing selected.
@@ -145,7 +152,7 @@ private:
     QFrame* canvas_container_ = nullptr;
     chart::LogChart* canvas_widget_ = nullptr;  // a child of canvas_container; none until the first chart
     QWidget* toolbar_ = nullptr;                // likewise
-    std::optional<LogTable> last_df_;
+    std::shared_ptr<LogTable> last_df_;
     QFrame* header_frame_ = nullptr;
     QFrame* top_frame_ = nullptr;
     QSplitter* main_frame_ = nullptr;
@@ -154,6 +161,7 @@ private:
     ViewHooks hooks_;
     // Of _last_df's rows, found by its first chart and reused by every restyle; none until then.
     std::shared_ptr<const TimePositions> positions_;
+    QLabel* readout_line_ = nullptr;
     QLabel* range_line_ = nullptr;
     std::optional<LogAnalysis> analysis_;
     QString quality_warning_;

@@ -67,12 +67,16 @@ ChartSeries unsmoothed_series(const LogTable& table);
 // The two-panel figure of a log: current above, temperature below. Each panel
 // draws from a range index a reduction of its curve to the pixel columns it
 // shows, made again whenever the visible range or the size changes; markers
-// and tags always come from the full data. The table must outlive the chart
-// or be released from it first (release_table).
+// and tags always come from the full data. The chart shares ownership of the
+// table it draws, so a figure left on screen keeps working on its own table
+// whatever becomes of the window's; the overloads taking a reference borrow a
+// table that must outlive the chart.
 class LogChart : public QWidget {
     Q_OBJECT
 public:
     // Throws std::invalid_argument when the series do not fit the table.
+    LogChart(std::shared_ptr<const LogTable> table, ChartSeries series, const ChartColors& colors,
+             QWidget* parent = nullptr);
     LogChart(const LogTable& table, ChartSeries series, const ChartColors& colors, QWidget* parent = nullptr);
     ~LogChart() override;
 
@@ -81,6 +85,7 @@ public:
     // time range stays when the positions are the same; the value ranges fit
     // the visible data again. Repaints. Throws std::invalid_argument when the
     // series do not fit the table.
+    void redraw(std::shared_ptr<const LogTable> table, ChartSeries series, const ChartColors& colors);
     void redraw(const LogTable& table, ChartSeries series, const ChartColors& colors);
 
     // `table` grew (or its rows from `first_changed` on were read again) and
@@ -89,6 +94,7 @@ public:
     // included. A view that showed the last position slides to show the new
     // last one with its width kept; any other view stays. The moves do not
     // enter the toolbar's history. Repaints.
+    void append_rows(std::shared_ptr<const LogTable> table, ChartSeries series, std::size_t first_changed);
     void append_rows(const LogTable& table, ChartSeries series, std::size_t first_changed);
 
     // A navigation toolbar for this chart, its history starting at the view
@@ -108,7 +114,7 @@ public:
     // run of rows whose positions never go back.
     std::vector<RowRange> visible_rows() const;
     // The summary's figures over rows [first, end) of the table drawn, from a
-    // range index built on first use. Empty figures once the table is released.
+    // range index built on first use.
     RangeStatistics range_statistics(std::size_t first, std::size_t end) const;
 
     // Shows rows first..last (inclusive): the time range of their positions,
@@ -116,12 +122,11 @@ public:
     void show_rows(std::size_t first, std::size_t last);
 
     // The reading of the first row at the time position nearest to `x`, or
-    // nothing beyond the log's positions or once the table is released.
+    // nothing beyond the log's positions.
     std::optional<CursorReading> reading_at(double x) const;
 
-    // The table is about to go: the chart stops reading it. The picture stays;
-    // the curves keep their last reduction until the next redraw.
-    void release_table() noexcept;
+    // The table drawn, shared with whoever else keeps it.
+    const std::shared_ptr<const LogTable>& table() const noexcept;
 
     // Every row drawn instead of the reduction (for tests comparing the two pictures).
     void set_reduction(bool enabled);
@@ -132,10 +137,14 @@ public:
 signals:
     // The visible time range changed (pan, zoom, history, restyle of another log).
     void visible_range_changed();
+    // The data cursor's readout of the last toolbar made: the time, current and
+    // temperature under the pointer; empty when it is off the panels.
+    void readout_changed(const QString& text);
 
 private:
     struct State;
-    void compose(const LogTable& table, ChartSeries series, const ChartColors& colors, bool first_drawing);
+    void compose(std::shared_ptr<const LogTable> table, ChartSeries series, const ChartColors& colors,
+                 bool first_drawing);
     // Extremes of the temperature, then both panels drawn afresh showing time positions [lower, upper].
     void draw_panels(bool first_drawing, double lower, double upper);
     void refresh_curves(bool force);
@@ -147,6 +156,11 @@ private:
 
 // A new figure for `table` (build_chart of the design) with the unsmoothed
 // series. Throws LoadFailure.
+std::unique_ptr<LogChart> build_chart(std::shared_ptr<const LogTable> table, ChartSeries series,
+                                      const ChartColors& colors);
 std::unique_ptr<LogChart> build_chart(const LogTable& table, ChartSeries series, const ChartColors& colors);
+
+// `table` as a pointer that does not own it: for the overloads that borrow a table.
+std::shared_ptr<const LogTable> borrowed(const LogTable& table);
 
 }  // namespace logview::chart
