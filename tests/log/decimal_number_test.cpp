@@ -20,17 +20,21 @@ struct NumberCase {
 
 void PrintTo(const NumberCase& row, std::ostream* out) { *out << row.name; }
 
+// Missing where the row expects it, else the row's value with its sign.
+void expect_reading(double value, const NumberCase& row) {
+    if (std::isnan(row.expected)) {
+        EXPECT_TRUE(std::isnan(value)) << "'" << row.text << "' gave " << value;
+    } else {
+        EXPECT_EQ(value, row.expected) << "'" << row.text << "'";
+        EXPECT_EQ(std::signbit(value), std::signbit(row.expected)) << "'" << row.text << "'";
+    }
+}
+
 class DecimalGrammar : public testing::TestWithParam<NumberCase> {};
 
 TEST_P(DecimalGrammar, AcceptsFiniteDecimalsOnly) {
     const double value = parse_decimal(GetParam().text);
-    const double expected = GetParam().expected;
-    if (std::isnan(expected)) {
-        EXPECT_TRUE(std::isnan(value)) << "'" << GetParam().text << "' gave " << value;
-    } else {
-        EXPECT_EQ(value, expected) << "'" << GetParam().text << "'";
-        EXPECT_EQ(std::signbit(value), std::signbit(expected)) << "'" << GetParam().text << "'";
-    }
+    expect_reading(value, GetParam());
 }
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
@@ -88,13 +92,7 @@ class DecimalCommaGrammar : public testing::TestWithParam<NumberCase> {};
 
 TEST_P(DecimalCommaGrammar, ReadsACommaAsThePoint) {
     const double value = parse_decimal(GetParam().text, ',');
-    const double expected = GetParam().expected;
-    if (std::isnan(expected)) {
-        EXPECT_TRUE(std::isnan(value)) << "'" << GetParam().text << "' gave " << value;
-    } else {
-        EXPECT_EQ(value, expected) << "'" << GetParam().text << "'";
-        EXPECT_EQ(std::signbit(value), std::signbit(expected)) << "'" << GetParam().text << "'";
-    }
+    expect_reading(value, GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(

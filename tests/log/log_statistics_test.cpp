@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "log/log_reader.h"
+#include "same_statistics.h"
 
 namespace logview {
 namespace {
@@ -208,8 +209,6 @@ TEST(StatisticsAccumulatorSplit, SecondThreadGivesBitForBitTheFiguresOfOne) {
          {0, 1, 2, 3}},
         {"an overflow code", table_of({9.9e37, 1, -9.9e37}, {9.9e37, 20, -9.9e37}), {0, 1}},
     };
-    const auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
-    const auto optional_bits = [&](const std::optional<double>& v) { return v ? std::optional(bits(*v)) : std::nullopt; };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         StatisticsAccumulator split, serial;
@@ -221,20 +220,8 @@ TEST(StatisticsAccumulatorSplit, SecondThreadGivesBitForBitTheFiguresOfOne) {
         EXPECT_EQ(split.rows(), c.table.row_count());
         EXPECT_EQ(split.rows(), serial.rows());
         const RangeStatistics one = split.result(), two = serial.result();
+        expect_bit_for_bit(one, two);
         const LogStatistics& a = one.statistics;
-        const LogStatistics& b = two.statistics;
-        EXPECT_EQ(bits(one.duration_s), bits(two.duration_s));
-        for (const auto& [got, want, what] : {std::tuple{a.total_in, b.total_in, "total_in"},
-                                              {a.total_out, b.total_out, "total_out"},
-                                              {a.net_balance, b.net_balance, "net_balance"},
-                                              {a.max_pos, b.max_pos, "max_pos"},
-                                              {a.min_neg, b.min_neg, "min_neg"},
-                                              {a.avg_pos, b.avg_pos, "avg_pos"},
-                                              {a.avg_neg, b.avg_neg, "avg_neg"}})
-            EXPECT_EQ(bits(got), bits(want)) << what;
-        EXPECT_EQ(optional_bits(a.temp_min), optional_bits(b.temp_min));
-        EXPECT_EQ(optional_bits(a.temp_max), optional_bits(b.temp_max));
-        EXPECT_EQ(optional_bits(a.temp_mean), optional_bits(b.temp_mean));
         // And both are the figures of one plain pass.
         EXPECT_EQ(format_statistics(a), format_statistics(compute_statistics(c.table)));
     }
