@@ -388,8 +388,8 @@ private:
                 workers.clear();
             }
         } stopper{stop, workers};
-        for (std::size_t i = 0; i < (one_worker_ ? std::min<std::size_t>(1, parallel) : std::min(cores, parallel)); ++i)
-            workers.emplace_back(work);
+        const std::size_t worker_count = std::min(one_worker_ ? std::size_t{1} : cores, parallel);
+        for (std::size_t i = 0; i < worker_count; ++i) workers.emplace_back(work);
 
         for (std::size_t k = 0; k < parallel; ++k) {
             std::unique_lock lock(mutex);

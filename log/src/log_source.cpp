@@ -71,15 +71,7 @@ std::size_t LogSource::read(std::uint64_t offset, char* out, std::size_t size) c
     return filled;
 }
 
-std::uint64_t LogSource::size_now() const {
-    if (fd_ < 0) return memory_.size();
-    struct stat status {};
-    if (::fstat(fd_, &status) != 0) {
-        const int error = errno;
-        throw LoadFailure("ReadError", "не удаётся прочитать " + quoted_name_ + ": " + system_reason(error));
-    }
-    return status.st_size > 0 ? static_cast<std::uint64_t>(status.st_size) : 0;
-}
+std::uint64_t LogSource::size_now() const { return state_now().size; }
 
 FileState LogSource::state_now() const {
     if (fd_ < 0) return {0, 0, memory_.size()};

@@ -368,6 +368,11 @@ RecordCount count_records(const LogSource& source, std::size_t rows_per_chunk, s
     const CsvDialect dialect = detect_dialect(source, bom ? 3 : 0);
     Counter counter(source, bom ? 3 : 0, rows_per_chunk, dialect);
     constexpr std::uint64_t to_the_end = std::numeric_limits<std::uint64_t>::max();
+    const auto count_in_one_pass = [&] {
+        Counter again(source, bom ? 3 : 0, rows_per_chunk, dialect);
+        feed_range(again, source, 0, to_the_end);
+        return again.finish();
+    };
 
     // A large text is counted in two halves on two cores. The second half is
     // counted as if it began at a record start after its first line feed; it
@@ -395,17 +400,13 @@ RecordCount count_records(const LogSource& source, std::size_t rows_per_chunk, s
             RecordCount joined = counter.finish();
             if (counted_alike(joined, rows_per_chunk)) return joined;
             // Never expected: the halves disagree, so the text is counted again in one pass.
-            Counter again(source, bom ? 3 : 0, rows_per_chunk, dialect);
-            feed_range(again, source, 0, to_the_end);
-            return again.finish();
+            return count_in_one_pass();
         }
     }
     if (fed && feed_range(counter, source, *middle, to_the_end)) return counter.finish();
     // Text that is not UTF-8: counted again in one pass, so that the failure
     // reads exactly as one pass tells it (where its last piece ended included).
-    Counter again(source, bom ? 3 : 0, rows_per_chunk, dialect);
-    feed_range(again, source, 0, to_the_end);
-    return again.finish();
+    return count_in_one_pass();
 }
 
 }  // namespace logview
