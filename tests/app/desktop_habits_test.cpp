@@ -145,7 +145,8 @@ TEST_F(DesktopHabitsTest, ChartKeysActWhenTheChartHasTheFocusAndNeverTakeTheList
     QAction& zoom = *tool(app, QStringLiteral("Масштаб"));
     QAction& back = *tool(app, QStringLiteral("Назад"));
     QTest::mouseMove(app.btn_load());  // the pointer off the chart, wherever an earlier test left it
-    ASSERT_FALSE(chart.underMouse());
+    // On a real X server the leave event comes back from the server: wait for it.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !chart.underMouse(); }));
 
     app.cb_current()->setFocus();
     QTest::keyClick(app.cb_current(), Qt::Key_O);
@@ -191,7 +192,8 @@ TEST_F(DesktopHabitsTest, OverTheChartItsKeysWinOverAFocusedListOrButtonNotOverT
     ASSERT_TRUE(QTest::qWaitForWindowActive(&root));
     QWidget& chart = *app.canvas_widget()->findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
     QTest::mouseMove(&chart, QPoint(chart.width() / 2, chart.height() / 4));
-    ASSERT_TRUE(chart.underMouse());
+    // On a real X server the enter event comes back from the server: wait for it.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chart.underMouse(); }));
     QAction& zoom = *tool(app, QStringLiteral("Масштаб"));
     QAction& back = *tool(app, QStringLiteral("Назад"));
     auto* text_field = new QLineEdit(app.top_frame());
