@@ -3,7 +3,7 @@
 #include "app/app.h"
 
 #include "chart/log_chart.h"
-#include "log/analysis_report.h"
+#include "log/text/analysis_report.h"
 #include "log_follower.h"
 #include "phases_window.h"
 #include "qt_text.h"

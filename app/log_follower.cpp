@@ -1,9 +1,9 @@
 #include "log_follower.h"
 
 #include "app/app.h"
-#include "log/analysis_report.h"
-#include "log/load_failure.h"
-#include "log/row_values.h"
+#include "log/text/analysis_report.h"
+#include "log/util/load_failure.h"
+#include "log/table/row_values.h"
 #include "log_watch.h"
 #include "phases_window.h"
 #include "qt_text.h"

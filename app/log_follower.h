@@ -1,9 +1,9 @@
 #pragma once
 
-#include "log/log_follow.h"
-#include "log/log_statistics.h"
-#include "log/smoothing.h"
-#include "log/time_positions.h"
+#include "log/follow/log_follow.h"
+#include "log/stats/log_statistics.h"
+#include "log/table/smoothing.h"
+#include "log/index/time_positions.h"
 
 #include <QAction>
 #include <QElapsedTimer>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "log/followed_file.h"
+#include "log/follow/followed_file.h"
 
 #include <QElapsedTimer>
 #include <QFileSystemWatcher>

@@ -1,7 +1,7 @@
 #include "phases_window.h"
 
 #include "app/desktop.h"
-#include "log/analysis_report.h"
+#include "log/text/analysis_report.h"
 #include "qt_text.h"
 
 #include <QBoxLayout>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "log/log_analysis.h"
+#include "log/analysis/log_analysis.h"
 
 #include <QString>
 #include <QWidget>

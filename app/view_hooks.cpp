@@ -1,6 +1,7 @@
 #include "app/view_hooks.h"
 
-#include "log/log_statistics.h"
+#include "log/stats/log_statistics.h"
+#include "log/text/summary_text.h"
 
 namespace logview {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "log/log_table.h"
+#include "log/table/log_table.h"
 
 namespace logview::bench {
 

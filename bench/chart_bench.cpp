@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "chart_phases.h"
-#include "log/load_failure.h"
-#include "log/log_reader.h"
+#include "log/util/load_failure.h"
+#include "log/read/log_reader.h"
 
 int main(int argc, char** argv) {
     if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);

@@ -13,8 +13,8 @@
 #include "app/desktop.h"
 #include "chart/log_chart.h"
 #include "chart_canvas.h"
-#include "log/smoothing.h"
-#include "log/time_positions.h"
+#include "log/table/smoothing.h"
+#include "log/index/time_positions.h"
 #include "log_follower.h"
 
 #include <QAction>

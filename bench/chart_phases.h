@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "chart/log_chart.h"
-#include "log/log_table.h"
+#include "log/table/log_table.h"
 
 class QWidget;
 

@@ -16,13 +16,14 @@
 #include <vector>
 
 #include "bench_phases.h"
-#include "log/load_checks.h"
-#include "log/load_failure.h"
-#include "log/log_analysis.h"
-#include "log/log_reader.h"
-#include "log/log_statistics.h"
-#include "log/range_index.h"
-#include "log/smoothing.h"
+#include "log/read/load_checks.h"
+#include "log/util/load_failure.h"
+#include "log/analysis/log_analysis.h"
+#include "log/read/log_reader.h"
+#include "log/stats/log_statistics.h"
+#include "log/text/summary_text.h"
+#include "log/index/range_index.h"
+#include "log/table/smoothing.h"
 
 namespace logview::bench {
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "log/time_positions.h"
+#include "log/index/time_positions.h"
 
 namespace logview::chart {
 

@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "log/range_index.h"
-#include "log/time_positions.h"
+#include "log/index/range_index.h"
+#include "log/index/time_positions.h"
 
 namespace logview::chart {
 

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <optional>
 
-#include "log/time_positions.h"
+#include "log/index/time_positions.h"
 
 class QCPItemStraightLine;
 class QCPLayer;

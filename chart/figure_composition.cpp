@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "chart_look.h"
-#include "log/row_values.h"
+#include "log/table/row_values.h"
 #include "segment_lines.h"
 #include "time_ticker.h"
 #include "value_tag.h"

@@ -8,8 +8,8 @@
 
 #include "chart_canvas.h"
 #include "curve_reduction.h"
-#include "log/range_index.h"
-#include "log/time_positions.h"
+#include "log/index/range_index.h"
+#include "log/index/time_positions.h"
 
 namespace logview::chart {
 

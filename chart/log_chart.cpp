@@ -19,11 +19,11 @@
 #include "curve_reduction.h"
 #include "data_cursor.h"
 #include "figure_composition.h"
-#include "log/load_failure.h"
-#include "log/log_table.h"
-#include "log/range_index.h"
-#include "log/row_values.h"
-#include "log/russian_plural.h"
+#include "log/util/load_failure.h"
+#include "log/table/log_table.h"
+#include "log/index/range_index.h"
+#include "log/table/row_values.h"
+#include "log/util/russian_plural.h"
 #include "navigation_toolbar.h"
 
 namespace logview::chart {

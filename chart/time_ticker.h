@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "log/time_positions.h"
+#include "log/index/time_positions.h"
 
 namespace logview::chart {
 

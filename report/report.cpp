@@ -10,15 +10,15 @@
 #include <string>
 #include <vector>
 
-#include "log/analysis_report.h"
-#include "log/load_checks.h"
-#include "log/log_analysis.h"
-#include "log/load_failure.h"
-#include "log/log_reader.h"
-#include "log/log_statistics.h"
-#include "log/resource_failure.h"
-#include "log/russian_plural.h"
-#include "log/system_reason.h"
+#include "log/text/analysis_report.h"
+#include "log/read/load_checks.h"
+#include "log/analysis/log_analysis.h"
+#include "log/util/load_failure.h"
+#include "log/read/log_reader.h"
+#include "log/stats/log_statistics.h"
+#include "log/util/resource_failure.h"
+#include "log/util/russian_plural.h"
+#include "log/util/system_reason.h"
 
 namespace logview::report {
 namespace {

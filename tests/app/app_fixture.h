@@ -5,7 +5,7 @@
 #include "app/app.h"
 #include "app/desktop.h"
 #include "app/view_hooks.h"
-#include "log/series_values.h"
+#include "log/table/series_values.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // shows, and the progress bar around it.
 #include "app_fixture.h"
 
-#include "log/load_failure.h"
-#include "log/series_values.h"
+#include "log/util/load_failure.h"
+#include "log/table/series_values.h"
 #include "log_follower.h"
 #include "phases_window.h"
 

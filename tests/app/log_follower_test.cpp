@@ -3,11 +3,11 @@
 // file ends following with a notice and nothing lost.
 #include "app_fixture.h"
 
-#include "log/analysis_report.h"
-#include "log/log_reader.h"
-#include "log/log_statistics.h"
-#include "log/row_values.h"
-#include "log/smoothing.h"
+#include "log/text/analysis_report.h"
+#include "log/read/log_reader.h"
+#include "log/stats/log_statistics.h"
+#include "log/table/row_values.h"
+#include "log/table/smoothing.h"
 #include "log_follower.h"
 
 #include <QAction>

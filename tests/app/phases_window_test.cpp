@@ -1,7 +1,7 @@
 // The phases window: its tables, copying and saving them, and a double click asking for a phase.
 #include "app_fixture.h"
 
-#include "log/analysis_report.h"
+#include "log/text/analysis_report.h"
 #include "phases_window.h"
 
 #include <QClipboard>

@@ -1,8 +1,8 @@
 // Colour and smoothing choices: what they redraw, and what they leave alone.
 #include "app_fixture.h"
 
-#include "log/load_failure.h"
-#include "log/smoothing.h"
+#include "log/util/load_failure.h"
+#include "log/table/smoothing.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -5,7 +5,7 @@
 #include <QPointer>
 
 #include "chart/log_chart.h"
-#include "log/log_follow.h"
+#include "log/follow/log_follow.h"
 #include "chart_canvas.h"
 #include "chart_test_tables.h"
 #include "navigation_toolbar.h"

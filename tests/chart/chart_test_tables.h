@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "log/log_table.h"
+#include "log/table/log_table.h"
 
 // Readable QString values in failure messages.
 inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }

@@ -12,8 +12,8 @@
 #include "chart_canvas.h"
 #include "chart_test_tables.h"
 #include "figure_composition.h"
-#include "log/smoothing.h"
-#include "log/load_failure.h"
+#include "log/table/smoothing.h"
+#include "log/util/load_failure.h"
 #include "value_tag.h"
 
 namespace logview::chart {

@@ -16,8 +16,8 @@
 #include "chart_canvas.h"
 #include "chart_look.h"
 #include "chart_test_tables.h"
-#include "log/log_statistics.h"
-#include "log/smoothing.h"
+#include "log/stats/log_statistics.h"
+#include "log/table/smoothing.h"
 #include "value_tag.h"
 
 namespace logview::chart {

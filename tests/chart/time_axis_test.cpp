@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "chart_test_tables.h"
-#include "log/time_positions.h"
+#include "log/index/time_positions.h"
 #include "time_ticker.h"
 
 namespace logview::chart {

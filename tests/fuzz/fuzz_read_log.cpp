@@ -25,14 +25,15 @@
 #include <string_view>
 #include <vector>
 
-#include "csv_parser.h"
-#include "decimal_number.h"
-#include "missing_markers.h"
-#include "record_count.h"
-#include "log/load_checks.h"
-#include "log/log_reader.h"
-#include "log/log_statistics.h"
-#include "log/smoothing.h"
+#include "csv/csv_parser.h"
+#include "read/decimal_number.h"
+#include "csv/missing_markers.h"
+#include "read/record_count.h"
+#include "log/read/load_checks.h"
+#include "log/read/log_reader.h"
+#include "log/stats/log_statistics.h"
+#include "log/text/summary_text.h"
+#include "log/table/smoothing.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // (after the count, after chunk k) so that each case is one deterministic run:
 // cut short, it reads as a fresh read of what is left; grown, with the rows
 // appended and every row whole; rewritten or emptied, it is refused.
-#include "read_hooks.h"
+#include "read/read_hooks.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "log/load_failure.h"
+#include "log/util/load_failure.h"
 #include "temp_log.h"
 
 namespace logview {

@@ -1,4 +1,4 @@
-#include "decimal_number.h"
+#include "read/decimal_number.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 #include <clocale>
 #include <string>
 
-#include "log/russian_plural.h"
-#include "log/system_reason.h"
+#include "log/util/russian_plural.h"
+#include "log/util/system_reason.h"
 
 namespace logview {
 namespace {

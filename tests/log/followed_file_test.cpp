@@ -1,5 +1,5 @@
 // Telling a log that only grew from one truncated, rewritten, replaced or gone.
-#include "log/followed_file.h"
+#include "log/follow/followed_file.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <functional>
 #include <string>
 
-#include "log/load_failure.h"
+#include "log/util/load_failure.h"
 #include "temp_log.h"
 
 namespace logview {

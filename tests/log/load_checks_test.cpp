@@ -1,4 +1,4 @@
-#include "log/load_checks.h"
+#include "log/read/load_checks.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "log/log_analysis.h"
+#include "log/analysis/log_analysis.h"
 
 #include <gtest/gtest.h>
 
@@ -17,9 +17,9 @@
 #include <utility>
 #include <vector>
 
-#include "log/analysis_report.h"
-#include "log/log_statistics.h"
-#include "log/row_values.h"
+#include "log/text/analysis_report.h"
+#include "log/stats/log_statistics.h"
+#include "log/table/row_values.h"
 
 namespace logview {
 

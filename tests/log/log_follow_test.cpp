@@ -1,6 +1,6 @@
 // Following a log while a logger appends to it: the grown table must equal a
 // fresh read of the file, whatever the pieces the writer wrote it in.
-#include "log/log_follow.h"
+#include "log/follow/log_follow.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "log/log_reader.h"
-#include "log/time_positions.h"
+#include "log/read/log_reader.h"
+#include "log/index/time_positions.h"
 #include "temp_log.h"
 
 namespace logview {

@@ -1,4 +1,4 @@
-#include "log/log_reader.h"
+#include "log/read/log_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "log/load_failure.h"
+#include "log/util/load_failure.h"
 #include "dialect_logs.h"
 #include "temp_log.h"
 

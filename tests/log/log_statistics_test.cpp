@@ -1,4 +1,4 @@
-#include "log/log_statistics.h"
+#include "log/stats/log_statistics.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,8 @@
 #include <tuple>
 #include <vector>
 
-#include "log/log_reader.h"
+#include "log/read/log_reader.h"
+#include "log/text/summary_text.h"
 #include "same_statistics.h"
 
 namespace logview {

@@ -10,9 +10,9 @@
 #include <system_error>
 #include <tuple>
 
-#include "log/load_failure.h"
-#include "log/log_reader.h"
-#include "log/resource_failure.h"
+#include "log/util/load_failure.h"
+#include "log/read/log_reader.h"
+#include "log/util/resource_failure.h"
 
 namespace logview {
 namespace {

@@ -12,9 +12,9 @@
 #include <tuple>
 #include <vector>
 
-#include "log/log_statistics.h"
-#include "log/range_index.h"
-#include "log/smoothing.h"
+#include "log/stats/log_statistics.h"
+#include "log/index/range_index.h"
+#include "log/table/smoothing.h"
 #include "same_statistics.h"
 
 namespace logview {

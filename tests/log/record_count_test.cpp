@@ -1,6 +1,6 @@
 // The counting pass over a text in two halves on two cores against one pass:
 // the same lines, rows, chunks and failure.
-#include "record_count.h"
+#include "read/record_count.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "log_source.h"
+#include "read/log_source.h"
 
 namespace logview {
 

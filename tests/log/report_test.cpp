@@ -8,8 +8,9 @@
 #include <tuple>
 #include <vector>
 
-#include "log/log_reader.h"
-#include "log/log_statistics.h"
+#include "log/read/log_reader.h"
+#include "log/stats/log_statistics.h"
+#include "log/text/summary_text.h"
 #include "dialect_logs.h"
 #include "temp_log.h"
 

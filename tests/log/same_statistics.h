@@ -7,7 +7,7 @@
 #include <optional>
 #include <tuple>
 
-#include "log/log_statistics.h"
+#include "log/stats/log_statistics.h"
 
 namespace logview {
 

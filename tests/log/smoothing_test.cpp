@@ -1,4 +1,4 @@
-#include "log/smoothing.h"
+#include "log/table/smoothing.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "log/log_table.h"
+#include "log/table/log_table.h"
 
 #include <gtest/gtest.h>
 

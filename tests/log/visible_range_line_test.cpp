@@ -1,5 +1,5 @@
 // The line on the rows in view: one range, or several when time labels go back.
-#include "log/analysis_report.h"
+#include "log/text/analysis_report.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // that the window keeps showing what it showed, and how much memory it took.
 #include "robustness_fixture.h"
 
-#include "log/log_reader.h"
+#include "log/read/log_reader.h"
 
 #include <QObject>
 #include <QProgressBar>

@@ -6,7 +6,7 @@
 #include "app_fixture.h"  // ScriptedDesktop, from the window's own tests
 
 #include "app/app.h"
-#include "log/log_table.h"
+#include "log/table/log_table.h"
 
 #include <gtest/gtest.h>
 

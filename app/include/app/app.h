@@ -3,9 +3,9 @@
 #include "app/palette.h"
 #include "app/view_hooks.h"
 #include "chart/log_chart.h"
-#include "log/log_analysis.h"
-#include "log/log_table.h"
-#include "log/smoothing.h"
+#include "log/analysis/log_analysis.h"
+#include "log/table/log_table.h"
+#include "log/table/smoothing.h"
 
 #include <QString>
 

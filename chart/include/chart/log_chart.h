@@ -10,9 +10,9 @@
 #include <span>
 #include <vector>
 
-#include "log/log_statistics.h"
-#include "log/series_values.h"
-#include "log/time_positions.h"
+#include "log/stats/log_statistics.h"
+#include "log/table/series_values.h"
+#include "log/index/time_positions.h"
 
 class QToolBar;
 

@@ -1,0 +1,101 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "log/table/log_table.h"
+
+namespace logview {
+
+// Figures of the phase, cycle and quality analysis. Units: seconds, amperes,
+// ampere-hours, degrees Celsius; rows are the table's 0-based row numbers.
+// A figure that can have nothing to measure is a std::optional and empty then;
+// every other figure is always set, but readings as large as a logger's
+// overflow codes (9.9E37) can make a sum or mean infinite, so writers check
+// std::isfinite before printing one as a number.
+
+// A row is at rest when its current is within the threshold either way.
+enum class RowState { rest, charge, discharge };
+
+// "charge", "discharge" or "rest".
+std::string_view state_name(RowState state) noexcept;
+
+struct LogPhase {
+    RowState state = RowState::rest;
+    std::size_t first_row = 0;
+    std::size_t last_row = 0;            // inclusive
+    std::optional<std::string> start = std::nullopt;    // elapsed_hms of first_row; empty when the cell or column is missing
+    std::optional<std::string> end = std::nullopt;      // elapsed_hms of last_row
+    double duration_s = 0.0;             // sum of the rows' intervals, in row order
+    double ah_in = 0.0;                  // the summary's total_in over the phase's rows
+    double ah_out = 0.0;                 // the summary's total_out over them
+    double mean_a = 0.0;                 // (ah_in - ah_out) * 3600 / duration_s; 0 when the duration is 0
+    double peak_a = 0.0;                 // signed current of the first row with the largest magnitude
+    std::optional<double> temp_start = std::nullopt;    // first present temperature
+    std::optional<double> temp_end = std::nullopt;      // last present temperature
+    std::optional<double> temp_max = std::nullopt;      // highest present temperature
+
+    bool operator==(const LogPhase&) const = default;
+};
+
+// A discharge phase and the charge phases since the discharge phase before it
+// (or the log's start); indexes into LogAnalysis::phases.
+struct LogCycle {
+    std::vector<std::size_t> charge_phases;
+    std::size_t discharge_phase = 0;
+    std::optional<double> efficiency_pct = std::nullopt;  // discharge ah_out / sum of the charges' ah_in * 100; empty when that sum is 0
+
+    bool operator==(const LogCycle&) const = default;
+};
+
+enum class IntervalSource { timestamp_ms, one_second_per_row };
+
+// "timestamp_ms" or "one_second_per_row".
+std::string_view interval_source_name(IntervalSource source) noexcept;
+
+// How far the log's charge figures can be trusted.
+struct LogQuality {
+    IntervalSource interval_source = IntervalSource::one_second_per_row;
+    std::size_t rows = 0;
+    std::size_t missing_current_rows = 0;
+    std::size_t missing_temperature_rows = 0;   // all rows when the column is absent
+    double time_without_current_s = 0.0;        // intervals of the rows whose current is missing
+    std::size_t zero_interval_rows = 0;         // rows >= 1 whose own or predecessor's stamp is missing
+    std::size_t backward_steps = 0;             // rows >= 1 whose stamp is below the previous row's, both present
+    std::optional<double> median_interval_s = std::nullopt;    // over rows >= 1 with a positive interval
+    std::size_t gaps = 0;                       // rows whose interval exceeds 10 x the median
+    double gap_seconds = 0.0;                   // the sum of those intervals
+    std::optional<double> largest_gap_s = std::nullopt;        // empty when there are no gaps
+    std::optional<std::size_t> largest_gap_row = std::nullopt; // the first row with the largest gap
+
+    bool operator==(const LogQuality&) const = default;
+};
+
+struct LogAnalysis {
+    double threshold_a = 0.001;  // rows with |current| above it charge or discharge
+    std::vector<LogPhase> phases;
+    std::vector<LogCycle> cycles;
+    LogQuality quality;
+};
+
+// From this many rows on, analyse_log shares its passes among the cores.
+inline constexpr std::size_t analysis_parallel_rows = 1'000'000;
+
+// Rows shorter than this, merged into their neighbours, do not make a phase of their own.
+inline constexpr double min_phase_seconds = 60.0;
+
+// Row states, phases, cycles and the quality report of a table (any number of
+// rows; none gives no phases). Currents and intervals are those of the summary:
+// a missing current counts as 0, intervals as RowIntervals gives them. Linear
+// in the rows: three passes over them, and work in proportion to the runs for
+// merging. From `parallel_rows` rows on, the passes are cut into shares of
+// rows on all cores; the figures are bit for bit those of the serial passes.
+LogAnalysis analyse_log(const LogTable& table, std::size_t parallel_rows = analysis_parallel_rows);
+
+// The cycles of a list of phases in row order, as analyse_log finds them.
+std::vector<LogCycle> find_cycles(const std::vector<LogPhase>& phases);
+
+}  // namespace logview

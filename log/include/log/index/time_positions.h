@@ -1,0 +1,134 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "log/table/log_table.h"
+
+namespace logview {
+
+// The distinct elapsed-time labels of a log in order of first appearance; the
+// label of position p is labels[p]. A label written the usual way (hours
+// without leading zeros, minutes and seconds below 60) is kept as its number of
+// seconds and written out again when asked for; other labels keep their text.
+// Positions whose codes count up by one (consecutive seconds, or text labels
+// one after the other) share one stretch of 8 bytes: a log of one label a
+// second keeps a few thousand stretches for ten million positions.
+class TimeLabels {
+public:
+    std::size_t size() const noexcept { return size_; }
+    bool empty() const noexcept { return size_ == 0; }
+    std::string operator[](std::size_t position) const;
+    // True when the label is kept as its number of seconds (it is written as they would be).
+    bool push_back(std::string_view label);
+    // Labels kept as seconds are below this many.
+    static constexpr std::int64_t seconds_limit = std::int64_t{1} << 31;
+    // `count` (> 0) labels known to be the canonical H:MM:SS texts of the
+    // consecutive seconds first, first + 1, ..., all below seconds_limit: a
+    // log that counts seconds hands them over a stretch at a time.
+    void push_second_run(std::int64_t first, std::size_t count) {
+        push_code(static_cast<std::uint32_t>(first));
+        size_ += count - 1;  // the stretch push_code left open goes on
+    }
+    // Room for `labels` more labels kept as text, of `bytes` bytes in all.
+    void reserve_text(std::size_t labels, std::size_t bytes);
+    // Gives back room reserved for labels that did not come.
+    void shrink_to_fit();
+    // The labels of `later` follow these, their positions moved on by size().
+    void append(const TimeLabels& later);
+
+    // The label at the position nearest to x, as shown: a label of more than 64
+    // bytes is cut there and ends in "…". Empty beyond the first and last positions.
+    std::string label_near(double x) const;
+
+    // The largest H:MM:SS value among the labels (-1 when none has that form),
+    // without writing out the labels kept as seconds.
+    std::int64_t largest_hms_seconds() const;
+
+    // The text of a position whose label is kept as text (push_back returned
+    // false for it); a view into this object.
+    std::string_view text_at(std::size_t position) const noexcept;
+
+private:
+    static constexpr std::uint32_t text_bit = static_cast<std::uint32_t>(seconds_limit);
+    struct Stretch {
+        std::uint32_t first_position;
+        std::uint32_t first_code;  // seconds, or text_bit | index into text_ends_; +1 per position
+    };
+    // Inline: called for every new position of a log.
+    void push_code(std::uint32_t code) {
+        const bool continues = !stretches_.empty() &&
+                               (code & text_bit) == (stretches_.back().first_code & text_bit) &&
+                               size_ - stretches_.back().first_position ==
+                                   code - static_cast<std::size_t>(stretches_.back().first_code);
+        if (!continues) stretches_.push_back({static_cast<std::uint32_t>(size_), code});
+        ++size_;
+    }
+    std::uint32_t code_of(std::size_t position) const noexcept;
+    // The text of the label kept as text number `index`.
+    std::string_view text_of(std::size_t index) const noexcept {
+        const std::size_t begin = index == 0 ? 0 : text_ends_[index - 1];
+        return std::string_view(text_chars_).substr(begin, text_ends_[index] - begin);
+    }
+
+    std::vector<Stretch> stretches_;
+    std::size_t size_ = 0;
+    std::string text_chars_;
+    std::vector<std::size_t> text_ends_;
+};
+
+// The x position of every row (0, 1, 2, ...) and the labels those positions stand for.
+struct TimePositions {
+    // One per row; resize() leaves new ones unset (see UnsetAllocator), for
+    // the threads that work them out to write first.
+    std::vector<std::uint32_t, UnsetAllocator<std::uint32_t>> x;
+    std::shared_ptr<const TimeLabels> labels;  // one per distinct position, never null
+    bool non_decreasing = true;                 // x never goes back from one row to the next
+    // Where the rows split into runs whose positions never go back: the first
+    // row of each run, starting with 0 (empty for a log without rows).
+    std::vector<std::size_t> run_starts;
+
+    std::size_t run_count() const noexcept { return run_starts.size(); }
+    // Rows [first, end) of run `run`.
+    std::size_t run_begin(std::size_t run) const noexcept { return run_starts[run]; }
+    std::size_t run_end(std::size_t run) const noexcept {
+        return run + 1 < run_starts.size() ? run_starts[run + 1] : x.size();
+    }
+};
+
+// From `from_rows` rows on, the positions are worked out in two halves of the
+// rows, or in `label_shares` shares of the labels' hashes (0: one per core).
+struct PositionsSplit {
+    std::size_t from_rows = 1'000'000;
+    std::size_t label_shares = 0;
+};
+
+// A range of rows [first, end).
+struct RowRange {
+    std::size_t first = 0;
+    std::size_t end = 0;
+    friend bool operator==(const RowRange&, const RowRange&) = default;
+};
+
+// The rows whose positions lie in [lower, upper]: one range per run that has
+// any, in row order. O(runs x log rows).
+std::vector<RowRange> rows_between(const TimePositions& positions, double lower, double upper);
+
+// Numeric value of an H:MM:SS label (hours of any number of digits, then two
+// digits each for minutes and seconds), or -1 when the text has another form.
+std::int64_t hms_seconds(std::string_view label) noexcept;
+
+// Positions of the rows of an elapsed_hms column (at most 2^31 distinct labels): distinct labels take 0, 1, 2, ...
+// in order of first appearance and equal labels share one. A missing cell
+// belongs to the row before it (so a gap in the time column does not pull the
+// curve back to an earlier position); missing cells at the very start read as
+// the empty label. Labels that are not H:MM:SS (plain numbers, dates, ...) are
+// treated as text like any other. `split` says when the work is shared among
+// the cores; the positions and labels are the same either way.
+TimePositions compute_time_positions(const TextColumn& elapsed, const PositionsSplit& split = {});
+
+}  // namespace logview

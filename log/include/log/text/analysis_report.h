@@ -1,0 +1,72 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "log/analysis/log_analysis.h"
+#include "log/text/summary_text.h"
+
+namespace logview {
+
+// Everything here is locale-independent: numbers with a decimal point, no
+// digit grouping, whatever the process locale says.
+
+// The readable Russian report: the summary's fifteen lines, then the phases,
+// the cycles and the quality report, a blank line between sections, numbers
+// written as TableNumbers::shown says. Phases and cycles are numbered from 1;
+// rows keep the table's numbers from 0.
+std::vector<std::string> report_lines(const LogStatistics& summary, const LogAnalysis& analysis);
+
+// One compact JSON object without a trailing line feed:
+// {"summary": {...}, "phases": [...], "cycles": [...], "quality": {...}}
+// and "range": {the summary's fields and duration_s} when `range` is given.
+// Phase indexes count from 0. Numbers are the shortest text that reads back
+// to the same double; missing values and infinities are null; text is escaped,
+// with bytes that are not UTF-8 replaced by U+FFFD.
+std::string report_json(const LogStatistics& summary, const LogAnalysis& analysis,
+                        const std::optional<RangeStatistics>& range = std::nullopt);
+
+// How a table writes its numbers. `shown`: as the window and the readable
+// report show them: durations as H:MM:SS (rounded to whole seconds, hours unpadded), А·ч with 3 decimals, currents with
+// 2, °C with 1, % with 1, other seconds with 3, "—" for a missing value or one
+// that is not finite. `exact`: the shortest text that reads back to the same
+// double, as in report_json, durations in seconds, missing values and
+// infinities as empty cells: for a file other programs read.
+enum class TableNumbers { shown, exact };
+
+// A table of text cells: a header row, then rows of as many cells; `numeric`
+// says, column by column, whether the column holds numbers (shown right-aligned).
+struct TextTable {
+    std::vector<std::string> header;
+    std::vector<std::vector<std::string>> rows;
+    std::vector<bool> numeric;
+};
+
+// The phase, cycle and quality tables, cell by cell: phases and cycles
+// numbered from 1, rows of the log by their numbers from 0, which the headers
+// of those columns say ("(от 0)").
+struct AnalysisTables {
+    TextTable phases;
+    TextTable cycles;
+    TextTable quality;
+};
+AnalysisTables analysis_table_cells(const LogAnalysis& analysis, TableNumbers numbers = TableNumbers::shown);
+
+// The phase, cycle and quality tables as delimited text, each with its header
+// row, separated by a blank line, every line ending in a line feed: '\t' for
+// the clipboard, ',' or ';' for a CSV file. A field holding the separator, a
+// double quote or a line break is quoted, its quotes doubled.
+std::string analysis_tables(const LogAnalysis& analysis, char separator, TableNumbers numbers);
+
+// One line on the rows in view, which may be several ranges when time labels
+// go back: "Видимый участок: 1:23:45 · получено 0.123 А·ч · отдано 0.045 А·ч ·
+// чисто 0.078 А·ч · макс (+) 2.50 А · мин (−) -1.20 А · темп. 20.1…35.2 °C".
+// The duration is the sum of the rows' intervals, written H:MM:SS (rounded to whole seconds).
+std::string visible_range_line(const std::vector<RangeStatistics>& ranges);
+
+// "⚠ разрывов: 2, шагов назад: 1, без тока: 5 %" with only the nonzero items,
+// or "" when the log has no gaps, backward steps or missing currents.
+std::string quality_warning(const LogQuality& quality);
+
+}  // namespace logview

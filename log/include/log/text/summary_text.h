@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "log/stats/log_statistics.h"
+
+namespace logview {
+
+// `value` in fixed-point notation with `decimals` decimals, rounded to nearest,
+// a point as separator whatever the locale; a zero (-0.0 too) without a sign,
+// a value that is not finite as "inf", "-inf" or "nan".
+std::string format_fixed(double value, int decimals);
+
+// The fifteen lines of the statistics panel, locale-independent.
+std::vector<std::string> format_statistics(const LogStatistics& statistics);
+
+// The lines joined by single line feeds, no line feed after the last one.
+std::string join_lines(const std::vector<std::string>& lines);
+
+}  // namespace logview

@@ -1,0 +1,232 @@
+#include "log/follow/log_follow.h"
+
+#include <algorithm>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "csv/csv_parser.h"
+#include "log/util/load_failure.h"
+#include "log/read/log_reader.h"
+#include "read/log_source.h"
+#include "read/record_count.h"
+
+namespace logview {
+namespace {
+
+std::string quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
+
+// Where each complete record of a text ends and the line it began on.
+struct RecordEnds {
+    const char* base;
+    std::vector<std::size_t> ends;
+    std::vector<std::uint64_t> lines;
+    CsvParser& parser;
+    std::size_t limit = static_cast<std::size_t>(-1);
+
+    bool on_record(std::span<const CsvField> fields, std::size_t) {
+        // The last field's bytes end where the record's line end begins.
+        const CsvField& last = fields.back();
+        auto end = static_cast<std::size_t>(last.raw.data() + last.raw.size() - base);
+        if (base[end] == '\r' && base[end + 1] == '\n')
+            end += 2;
+        else
+            end += 1;
+        ends.push_back(end);
+        lines.push_back(parser.record_line());
+        return ends.size() < limit;
+    }
+};
+
+// "'<name>', строка N: what" from the reader: the what, since its line counts from the piece.
+std::string reason_of(const LoadFailure& failure, std::string_view name) {
+    const std::string& message = failure.message();
+    const std::string prefix = "'" + std::string(name) + "', строка ";
+    if (message.starts_with(prefix)) {
+        const std::size_t colon = message.find(": ", prefix.size());
+        if (colon != std::string::npos) return message.substr(colon + 2);
+    }
+    return message;
+}
+
+constexpr std::string_view piece_name = "новые строки";
+
+}  // namespace
+
+LogFollow::LogFollow(std::filesystem::path path, const LogTable& table) : path_(std::move(path)) {
+    const LogSource source(path_);
+    const RecordCount count = count_records(source, chunk_size);
+    if (count.failure) throw *count.failure;
+    if (count.chunks.empty()) throw LoadFailure("FollowError", quoted(path_) + ": нет строки заголовка");
+    known_ = identify_file(path_);
+    separator_ = count.dialect.separator;
+    const std::size_t rows = table.row_count();
+    if (rows == 0 || count.rows < rows)
+        throw LoadFailure("FollowError", quoted(path_) + " короче, чем был при загрузке");
+    header_.resize(static_cast<std::size_t>(count.chunks.front().offset));
+    header_.resize(source.read(0, header_.data(), header_.size()));
+
+    // From the chunk holding the last row, to the end of that row.
+    std::size_t chunk = std::min((rows - 1) / chunk_size, count.chunks.size() - 1);
+    while (chunk > 0 && count.chunks[chunk].row > rows - 1) --chunk;
+    const ReadPosition& from = count.chunks[chunk];
+    const std::string text = read_file_part(path_, from.offset, known_.size - from.offset);
+    CsvParser parser(from.line, separator_);
+    RecordEnds ends{text.data(), {}, {}, parser, rows - from.row};
+    const std::size_t consumed = parser.parse(text, CsvEnd::more, ends);
+    offset_ = from.offset;
+    line_ = from.line;
+    rows_ = from.row + ends.ends.size();
+    if (ends.ends.size() == rows - from.row) {
+        offset_ += ends.ends.back();
+        line_ = parser.line();
+    } else if (ends.ends.size() + 1 == rows - from.row) {
+        // The last row was read without its line end: read it again with what follows.
+        offset_ += consumed;
+        line_ = parser.line();
+        provisional_ = true;
+    } else {
+        throw LoadFailure("FollowError", quoted(path_) + " больше не содержит строк, прочитанных при загрузке");
+    }
+}
+
+FollowStep LogFollow::stopped(FileChange change, std::string message) {
+    ended_ = true;
+    FollowStep step;
+    step.stop = FollowStop{change, std::move(message)};
+    return step;
+}
+
+FollowStep LogFollow::step(std::size_t piece) {
+    if (ended_) return {};
+    const FileCheck check = check_file(path_, known_);
+    switch (check.change) {
+        case FileChange::shrunk:
+            return stopped(check.change, "файл стал короче — его перезаписали или обрезали");
+        case FileChange::replaced:
+            return stopped(check.change, "файл заменён другим");
+        case FileChange::vanished:
+            return stopped(check.change, "файл удалён или переименован");
+        case FileChange::unreadable:
+            return stopped(check.change, "файл не читается: " + check.reason);
+        case FileChange::unchanged:
+        case FileChange::grown:
+            break;
+    }
+    known_ = check.now;
+    if (known_.size < offset_) return stopped(FileChange::shrunk, "файл стал короче — его перезаписали или обрезали");
+    const std::uint64_t available = known_.size - offset_;
+    if (available <= held_) return {};
+
+    std::string text;
+    try {
+        text = read_file_part(path_, offset_, std::min<std::uint64_t>(available, std::max(piece, 2 * held_)));
+    } catch (const LoadFailure& failure) {
+        return stopped(FileChange::unreadable, "файл не читается: " + failure.message());
+    }
+    const bool whole = offset_ + text.size() >= known_.size;
+
+    CsvParser parser(line_, separator_);
+    RecordEnds ends{text.data(), {}, {}, parser};
+    std::size_t consumed = 0;
+    std::optional<std::string> bad;  // why the record after the good ones cannot be read
+    std::uint64_t bad_line = 0;
+    try {
+        consumed = parser.parse(text, CsvEnd::more, ends);
+    } catch (const CsvError& error) {
+        bad = error.what;
+        bad_line = error.line;
+        consumed = ends.ends.empty() ? 0 : ends.ends.back();
+    }
+
+    FollowStep out;
+    if (!bad && ends.ends.empty()) {
+        // Nothing complete yet: the next look reads at least twice as much, so a long record is read whole.
+        held_ = text.size();
+        if (held_ > follow_open_record_limit) {
+            std::string why = "запись длиннее 1 МиБ не закончена";
+            try {
+                CsvParser closing(line_, separator_);
+                RecordEnds none{text.data(), {}, {}, closing};
+                closing.parse(text, CsvEnd::eof, none);
+            } catch (const CsvError& error) {
+                why = error.what;
+            }
+            return stopped(FileChange::unchanged, "строка " + std::to_string(line_) + ": " + why);
+        }
+        out.more = !whole;
+        return out;
+    }
+
+    // The complete records after the header line: the reader reads them as a log of their own.
+    const auto read_records = [&](std::size_t count) {
+        const std::size_t bytes = count == 0 ? 0 : ends.ends[count - 1];
+        std::string log = header_;
+        log.append(text, 0, bytes);
+        return read_log(LogText{log, piece_name}, {});
+    };
+    std::optional<LogTable> rows;
+    std::size_t good = ends.ends.size();
+    try {
+        rows = read_records(good);
+    } catch (const LoadFailure& failure) {
+        // Rows before the one rejected are kept: the largest prefix that reads.
+        std::size_t lo = 0, hi = good;  // the first lo records read, the first hi do not
+        std::string why = reason_of(failure, piece_name);
+        while (hi - lo > 1) {
+            const std::size_t mid = lo + (hi - lo) / 2;
+            try {
+                rows = read_records(mid);
+                lo = mid;
+            } catch (const LoadFailure& at_mid) {
+                hi = mid;
+                why = reason_of(at_mid, piece_name);
+            }
+        }
+        good = lo;
+        rows = read_records(good);
+        bad = why;
+        bad_line = ends.lines[good];
+        consumed = good == 0 ? 0 : ends.ends[good - 1];
+    }
+
+    out.first_row = rows_;
+    if (rows->row_count() > 0) {
+        rows_ += rows->row_count();
+        provisional_ = false;
+        out.rows = std::move(rows);
+    }
+    offset_ += consumed;
+    line_ = parser.line();
+    held_ = whole ? text.size() - consumed : 0;
+    out.more = !whole;
+    if (bad) out.stop = stopped(FileChange::unchanged, "строка " + std::to_string(bad_line) + " не читается: " + *bad).stop;
+    return out;
+}
+
+bool extend_time_positions(TimePositions& positions, TimeLabels& labels, const TextColumn& elapsed,
+                           std::size_t first_row, std::int64_t& largest) {
+    if (first_row != positions.x.size() || first_row == 0) return first_row == elapsed.size();
+    std::size_t previous = first_row - 1;
+    while (previous > 0 && elapsed.is_missing(previous)) --previous;
+    for (std::size_t row = first_row; row < elapsed.size(); ++row) {
+        const std::uint32_t last = positions.x.back();
+        if (elapsed.is_missing(row) || (!elapsed.is_missing(previous) && elapsed[row] == elapsed[previous])) {
+            positions.x.push_back(last);
+            if (!elapsed.is_missing(row)) previous = row;
+            continue;
+        }
+        const std::int64_t value = hms_seconds(elapsed[row]);
+        if (value <= largest) {
+            positions.x.resize(first_row);
+            return false;
+        }
+        largest = value;
+        positions.x.push_back(static_cast<std::uint32_t>(labels.size()));
+        labels.push_back(elapsed[row]);
+        previous = row;
+    }
+    return true;
+}
+
+}  // namespace logview

@@ -1,0 +1,550 @@
+#include "log/read/log_reader.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <exception>
+#include <limits>
+#include <mutex>
+#include <new>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "read/csv_dialect.h"
+#include "csv/csv_parser.h"
+#include "read/decimal_number.h"
+#include "log/util/load_failure.h"
+#include "log/util/resource_failure.h"
+#include "read/log_source.h"
+#include "csv/missing_markers.h"
+#include "read/read_hooks.h"
+#include "read/record_count.h"
+#include "table/row_storage.h"
+
+namespace logview {
+namespace {
+
+constexpr double missing = std::numeric_limits<double>::quiet_NaN();
+
+// The columns rows are written into, sized from the count before the parse so
+// that every chunk writes its own rows in place.
+class Columns {
+public:
+    bool has_header() const noexcept { return header_seen_; }
+    std::size_t field_count() const noexcept { return slots_.size(); }
+    std::size_t rows() const noexcept { return rows_; }
+    // The log's dialect, found by the count: how its rows are split and its numbers read.
+    const CsvDialect& dialect() const noexcept { return dialect_; }
+    void set_dialect(const CsvDialect& dialect) noexcept { dialect_ = dialect; }
+
+    // The header line: names, and where each field of a row goes.
+    void set_header(std::span<const CsvField> fields, std::size_t count, std::uint64_t line) {
+        if (count > max_columns)
+            throw CsvError{line, "в строке заголовка больше " + std::to_string(max_columns) + " столбцов"};
+        header_seen_ = true;
+        for (const CsvField& field : fields) {
+            const std::string_view name = field.value;
+            if (LogTable::is_known_name(name) && std::find(names_.begin(), names_.end(), name) != names_.end())
+                throw CsvError{line, "столбец '" + std::string(name) + "' назван в строке заголовка дважды"};
+            names_.emplace_back(name);
+            if (LogTable::is_known_name(name)) {
+                known_fields_.push_back(slots_.size());
+                known_end_ = slots_.size() + 1;
+            }
+            if (LogTable::is_numeric_name(name)) {
+                slots_.push_back({Slot::number, numbers_.size()});
+                numbers_.emplace_back();
+            } else if (name == columns::elapsed_hms) {
+                slots_.push_back({Slot::text, 0});
+                has_elapsed_ = true;
+            } else {
+                slots_.push_back({Slot::extra, extra_count_++});
+            }
+        }
+    }
+
+    // Makes `rows` rows; new ones are unset until a writer writes them (it
+    // writes every cell of a row), so that the threads filling them are the
+    // first to touch their memory.
+    void resize(std::size_t rows) {
+        for (NumberColumn& values : numbers_) {
+            if (rows > values.capacity()) reserve_rows(values, std::max(rows_with_room(rows), 2 * values.capacity()));
+            values.resize(rows);
+        }
+        if (has_elapsed_) elapsed_.resize_unset(rows);
+        if (extra_count_ > 0) extras_.resize_unset(rows);
+        rows_ = rows;
+    }
+
+    LogTable into_table() && {
+        std::vector<LogTable::Column> columns;
+        std::size_t number = 0;
+        for (const Slot& slot : slots_) {
+            if (slot.kind == Slot::number)
+                columns.emplace_back(std::move(numbers_[number++]));
+            else if (slot.kind == Slot::text)
+                columns.emplace_back(std::move(elapsed_));
+            else
+                columns.emplace_back(LogTable::ExtraField{slot.index});
+        }
+        return LogTable(std::move(names_), std::move(columns), std::move(extras_), dialect_.separator);
+    }
+
+private:
+    struct Slot {
+        enum Kind : std::uint8_t { number, text, extra } kind;
+        std::size_t index;  // into numbers_, or the field's place among the extra fields
+    };
+
+public:
+    // Writes rows; one writer per thread, each on rows of its own blocks.
+    class Writer {
+    public:
+        // The writer's own copy of the slots, read for every field: a shared one
+        // sits among small allocations that other threads write (it once
+        // slowed reading by a third).
+        explicit Writer(Columns& columns)
+            : columns_(columns),
+              slots_(columns.slots_),
+              dialect_(columns.dialect_),
+              read_decimal_(decimal_reader(dialect_.decimal_point)) {}
+
+        void write(std::size_t row, std::span<const CsvField> fields, std::size_t count, std::uint64_t line) {
+            const std::vector<Slot>& slots = slots_;
+            if (count > slots.size()) throw too_many_fields(count, slots.size(), line);
+            fragment_.clear();
+            bool any_extra = false;
+            for (std::size_t i = 0; i < count; ++i) {
+                const Slot slot = slots[i];
+                const CsvField& field = fields[i];
+                if (slot.kind == Slot::number) {
+                    columns_.numbers_[slot.index][row] = read_decimal_(field.value);
+                } else if (slot.kind == Slot::text) {
+                    if (is_missing_marker(field.value))
+                        columns_.elapsed_.set_missing(row);
+                    else
+                        columns_.elapsed_.set(row, field.value);
+                } else {
+                    if (any_extra) fragment_ += dialect_.separator;
+                    fragment_ += field.raw;
+                    any_extra = true;
+                }
+            }
+            // A short row: the known fields it lacks are missing; extra ones cost
+            // nothing, however wide the header.
+            if (count < columns_.known_end_) {
+                for (const std::size_t i : columns_.known_fields_) {
+                    if (i < count) continue;
+                    if (slots[i].kind == Slot::number)
+                        columns_.numbers_[slots[i].index][row] = missing;
+                    else
+                        columns_.elapsed_.set_missing(row);
+                }
+            }
+            if (columns_.extra_count_ == 0) return;
+            if (any_extra)
+                columns_.extras_.set(row, fragment_);
+            else
+                columns_.extras_.set_missing(row);
+        }
+
+    private:
+        // A header of one field most likely means values split by something
+        // else (a tab, a bar): the message says which separators are read.
+        [[gnu::noinline]] static CsvError too_many_fields(std::size_t count, std::size_t columns, std::uint64_t line) {
+            std::string what = "полей в строке: " + std::to_string(count) +
+                               ", а столбцов в строке заголовка: " + std::to_string(columns);
+            if (columns == 1) what += "; разделитель значений — запятая (или точка с запятой)";
+            return CsvError{line, std::move(what)};
+        }
+
+        Columns& columns_;
+        const std::vector<Slot> slots_;
+        const CsvDialect dialect_;
+        const DecimalReader read_decimal_;
+        std::string fragment_;  // this row's extra fields as written, joined by the separator
+    };
+
+private:
+    std::vector<std::string> names_;
+    std::vector<Slot> slots_;
+    std::vector<std::size_t> known_fields_;  // where the four known names stand in the header
+    std::size_t known_end_ = 0;              // a row with this many fields has them all
+    std::vector<NumberColumn> numbers_;
+    TextColumn elapsed_;  // unused when the log has no elapsed_hms
+    bool has_elapsed_ = false;
+    TextColumn extras_;
+    std::size_t extra_count_ = 0;
+    std::size_t rows_ = 0;
+    bool header_seen_ = false;
+    CsvDialect dialect_;
+};
+
+// Hands the parser's records to a writer as rows first_row, first_row + 1, ...
+// up to end_row; a record past it is left unread and noted.
+struct RowHandler {
+    CsvParser& parser;
+    Columns::Writer& writer;
+    std::size_t row;
+    std::size_t end_row;
+    bool overflow = false;
+
+    bool on_record(std::span<const CsvField> fields, std::size_t count) {
+        if (row == end_row) {
+            overflow = true;
+            return false;
+        }
+        writer.write(row, fields, count, parser.record_line());
+        ++row;
+        return true;
+    }
+};
+
+std::string at_line(const LogSource& source, std::uint64_t line) {
+    return source.quoted_name() + ", строка " + std::to_string(line) + ": ";
+}
+
+LoadFailure parse_failure(const LogSource& source, const CsvError& error) {
+    return LoadFailure("ParseError", at_line(source, error.line) + error.what);
+}
+
+// `line` 0 when the memory was for the whole log, not for the rows at a line.
+LoadFailure memory_failure(const LogSource& source, std::uint64_t line) {
+    // The window catches load failures only; a log too big for memory is one of them.
+    return LoadFailure("MemoryError", (line == 0 ? source.quoted_name() + ": " : at_line(source, line)) +
+                                          "не хватает памяти, чтобы прочитать журнал");
+}
+
+LoadFailure changed_failure(const LogSource& source) {
+    return LoadFailure("ReadError", source.quoted_name() + " изменился во время чтения; откройте его снова");
+}
+
+// The file is shorter than the bytes already used: it is read again as it is now.
+struct CutShort {};
+
+// How many of a file's first bytes are checked to be unchanged after it is read.
+constexpr std::size_t leading_size = 4096;
+
+// How many times a file cut short is read again before it is refused.
+constexpr int max_reads = 3;
+
+// What a worker made of one chunk.
+struct ChunkResult {
+    bool done = false;
+    bool short_read = false;  // the file ended inside the chunk: it shrank after the count
+    bool mismatch = false;    // the chunk's text is not what was counted: it changed after the count
+    std::exception_ptr failure;
+};
+
+class Reader {
+public:
+    Reader(const LogSource& source, const ProgressSink& sink, const ReadHooks& hooks, bool one_worker)
+        : source_(source), sink_(sink), hooks_(hooks), rows_per_chunk_(hooks.rows_per_chunk), one_worker_(one_worker) {}
+
+    // A file cut short while it is read is read again from the top, as a fresh
+    // read would take it; what else changes its used bytes is refused.
+    LogTable read() {
+        const FileState opened = source_.state_now();
+        for (int attempt = 1;; ++attempt) {
+            try {
+                return read_as_now(opened);
+            } catch (const CutShort&) {
+                if (attempt == max_reads) throw changed_failure(source_);
+                columns_ = Columns();
+                rows_ = 0;
+                used_end_ = 0;
+            }
+        }
+    }
+
+private:
+    LogTable read_as_now(const FileState& opened) {
+        // The first bytes as the count finds them, to tell a file rewritten since.
+        leading_bytes_.assign(leading_size, '\0');
+        leading_bytes_.resize(source_.read(0, leading_bytes_.data(), leading_bytes_.size()));
+        const RecordCount count = count_records(source_, rows_per_chunk_);
+        columns_.set_dialect(count.dialect);
+        if (hooks_.after_count) hooks_.after_count();
+        total_lines_ = count.lines > 0 ? count.lines - 1 : 0;
+        std::uint64_t line = 0;
+        try {
+            ReadPosition resume{count.data_begin, 1, 0};
+            if (!count.chunks.empty()) {
+                read_header(count, opened);
+                columns_.resize(count.rows);
+                parse_chunks(count, opened);
+                resume = count.chunks.back();
+            }
+            line = resume.line;
+            parse_to_end(resume, count.failure ? count.stop : std::numeric_limits<std::uint64_t>::max());
+        } catch (const CsvError& error) {
+            check_used_bytes(opened, used_end_);
+            throw parse_failure(source_, error);
+        } catch (const std::bad_alloc&) {
+            throw memory_failure(source_, line);
+        }
+        check_used_bytes(opened, used_end_);
+        if (count.failure) throw *count.failure;
+        if (!columns_.has_header())
+            throw LoadFailure("ParseError", source_.quoted_name() + ": нет строки заголовка — файл пуст");
+        if (rows_ % rows_per_chunk_ != 0 || rows_ == 0) report(rows_);
+        return std::move(columns_).into_table();
+    }
+
+    // Whether the bytes used so far, up to `used_end`, are still the file's:
+    // the same file, not emptied, the same first bytes (the header). ReadError
+    // when they are not; CutShort when it merely ends before `used_end` now.
+    void check_used_bytes(const FileState& opened, std::uint64_t used_end) const {
+        const FileState now = source_.state_now();
+        if (!now.same_file(opened) || (now.size == 0 && opened.size > 0)) throw changed_failure(source_);
+        std::string leading(static_cast<std::size_t>(std::min<std::uint64_t>(leading_bytes_.size(), now.size)), '\0');
+        leading.resize(source_.read(0, leading.data(), leading.size()));
+        if (leading_bytes_.compare(0, leading.size(), leading) != 0) throw changed_failure(source_);
+        if (now.size < used_end) throw CutShort{};
+    }
+
+    void read_header(const RecordCount& count, const FileState& opened) {
+        const std::uint64_t end = count.chunks.front().offset;
+        std::string header_bytes(static_cast<std::size_t>(end), '\0');
+        header_bytes.resize(source_.read(0, header_bytes.data(), header_bytes.size()));
+        const std::size_t common = std::min(header_bytes.size(), leading_bytes_.size());
+        if (header_bytes.compare(0, common, leading_bytes_, 0, common) != 0) throw changed_failure(source_);
+        if (header_bytes.size() < end) {
+            check_used_bytes(opened, end);
+            throw changed_failure(source_);
+        }
+        CsvParser parser(1, count.dialect.separator);
+        parser.set_keep_fields(max_columns + 1);
+        struct {
+            Columns& columns;
+            CsvParser& parser;
+            bool on_record(std::span<const CsvField> fields, std::size_t field_count) {
+                columns.set_header(fields, field_count, parser.record_line());
+                return false;
+            }
+        } handler{columns_, parser};
+        parser.parse(std::string_view(header_bytes).substr(static_cast<std::size_t>(count.data_begin)),
+                     CsvEnd::boundary, handler);
+        // The count found a header line here: its bytes are no longer what was counted.
+        if (!columns_.has_header()) throw changed_failure(source_);
+        used_end_ = end;
+    }
+
+    // Parses every chunk but the last on all cores (on one worker with test
+    // hooks), reporting them in file order; parse_to_end goes on from the last. This thread
+    // only waits and reports: parsing here as well was no faster in
+    // bench/log_bench, and the text cells it stored came from the allocator's
+    // main heap, which keeps what is freed, so the next log read peaked 90 MB higher.
+    void parse_chunks(const RecordCount& count, const FileState& opened) {
+        const std::size_t parallel = count.chunks.size() - 1;
+        std::vector<ChunkResult> results(parallel);
+        std::mutex mutex;
+        std::condition_variable finished;
+        std::atomic<std::size_t> next{0};
+        std::atomic<bool> stop{false};
+        bool worker_out_of_memory = false;  // a worker stopped for want of memory: its chunks stay undone
+        constexpr std::size_t wake_every = 8;
+
+        const auto work = [&] {
+            // An exception leaving a thread ends the process: memory that runs
+            // out here (the writer's slots, a failure's text) is told to the waiting thread.
+            try {
+                Columns::Writer writer(columns_);
+                ReadBuffer buffer;
+                for (std::size_t k; !stop && (k = next++) < parallel;) {
+                    ChunkResult result = parse_chunk(count.chunks[k], count.chunks[k + 1], writer, buffer);
+                    if (hooks_.after_chunk) hooks_.after_chunk(k);
+                    // Waking the waiting thread for every chunk took a core from
+                    // the parse thousands of times; it reports in batches.
+                    const bool wake =
+                        result.failure || result.short_read || result.mismatch || (k + 1) % wake_every == 0;
+                    const std::lock_guard lock(mutex);
+                    results[k] = std::move(result);
+                    results[k].done = true;
+                    if (wake) finished.notify_all();
+                }
+            } catch (...) {
+                stop = true;
+                const std::lock_guard lock(mutex);
+                worker_out_of_memory = true;
+                finished.notify_all();
+                return;
+            }
+            // The chunks this worker finished since it last woke it.
+            const std::lock_guard lock(mutex);
+            finished.notify_all();
+        };
+        std::vector<std::jthread> workers;
+        const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+        // Joined before anything leaves this function, a failure included.
+        struct Stopper {
+            std::atomic<bool>& stop;
+            std::vector<std::jthread>& workers;
+            ~Stopper() {
+                stop = true;
+                workers.clear();
+            }
+        } stopper{stop, workers};
+        const std::size_t worker_count = std::min(one_worker_ ? std::size_t{1} : cores, parallel);
+        for (std::size_t i = 0; i < worker_count; ++i) workers.emplace_back(work);
+
+        for (std::size_t k = 0; k < parallel; ++k) {
+            std::unique_lock lock(mutex);
+            finished.wait(lock, [&] { return results[k].done || worker_out_of_memory; });
+            if (!results[k].done) throw memory_failure(source_, count.chunks[k].line);
+            const ChunkResult result = results[k];
+            lock.unlock();
+            if (result.short_read || result.failure || result.mismatch) {
+                // Text that is not what was counted: the file was cut short
+                // (read again) or changed (refused); a parse failure of text
+                // that is still the file's is the file's own.
+                check_used_bytes(opened, count.chunks[k + 1].offset);
+                if (result.failure && !result.short_read) std::rethrow_exception(result.failure);
+                throw changed_failure(source_);
+            }
+            rows_ = count.chunks[k + 1].row;
+            used_end_ = count.chunks[k + 1].offset;
+            report(rows_);
+        }
+    }
+
+    ChunkResult parse_chunk(const ReadPosition& chunk, const ReadPosition& next, Columns::Writer& writer,
+                            ReadBuffer& buffer) {
+        ChunkResult result;
+        CsvParser parser(chunk.line, columns_.dialect().separator);
+        parser.set_keep_fields(columns_.field_count());
+        RowHandler handler{parser, writer, chunk.row, next.row};
+        try {
+            const auto size = static_cast<std::size_t>(next.offset - chunk.offset);
+            const std::string_view bytes = source_.view(chunk.offset, size, buffer);
+            result.short_read = bytes.size() < size;
+            parser.parse(bytes, result.short_read ? CsvEnd::eof : CsvEnd::boundary, handler);
+            result.mismatch = handler.overflow || handler.row != next.row || parser.line() != next.line;
+        } catch (const CsvError& error) {
+            result.failure = std::make_exception_ptr(parse_failure(source_, error));
+        } catch (const LoadFailure& failure) {
+            result.failure = std::make_exception_ptr(failure);
+        } catch (const std::bad_alloc&) {
+            // Before the first record the parser's line is still its default.
+            result.failure =
+                std::make_exception_ptr(memory_failure(source_, std::max(parser.record_line(), chunk.line)));
+        }
+        return result;
+    }
+
+    // Reads on from `from` to the end of the text as it is now (a file may
+    // have grown) or to `limit`, on this thread, piece by piece: a record
+    // that a piece cuts off waits for the next. The header too when `from` is
+    // the start of the text.
+    void parse_to_end(const ReadPosition& from, std::uint64_t limit) {
+        constexpr std::size_t piece = std::size_t{1} << 20;
+        CsvParser parser(from.line, columns_.dialect().separator);
+        Columns::Writer writer(columns_);
+        rows_ = from.row;
+        struct Handler {
+            Reader& reader;
+            CsvParser& parser;
+            Columns::Writer& writer;
+            bool on_record(std::span<const CsvField> fields, std::size_t count) {
+                Columns& columns = reader.columns_;
+                if (!columns.has_header()) {
+                    columns.set_header(fields, count, parser.record_line());
+                    parser.set_keep_fields(columns.field_count());
+                    return true;
+                }
+                if (reader.rows_ == columns.rows()) columns.resize(reader.rows_ + reader.rows_per_chunk_);
+                writer.write(reader.rows_++, fields, count, parser.record_line());
+                if (reader.rows_ % reader.rows_per_chunk_ == 0) reader.report(reader.rows_);
+                return true;
+            }
+        } handler{*this, parser, writer};
+        parser.set_keep_fields(columns_.has_header() ? columns_.field_count() : max_columns + 1);
+
+        std::string text;
+        std::size_t start = 0;  // of the unread part of text
+        std::uint64_t offset = from.offset;
+        while (true) {
+            // What the text holds now, and a little more to see whether it is still growing.
+            const std::uint64_t size = source_.size_now();
+            const std::uint64_t ahead = (size > offset ? size - offset : 0) + 4096;
+            text.erase(0, start);
+            start = 0;
+            // A record longer than a piece is parsed again from its start with
+            // each piece: at least as much again each time keeps that linear.
+            const std::size_t kept = text.size();
+            const std::size_t want = static_cast<std::size_t>(
+                std::min({std::uint64_t{std::max(piece, kept)}, ahead, limit > offset ? limit - offset : 0}));
+            text.resize(kept + want);
+            const std::size_t got = want > 0 ? source_.read(offset, text.data() + kept, want) : 0;
+            text.resize(kept + got);
+            offset += got;
+            used_end_ = std::max(used_end_, offset);
+            // Before a failure found by the count, a record cut off there is not read.
+            const CsvEnd end = got > 0 ? CsvEnd::more : offset >= limit ? CsvEnd::more : CsvEnd::eof;
+            start += parser.parse(std::string_view(text).substr(start), end, handler);
+            if (got == 0) break;
+        }
+        columns_.resize(rows_);
+    }
+
+    void report(std::size_t rows) {
+        if (!sink_ || total_lines_ == 0 || (reported_ && rows < *reported_)) return;
+        reported_ = rows;
+        sink_(std::min(100.0, static_cast<double>(rows) / static_cast<double>(total_lines_) * 100.0));
+    }
+
+    const LogSource& source_;
+    const ProgressSink& sink_;
+    const ReadHooks& hooks_;
+    const std::size_t rows_per_chunk_;
+    const bool one_worker_;
+    std::string leading_bytes_;  // the file's first bytes (its header) as they were counted
+    std::uint64_t used_end_ = 0;  // the end of the bytes parsed so far
+    std::uint64_t total_lines_ = 0;
+    Columns columns_;
+    std::size_t rows_ = 0;  // rows read so far, in file order
+    std::optional<std::size_t> reported_;
+};
+
+// Reads the log; memory or a thread refused anywhere in it (the count's
+// second thread, the parse's workers) is a MemoryError, not a fault.
+LogTable read_within_resources(const LogSource& source, const ProgressSink& sink, const ReadHooks& hooks,
+                               bool one_worker) {
+    try {
+        return Reader(source, sink, hooks, one_worker).read();
+    } catch (const LoadFailure&) {
+        throw;
+    } catch (const std::exception& fault) {
+        if (!is_out_of_resources(fault)) throw;
+        throw memory_failure(source, 0);
+    }
+}
+
+}  // namespace
+
+std::size_t count_data_lines(const std::filesystem::path& path) {
+    const LogSource source(path);
+    const RecordCount count = count_records(source, chunk_size);
+    if (count.failure) throw *count.failure;
+    return count.lines > 0 ? static_cast<std::size_t>(count.lines - 1) : 0;
+}
+
+LogTable read_log(const std::filesystem::path& path, const ProgressSink& sink) {
+    const LogSource source(path);
+    return read_within_resources(source, sink, ReadHooks{}, false);
+}
+
+LogTable read_log(const LogText& text, const ProgressSink& sink) {
+    const LogSource source(text.bytes, std::string(text.name));
+    return read_within_resources(source, sink, ReadHooks{}, false);
+}
+
+LogTable read_log(const std::filesystem::path& path, const ProgressSink& sink, const ReadHooks& hooks) {
+    const LogSource source(path);
+    return read_within_resources(source, sink, hooks, true);
+}
+
+}  // namespace logview

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+
+#include "log/read/log_reader.h"
+
+namespace logview {
+
+// Places in a read where a test changes the file, so that a file changing
+// while it is read is one deterministic run, and the chunk length to read
+// with. With hooks the chunks are parsed one after another on one worker.
+struct ReadHooks {
+    std::size_t rows_per_chunk = chunk_size;
+    std::function<void()> after_count;                   // counted, nothing parsed yet
+    std::function<void(std::size_t chunk)> after_chunk;  // chunk k parsed, chunk k + 1 not read yet
+};
+
+// read_log with hooks into its steps.
+LogTable read_log(const std::filesystem::path& path, const ProgressSink& sink, const ReadHooks& hooks);
+
+}  // namespace logview

@@ -1,0 +1,463 @@
+#include "log/text/analysis_report.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstddef>
+#include <cstdio>
+#include <string_view>
+
+namespace logview {
+namespace {
+
+std::string integer(std::size_t value) {
+    char text[24];
+    return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
+}
+
+std::string fixed(double value, int decimals) { return format_fixed(value, decimals); }
+
+// As shown to a reader: fixed-point, "—" for a value that is missing or not finite.
+std::string shown(double value, int decimals) { return std::isfinite(value) ? fixed(value, decimals) : "—"; }
+std::string shown(const std::optional<double>& value, int decimals) { return value ? shown(*value, decimals) : "—"; }
+
+// Seconds rounded to the nearest whole one as H:MM:SS, hours without a limit:
+// a phase of 599.99 s reads 0:10:00, as a reader would say it.
+std::string hours_minutes_seconds(double seconds) {
+    if (!std::isfinite(seconds) || seconds < 0) return "—";
+    if (seconds >= 1e15) return integer(static_cast<std::size_t>(seconds / 3600)) + ":…";
+    const auto whole = static_cast<std::size_t>(std::round(seconds));
+    const std::size_t minutes = whole / 60 % 60, rest = whole % 60;
+    return integer(whole / 3600) + ":" + (minutes < 10 ? "0" : "") + integer(minutes) + ":" + (rest < 10 ? "0" : "") +
+           integer(rest);
+}
+
+std::string shown_duration(double seconds) { return hours_minutes_seconds(seconds); }
+std::string shown_duration(const std::optional<double>& seconds) { return seconds ? shown_duration(*seconds) : "—"; }
+
+// The shortest text that reads back to the same double; "" when not finite.
+std::string shortest(double value) {
+    if (!std::isfinite(value)) return {};
+    char text[32];
+    return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
+}
+
+std::string shortest(const std::optional<double>& value) { return value ? shortest(*value) : std::string(); }
+
+std::string_view state_word(RowState state) {
+    switch (state) {
+    case RowState::charge:
+        return "заряд";
+    case RowState::discharge:
+        return "разряд";
+    case RowState::rest:
+        break;
+    }
+    return "покой";
+}
+
+std::string_view source_words(IntervalSource source) {
+    return source == IntervalSource::timestamp_ms ? "по timestamp_ms" : "1 с на строку";
+}
+
+std::string phase_numbers(const std::vector<std::size_t>& indexes) {
+    std::string text;
+    for (const std::size_t index : indexes) text += (text.empty() ? "" : ", ") + integer(index + 1);
+    return text;
+}
+
+// ---- readable text
+
+std::string phase_line(std::size_t number, const LogPhase& p) {
+    std::string line = "  " + integer(number) + ". " + std::string(state_word(p.state)) + ", строки " +
+                       integer(p.first_row) + "–" + integer(p.last_row) + " (" + p.start.value_or("—") + " – " +
+                       p.end.value_or("—") + "), " + shown_duration(p.duration_s) + ": получено " + shown(p.ah_in, 3) +
+                       " А·ч, отдано " + shown(p.ah_out, 3) + " А·ч, средний ток " + shown(p.mean_a, 2) + " А, пик " +
+                       shown(p.peak_a, 2) + " А, темп. ";
+    if (!p.temp_start) return line + "—";
+    return line + shown(p.temp_start, 1) + " → " + shown(p.temp_end, 1) + " °C, макс. " + shown(p.temp_max, 1) + " °C";
+}
+
+std::string cycle_line(std::size_t number, const LogCycle& c) {
+    return "  " + integer(number) + ". " + (c.charge_phases.size() == 1 ? "заряд: фаза " : "заряд: фазы ") +
+           phase_numbers(c.charge_phases) + "; разряд: фаза " + integer(c.discharge_phase + 1) +
+           "; КПД: " + (c.efficiency_pct ? shown(*c.efficiency_pct, 1) + " %" : "—");
+}
+
+std::vector<std::string> quality_lines(const LogQuality& q) {
+    return {
+        "  • Интервалы: " + std::string(source_words(q.interval_source)),
+        "  • Строк: " + integer(q.rows),
+        "  • Строк без тока: " + integer(q.missing_current_rows),
+        "  • Время без тока: " + shown_duration(q.time_without_current_s),
+        "  • Строк без температуры: " + integer(q.missing_temperature_rows),
+        "  • Строк без метки времени (интервал 0): " + integer(q.zero_interval_rows),
+        "  • Шагов назад во времени: " + integer(q.backward_steps),
+        "  • Медианный интервал: " + (q.median_interval_s ? shown(*q.median_interval_s, 3) + " с" : "—"),
+        "  • Разрывов (интервал > 10 × медианы): " + integer(q.gaps) + ", всего " + shown_duration(q.gap_seconds),
+        "  • Наибольший разрыв: " + (q.largest_gap_s ? shown_duration(*q.largest_gap_s) + " в строке " +
+                                                          integer(q.largest_gap_row.value_or(0))
+                                                    : std::string("—")),
+    };
+}
+
+// ---- JSON
+
+// The length of the valid UTF-8 character starting at text[i], or 0 when
+// text[i] does not start one.
+std::size_t utf8_length(std::string_view text, std::size_t i) {
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char lead = byte(i);
+    if (lead < 0x80) return 1;
+    std::size_t length = 0;
+    unsigned char low = 0x80;  // range of the second byte: excludes overlong forms, surrogates, > U+10FFFF
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0) low = 0xA0;
+        if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F;
+    } else {
+        return 0;
+    }
+    if (i + length > text.size() || byte(i + 1) < low || byte(i + 1) > high) return 0;
+    for (std::size_t k = 2; k < length; ++k)
+        if ((byte(i + k) & 0xC0) != 0x80) return 0;
+    return length;
+}
+
+void append_json_string(std::string& out, std::string_view text) {
+    out += '"';
+    for (std::size_t i = 0; i < text.size();) {
+        const char c = text[i];
+        const std::size_t length = utf8_length(text, i);
+        if (length == 0) {
+            out += "\\ufffd";
+            ++i;
+            continue;
+        }
+        switch (c) {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20) {
+                char escape[8];
+                std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(c));
+                out += escape;
+            } else {
+                out.append(text.substr(i, length));
+            }
+        }
+        i += length;
+    }
+    out += '"';
+}
+
+// Members are written as "name":value, each followed by a comma that close() takes back.
+void key(std::string& out, std::string_view name) {
+    append_json_string(out, name);
+    out += ':';
+}
+
+void close(std::string& out, char bracket) {
+    if (out.back() == ',')
+        out.back() = bracket;
+    else
+        out += bracket;
+    out += ',';
+}
+
+void member(std::string& out, std::string_view name, double value) {
+    key(out, name);
+    const std::string text = shortest(value);
+    out += text.empty() ? "null" : text;
+    out += ',';
+}
+
+void member(std::string& out, std::string_view name, const std::optional<double>& value) {
+    if (value)
+        member(out, name, *value);
+    else {
+        key(out, name);
+        out += "null,";
+    }
+}
+
+void member(std::string& out, std::string_view name, std::size_t value) {
+    key(out, name);
+    out += integer(value) + ',';
+}
+
+void member(std::string& out, std::string_view name, std::string_view value) {
+    key(out, name);
+    append_json_string(out, value);
+    out += ',';
+}
+
+void member(std::string& out, std::string_view name, const std::optional<std::string>& value) {
+    if (value)
+        member(out, name, std::string_view(*value));
+    else {
+        key(out, name);
+        out += "null,";
+    }
+}
+
+void summary_members(std::string& out, const LogStatistics& s) {
+    member(out, "total_in", s.total_in);
+    member(out, "total_out", s.total_out);
+    member(out, "net_balance", s.net_balance);
+    member(out, "max_pos", s.max_pos);
+    member(out, "min_neg", s.min_neg);
+    member(out, "avg_pos", s.avg_pos);
+    member(out, "avg_neg", s.avg_neg);
+    member(out, "temp_min", s.temp_min);
+    member(out, "temp_max", s.temp_max);
+    member(out, "temp_mean", s.temp_mean);
+}
+
+// ---- delimited tables
+
+class TableWriter {
+public:
+    explicit TableWriter(char separator) : separator_(separator) {}
+
+    void row(const std::vector<std::string>& fields) {
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            if (i > 0) text_ += separator_;
+            field(fields[i]);
+        }
+        text_ += '\n';
+    }
+    void blank_line() { text_ += '\n'; }
+    std::string take() { return std::move(text_); }
+
+private:
+    void field(std::string_view value) {
+        if (value.find_first_of(std::string{separator_, '"', '\n', '\r'}) == std::string_view::npos) {
+            text_ += value;
+            return;
+        }
+        text_ += '"';
+        for (const char c : value) {
+            if (c == '"') text_ += '"';
+            text_ += c;
+        }
+        text_ += '"';
+    }
+
+    char separator_;
+    std::string text_;
+};
+
+}  // namespace
+
+std::vector<std::string> report_lines(const LogStatistics& summary, const LogAnalysis& analysis) {
+    std::vector<std::string> lines = format_statistics(summary);
+    lines.emplace_back();
+    char threshold[32];
+    const auto end = std::to_chars(threshold, threshold + sizeof threshold, analysis.threshold_a,
+                                   std::chars_format::general, 4);
+    lines.push_back("🔀 Фазы (порог тока " + std::string(threshold, end.ptr) + " А): " +
+                    (analysis.phases.empty() ? "нет" : integer(analysis.phases.size())));
+    for (std::size_t p = 0; p < analysis.phases.size(); ++p) lines.push_back(phase_line(p + 1, analysis.phases[p]));
+    lines.emplace_back();
+    lines.push_back("🔁 Циклы: " + (analysis.cycles.empty() ? std::string("нет") : integer(analysis.cycles.size())));
+    for (std::size_t c = 0; c < analysis.cycles.size(); ++c) lines.push_back(cycle_line(c + 1, analysis.cycles[c]));
+    lines.emplace_back();
+    lines.push_back("🔍 Качество записи:");
+    for (std::string& line : quality_lines(analysis.quality)) lines.push_back(std::move(line));
+    return lines;
+}
+
+std::string report_json(const LogStatistics& summary, const LogAnalysis& analysis,
+                        const std::optional<RangeStatistics>& range) {
+    std::string out = "{";
+    key(out, "summary");
+    out += '{';
+    summary_members(out, summary);
+    close(out, '}');
+
+    key(out, "phases");
+    out += '[';
+    for (const LogPhase& p : analysis.phases) {
+        out += '{';
+        member(out, "state", state_name(p.state));
+        member(out, "first_row", p.first_row);
+        member(out, "last_row", p.last_row);
+        member(out, "start", p.start);
+        member(out, "end", p.end);
+        member(out, "duration_s", p.duration_s);
+        member(out, "ah_in", p.ah_in);
+        member(out, "ah_out", p.ah_out);
+        member(out, "mean_a", p.mean_a);
+        member(out, "peak_a", p.peak_a);
+        member(out, "temp_start", p.temp_start);
+        member(out, "temp_end", p.temp_end);
+        member(out, "temp_max", p.temp_max);
+        close(out, '}');
+    }
+    close(out, ']');
+
+    key(out, "cycles");
+    out += '[';
+    for (const LogCycle& c : analysis.cycles) {
+        out += '{';
+        key(out, "charge_phases");
+        out += '[';
+        for (const std::size_t index : c.charge_phases) out += integer(index) + ',';
+        close(out, ']');
+        member(out, "discharge_phase", c.discharge_phase);
+        member(out, "efficiency_pct", c.efficiency_pct);
+        close(out, '}');
+    }
+    close(out, ']');
+
+    const LogQuality& q = analysis.quality;
+    key(out, "quality");
+    out += '{';
+    member(out, "interval_source", interval_source_name(q.interval_source));
+    member(out, "rows", q.rows);
+    member(out, "missing_current_rows", q.missing_current_rows);
+    member(out, "missing_temperature_rows", q.missing_temperature_rows);
+    member(out, "time_without_current_s", q.time_without_current_s);
+    member(out, "zero_interval_rows", q.zero_interval_rows);
+    member(out, "backward_steps", q.backward_steps);
+    member(out, "median_interval_s", q.median_interval_s);
+    member(out, "gaps", q.gaps);
+    member(out, "gap_seconds", q.gap_seconds);
+    member(out, "largest_gap_s", q.largest_gap_s);
+    key(out, "largest_gap_row");
+    out += q.largest_gap_row ? integer(*q.largest_gap_row) + ',' : std::string("null,");
+    close(out, '}');
+
+    if (range) {
+        key(out, "range");
+        out += '{';
+        summary_members(out, range->statistics);
+        member(out, "duration_s", range->duration_s);
+        close(out, '}');
+    }
+    close(out, '}');
+    out.pop_back();  // the comma after the outer object
+    return out;
+}
+
+AnalysisTables analysis_table_cells(const LogAnalysis& analysis, TableNumbers numbers) {
+    const bool exact = numbers == TableNumbers::exact;
+    // Each kind of number as this form writes it.
+    const auto duration = [exact](const auto& seconds) { return exact ? shortest(seconds) : shown_duration(seconds); };
+    const auto decimals = [exact](const auto& value, int places) { return exact ? shortest(value) : shown(value, places); };
+    const auto charge = [&](const auto& value) { return decimals(value, 3); };
+    const auto current = [&](const auto& value) { return decimals(value, 2); };
+    const auto temperature = [&](const auto& value) { return decimals(value, 1); };
+    const auto label = [exact](const std::optional<std::string>& text) { return text.value_or(exact ? "" : "—"); };
+    const std::string missing = exact ? "" : "—";
+    const std::string seconds_unit = exact ? ", с" : "";
+
+    AnalysisTables tables;
+    TextTable* table = &tables.phases;
+    table->header = {"№", "Состояние", "Первая строка (от 0)", "Последняя строка (от 0)", "Начало", "Конец",
+                     "Длительность" + seconds_unit, "Получено, А·ч", "Отдано, А·ч", "Средний ток, А",
+                     "Пиковый ток, А", "Темп. в начале, °C", "Темп. в конце, °C", "Темп. макс., °C"};
+    table->numeric = {true, false, true, true, false, false, true, true, true, true, true, true, true, true};
+    for (std::size_t i = 0; i < analysis.phases.size(); ++i) {
+        const LogPhase& p = analysis.phases[i];
+        table->rows.push_back({integer(i + 1), std::string(state_word(p.state)), integer(p.first_row),
+                               integer(p.last_row), label(p.start), label(p.end), duration(p.duration_s),
+                               charge(p.ah_in), charge(p.ah_out), current(p.mean_a), current(p.peak_a),
+                               temperature(p.temp_start), temperature(p.temp_end), temperature(p.temp_max)});
+    }
+    table = &tables.cycles;
+    table->header = {"№", "Фазы заряда", "Фаза разряда", "КПД, %"};
+    table->numeric = {true, false, true, true};
+    for (std::size_t i = 0; i < analysis.cycles.size(); ++i) {
+        const LogCycle& c = analysis.cycles[i];
+        table->rows.push_back({integer(i + 1), phase_numbers(c.charge_phases), integer(c.discharge_phase + 1),
+                               decimals(c.efficiency_pct, 1)});
+    }
+    const LogQuality& q = analysis.quality;
+    table = &tables.quality;
+    table->header = {"Показатель", "Значение"};
+    table->numeric = {false, true};
+    table->rows.push_back({"Интервалы", std::string(source_words(q.interval_source))});
+    table->rows.push_back({"Строк", integer(q.rows)});
+    table->rows.push_back({"Строк без тока", integer(q.missing_current_rows)});
+    table->rows.push_back({"Время без тока" + seconds_unit, duration(q.time_without_current_s)});
+    table->rows.push_back({"Строк без температуры", integer(q.missing_temperature_rows)});
+    table->rows.push_back({"Строк без метки времени (интервал 0)", integer(q.zero_interval_rows)});
+    table->rows.push_back({"Шагов назад во времени", integer(q.backward_steps)});
+    table->rows.push_back({"Медианный интервал, с", decimals(q.median_interval_s, 3)});
+    table->rows.push_back({"Разрывов (интервал > 10 × медианы)", integer(q.gaps)});
+    table->rows.push_back({"Время в разрывах" + seconds_unit, duration(q.gap_seconds)});
+    table->rows.push_back({"Наибольший разрыв" + seconds_unit, duration(q.largest_gap_s)});
+    table->rows.push_back(
+        {"Строка наибольшего разрыва (от 0)", q.largest_gap_row ? integer(*q.largest_gap_row) : missing});
+    return tables;
+}
+
+std::string analysis_tables(const LogAnalysis& analysis, char separator, TableNumbers numbers) {
+    TableWriter writer(separator);
+    const AnalysisTables tables = analysis_table_cells(analysis, numbers);
+    for (const TextTable* table : {&tables.phases, &tables.cycles, &tables.quality}) {
+        if (table != &tables.phases) writer.blank_line();
+        writer.row(table->header);
+        for (const auto& row : table->rows) writer.row(row);
+    }
+    return writer.take();
+}
+
+std::string visible_range_line(const std::vector<RangeStatistics>& ranges) {
+    double duration = 0, charge_in = 0, charge_out = 0, largest = 0, smallest = 0;
+    std::optional<double> temp_min, temp_max;
+    for (const RangeStatistics& range : ranges) {
+        const LogStatistics& s = range.statistics;
+        duration += range.duration_s;
+        charge_in += s.total_in;
+        charge_out += s.total_out;
+        largest = std::max(largest, s.max_pos);
+        smallest = std::min(smallest, s.min_neg);
+        if (s.temp_min) temp_min = temp_min ? std::min(*temp_min, *s.temp_min) : *s.temp_min;
+        if (s.temp_max) temp_max = temp_max ? std::max(*temp_max, *s.temp_max) : *s.temp_max;
+    }
+    const std::string temperature =
+        temp_min && temp_max ? fixed(*temp_min, 1) + "…" + fixed(*temp_max, 1) + " °C" : std::string("—");
+    return "Видимый участок: " + hours_minutes_seconds(duration) + " · получено " + fixed(charge_in, 3) +
+           " А·ч · отдано " + fixed(charge_out, 3) + " А·ч · чисто " + fixed(charge_in - charge_out, 3) +
+           " А·ч · макс (+) " + fixed(largest, 2) + " А · мин (−) " + fixed(smallest, 2) + " А · темп. " + temperature;
+}
+
+std::string quality_warning(const LogQuality& quality) {
+    std::string items;
+    const auto add = [&](std::string item) { items += (items.empty() ? "" : ", ") + item; };
+    if (quality.gaps > 0) add("разрывов: " + integer(quality.gaps));
+    if (quality.backward_steps > 0) add("шагов назад: " + integer(quality.backward_steps));
+    if (quality.missing_current_rows > 0) {
+        const double percent =
+            100.0 * static_cast<double>(quality.missing_current_rows) / static_cast<double>(quality.rows);
+        // Below 1 % one decimal, rounded up: a log with missing currents never reads "0 %".
+        add("без тока: " + (percent >= 1.0 ? fixed(std::round(percent), 0) : fixed(std::ceil(percent * 10.0) / 10.0, 1)) +
+            " %");
+    }
+    return items.empty() ? items : "⚠ " + items;
+}
+
+}  // namespace logview
