@@ -248,7 +248,7 @@ protected:
 // The reader takes a file as it is when it gets there: one that grows loads
 // the new rows too. A file cut short or rewritten while it is read is checked
 // at the reader's own steps, one deterministic run a case, in
-// tests/log/changing_file_test.cpp.
+// tests/log/read/changing_file_test.cpp.
 TEST_F(ChangingFile, ReplacedByAnotherFileReadsTheOneOpened) {
     load_good_log_and_smooth();
     const auto path = folder / "replaced.csv";
