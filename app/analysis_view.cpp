@@ -12,20 +12,16 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
-#include <QToolBar>
 
 #include <exception>
 #include <new>
 
 namespace logview {
 void App::analyse_shown_log() {
-    auto* tools = static_cast<QToolBar*>(toolbar_);
-    auto* phases = new QAction(QStringLiteral("Фазы"), tools);
-    // Among the tools, before the space that ends them.
-    tools->insertAction(tools->findChild<QAction*>(QStringLiteral("tools_end")), phases);
-    phases->setObjectName("phases_action");
-    phases->setToolTip(QStringLiteral("Фазы заряда и разряда, циклы и качество журнала"));
-    QObject::connect(phases, &QAction::triggered, tools, [this] { show_phases(); });
+    QAction* phases = toolbar_->add_tool(
+        {.text = QStringLiteral("Фазы"), .tooltip = QStringLiteral("Фазы заряда и разряда, циклы и качество журнала")});
+    phases->setObjectName("phases_action");  // for tests, which look the tool up
+    QObject::connect(phases, &QAction::triggered, toolbar_, [this] { show_phases(); });
     QObject::connect(canvas_widget_, &chart::LogChart::visible_range_changed, range_line_,
                      [this] { update_range_line(); });
     range_line_->show();

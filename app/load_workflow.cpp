@@ -18,7 +18,6 @@
 #include <QScopedValueRollback>
 #include <QFrame>
 #include <QLabel>
-#include <QToolBar>
 #include <QWidget>
 
 #include <new>
@@ -110,7 +109,7 @@ bool App::load_in_failure_scope(const std::filesystem::path& path) {
 void App::set_up_following(const std::filesystem::path& path) {
     try {
         run_hook(ViewStep::follow_setup);
-        follower_->attach(*static_cast<QToolBar*>(toolbar_), path);
+        follower_->attach(*toolbar_, path);
     } catch (const std::exception& raised) {
         follower_->show_unavailable(path, QString::fromUtf8(raised.what()));
     } catch (...) {
@@ -153,7 +152,7 @@ void App::install_chart(std::unique_ptr<chart::LogChart> figure) {
     layout->addWidget(figure.get(), 1);
     figure->show();
     run_hook(ViewStep::make_toolbar);
-    std::unique_ptr<QToolBar> tools = figure->make_toolbar(save_dialogs());
+    std::unique_ptr<chart::ChartToolbar> tools = figure->make_toolbar(save_dialogs());
     if (!tools) throw LoadFailure("ChartError", "у графика нет панели навигации");
     tools->setParent(canvas_container_);
     layout->addWidget(tools.get(), 0);

@@ -13,7 +13,6 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
-#include <QToolBar>
 
 #include <algorithm>
 
@@ -39,24 +38,18 @@ LogFollower::LogFollower(App& app) : QObject(app.root()), app_(app) {
     connect(&piece_timer_, &QTimer::timeout, this, &LogFollower::pump);
     show_timer_.setSingleShot(true);
     connect(&show_timer_, &QTimer::timeout, this, &LogFollower::show_pending);
-    // F over the chart is one of the chart toolbar's keys, which toggles this action.
 }
 
 LogFollower::~LogFollower() { stop(); }
 
-void LogFollower::attach(QToolBar& toolbar, const std::filesystem::path& path) {
+void LogFollower::attach(chart::ChartToolbar& toolbar, const std::filesystem::path& path) {
     stop();
     notice_->hide();
     path_ = path;
-    action_ = new QAction(QStringLiteral("Следить за файлом"), &toolbar);
-    // Among the tools, before the space that ends them.
-    toolbar.insertAction(toolbar.findChild<QAction*>(QStringLiteral("tools_end")), action_);
-    action_->setObjectName("follow_action");
-    action_->setCheckable(true);
-    action_->setToolTip(QStringLiteral("Показывать строки, которые дописываются в файл (F)"));
-    action_->setShortcut(QKeySequence(Qt::Key_F));
-    action_->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    if (app_.canvas_widget()) app_.canvas_widget()->addAction(action_);
+    action_ = toolbar.add_tool({.text = QStringLiteral("Следить за файлом"),
+                                .tooltip = QStringLiteral("Показывать строки, которые дописываются в файл (F)"),
+                                .keys = {Qt::Key_F},
+                                .checkable = true});
     connect(action_, &QAction::toggled, this, &LogFollower::set_following);
 }
 

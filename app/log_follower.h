@@ -19,10 +19,12 @@
 
 class QLabel;
 class QPushButton;
-class QToolBar;
 class QWidget;
 
 namespace logview {
+namespace chart {
+class ChartToolbar;
+}
 
 class App;
 class LogWatch;
@@ -44,7 +46,7 @@ public:
     ~LogFollower() override;
 
     // A log was loaded from `path` and its chart shown with `toolbar`: the toggle goes there, off.
-    void attach(QToolBar& toolbar, const std::filesystem::path& path);
+    void attach(chart::ChartToolbar& toolbar, const std::filesystem::path& path);
     // The toggle could not be set up for the log loaded from `path`: the notice
     // under the chart says why, with "Загрузить заново".
     void show_unavailable(const std::filesystem::path& path, const QString& why);

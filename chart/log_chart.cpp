@@ -398,7 +398,7 @@ std::optional<CursorReading> LogChart::reading_at(double x) const {
     return reading;
 }
 
-std::unique_ptr<QToolBar> LogChart::make_toolbar(SaveDialogs dialogs) {
+std::unique_ptr<ChartToolbar> LogChart::make_toolbar(SaveDialogs dialogs) {
     auto toolbar = std::make_unique<NavigationToolbar>(*canvas_);
     state_->toolbar = toolbar.get();
     toolbar->set_reader([this](double x) { return reading_at(x); });

@@ -87,7 +87,7 @@ public:
     QFrame* plot_frame() const noexcept { return plot_frame_; }
     QFrame* canvas_container() const noexcept { return canvas_container_; }
     chart::LogChart* canvas_widget() const noexcept { return canvas_widget_; }
-    QWidget* toolbar() const noexcept { return toolbar_; }
+    chart::ChartToolbar* toolbar() const noexcept { return toolbar_; }
     // The log loaded last, shared with the chart drawn from it; null before the first load.
     const std::shared_ptr<LogTable>& _last_df() const noexcept { return last_df_; }
     // The rows of the window, top to bottom.
@@ -151,7 +151,7 @@ private:
     QFrame* plot_frame_ = nullptr;
     QFrame* canvas_container_ = nullptr;
     chart::LogChart* canvas_widget_ = nullptr;  // a child of canvas_container; none until the first chart
-    QWidget* toolbar_ = nullptr;                // likewise
+    chart::ChartToolbar* toolbar_ = nullptr;    // likewise
     std::shared_ptr<LogTable> last_df_;
     QFrame* header_frame_ = nullptr;
     QFrame* top_frame_ = nullptr;

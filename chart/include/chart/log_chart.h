@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QColor>
+#include <QIcon>
+#include <QToolBar>
 #include <QWidget>
 
 #include <functional>
@@ -14,7 +16,7 @@
 #include "log/table/series_values.h"
 #include "log/index/time_positions.h"
 
-class QToolBar;
+class QAction;
 
 namespace logview {
 class LogTable;
@@ -53,6 +55,28 @@ struct CursorReading {
 struct SaveDialogs {
     std::function<QString(QWidget* parent)> choose_path;  // empty text: cancelled
     std::function<void(QWidget* parent, const QString& message)> report_failure;
+};
+
+// A tool on a chart's toolbar: its button and the keys that work it over the chart.
+struct ChartTool {
+    QString text{};
+    QString tooltip{};
+    std::vector<int> keys{};  // Qt::Key values, any case (Qt::Key_F is f and F); none: the button only
+    bool checkable = false;   // stays pressed until clicked again, as a mode or a switch
+    QIcon icon{};             // none: the text alone
+};
+
+// A chart's toolbar as the window sees it: the chart's own tools, then those
+// the window adds. It may outlive its chart (its tools then do nothing).
+class ChartToolbar : public QToolBar {
+    Q_OBJECT
+public:
+    using QToolBar::QToolBar;
+
+    // Adds `tool` after the tools there, and its keys to those the toolbar
+    // acts on while the chart has the keys: a key does what a click does (and
+    // nothing while the tool is disabled). The toolbar owns the action.
+    virtual QAction* add_tool(const ChartTool& tool) = 0;
 };
 
 // The positions of `table`'s rows from its elapsed_hms labels. Throws
@@ -99,7 +123,7 @@ public:
 
     // A navigation toolbar for this chart, its history starting at the view
     // now shown. It may outlive the chart (its tools then do nothing).
-    std::unique_ptr<QToolBar> make_toolbar(SaveDialogs dialogs = {});
+    std::unique_ptr<ChartToolbar> make_toolbar(SaveDialogs dialogs = {});
 
     // The name of the log shown, which saved files carry as their title.
     void set_document_name(const QString& name);
