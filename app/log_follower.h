@@ -1,9 +1,6 @@
 #pragma once
 
 #include "log/follow/log_follow.h"
-#include "log/stats/log_statistics.h"
-#include "log/table/smoothing.h"
-#include "log/index/time_positions.h"
 
 #include <QAction>
 #include <QElapsedTimer>
@@ -89,11 +86,6 @@ private:
     QTimer show_timer_;
     QElapsedTimer since_shown_;
     QElapsedTimer since_phases_;
-    // The time positions of the followed table and their labels, grown in
-    // place: the very objects the chart draws.
-    std::shared_ptr<TimePositions> positions_;
-    std::int64_t largest_seconds_ = -1;
-    StatisticsAccumulator summary_;  // of the followed table, grown with it
     bool phases_stale_ = false;
 };
 

@@ -81,8 +81,8 @@ public:
 
 // The positions of `table`'s rows from its elapsed_hms labels. Throws
 // LoadFailure when the column is absent or the log has more rows than the
-// chart can hold. The object itself (and its labels) is not const: a window
-// following the log grows it in place, and tells the chart (append_rows).
+// chart can hold. They are shared read-only; whoever grows positions grows a
+// copy of its own and hands it to the chart (append_rows).
 std::shared_ptr<const TimePositions> time_positions_of(const LogTable& table);
 
 // The unsmoothed series of `table`, its positions computed now.
@@ -113,9 +113,9 @@ public:
     void redraw(const LogTable& table, ChartSeries series, const ChartColors& colors);
 
     // `table` grew (or its rows from `first_changed` on were read again) and
-    // `series.positions` grew with it, equal to those drawn before up to
-    // first_changed: indexes and draws the new rows, markers and tags
-    // included. A view that showed the last position slides to show the new
+    // `series.positions` are its positions, equal to those drawn before up to
+    // first_changed (the same objects grown, or others): indexes and draws the
+    // new rows, markers and tags included. A view that showed the last position slides to show the new
     // last one with its width kept; any other view stays. The moves do not
     // enter the toolbar's history. Repaints.
     void append_rows(std::shared_ptr<const LogTable> table, ChartSeries series, std::size_t first_changed);
