@@ -1,5 +1,5 @@
-// The analysis beside the designed window: the line on the rows in view under
-// the chart's toolbar, and the phases window.
+// The phase analysis in the window: the line on the rows in view under the
+// chart's toolbar, and the phases window.
 #include "app/app.h"
 
 #include "chart/log_chart.h"

@@ -178,8 +178,8 @@ private:
     std::unique_ptr<State> state_;
 };
 
-// A new figure for `table` (build_chart of the design) with the unsmoothed
-// series. Throws LoadFailure.
+// A new figure for `table`, the current drawn as `series` says: the load's
+// chart phase. Throws LoadFailure, also when memory runs out.
 std::unique_ptr<LogChart> build_chart(std::shared_ptr<const LogTable> table, ChartSeries series,
                                       const ChartColors& colors);
 std::unique_ptr<LogChart> build_chart(const LogTable& table, ChartSeries series, const ChartColors& colors);
