@@ -28,7 +28,10 @@ void LogDocument::start_growing() {
         // that grow are a copy of the document's own, labels included, which
         // the chart is given with the first rows appended.
         growing_labels_ = std::make_shared<TimeLabels>(*positions_->labels);
-        growing_positions_ = std::make_shared<TimePositions>(*positions_);
+        growing_positions_ = std::make_shared<TimePositions>();
+        // With the room for rows to come that the positions found had: appends do not move them.
+        growing_positions_->x.reserve(positions_->x.capacity());
+        *growing_positions_ = *positions_;
         growing_positions_->labels = growing_labels_;
         positions_ = growing_positions_;
         largest_seconds_ = growing_labels_->largest_hms_seconds();
