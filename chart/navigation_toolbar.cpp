@@ -207,10 +207,12 @@ QAction* NavigationToolbar::add_tool(const ChartTool& tool) {
         addAction(action);
     // Taken even while the tool is disabled, as at the start of the history:
     // the key does not fall through to a list that has the focus.
-    for (const int key : tool.keys) keys_.push_back({key, [action] {
-                                       action->trigger();
-                                       return true;
-                                   }});
+    for (const int key : tool.keys)
+        keys_.push_back({key, [action = QPointer<QAction>(action)] {
+                             if (!action) return false;  // deleted by whoever added it
+                             action->trigger();
+                             return true;
+                         }});
     return action;
 }
 
