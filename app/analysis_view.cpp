@@ -1,9 +1,10 @@
-// The analysis beside the designed window: the line on the rows in view under
-// the chart's toolbar, and the phases window.
+// The phase analysis in the window: the line on the rows in view under the
+// chart's toolbar, and the phases window.
 #include "app/app.h"
 
 #include "chart/log_chart.h"
 #include "log/text/analysis_report.h"
+#include "log_document.h"
 #include "log_follower.h"
 #include "phases_window.h"
 #include "qt_text.h"
@@ -12,20 +13,16 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
-#include <QToolBar>
 
 #include <exception>
 #include <new>
 
 namespace logview {
 void App::analyse_shown_log() {
-    auto* tools = static_cast<QToolBar*>(toolbar_);
-    auto* phases = new QAction(QStringLiteral("Фазы"), tools);
-    // Among the tools, before the space that ends them.
-    tools->insertAction(tools->findChild<QAction*>(QStringLiteral("tools_end")), phases);
-    phases->setObjectName("phases_action");
-    phases->setToolTip(QStringLiteral("Фазы заряда и разряда, циклы и качество журнала"));
-    QObject::connect(phases, &QAction::triggered, tools, [this] { show_phases(); });
+    QAction* phases = toolbar_->add_tool(
+        {.text = QStringLiteral("Фазы"), .tooltip = QStringLiteral("Фазы заряда и разряда, циклы и качество журнала")});
+    phases->setObjectName("phases_action");  // for tests, which look the tool up
+    QObject::connect(phases, &QAction::triggered, toolbar_, [this] { show_phases(); });
     QObject::connect(canvas_widget_, &chart::LogChart::visible_range_changed, range_line_,
                      [this] { update_range_line(); });
     range_line_->show();
@@ -34,8 +31,8 @@ void App::analyse_shown_log() {
     QString failure;
     try {
         run_hook(ViewStep::analysis);
-        analysis_ = analyse_log(*last_df_);
-        quality_warning_ = qt_text(quality_warning(analysis_->quality));
+        document_->analyse();
+        quality_warning_ = qt_text(quality_warning(document_->analysis()->quality));
     } catch (const std::bad_alloc&) {
         failure = QStringLiteral("не хватает памяти");
     } catch (const std::exception& raised) {
@@ -45,15 +42,27 @@ void App::analyse_shown_log() {
     }
     const QString shown_name = QFileInfo(log_name_).fileName();
     if (!failure.isEmpty()) {
-        analysis_.reset();
+        document_->forget_analysis();
         quality_warning_ = QStringLiteral("⚠ фазы не найдены: ") + failure;
         phases->setEnabled(false);
         phases->setToolTip(QStringLiteral("Фазы не найдены: ") + failure);
         if (phases_window_) phases_window_->show_failure(failure, shown_name);
     } else if (phases_window_) {
-        phases_window_->show_analysis(*analysis_, shown_name);
+        phases_window_->show_analysis(*document_->analysis(), shown_name);
     }
     update_range_line();
+}
+
+const std::optional<LogAnalysis>& App::analysis() const noexcept {
+    static const std::optional<LogAnalysis> none;
+    return document_ ? document_->analysis() : none;
+}
+
+void App::reanalyse() {
+    if (!document_) return;
+    document_->analyse();
+    quality_warning_ = qt_text(quality_warning(document_->analysis()->quality));
+    if (phases_window_) phases_window_->show_analysis(*document_->analysis(), QFileInfo(log_name_).fileName());
 }
 
 namespace {
@@ -84,14 +93,15 @@ void App::update_range_line() {
 
 void App::show_phases() {
     if (follower_) follower_->refresh_phases();  // rows appended since the last analysis
-    if (!analysis_) return;
+    const std::optional<LogAnalysis>& analysis = this->analysis();
+    if (!analysis) return;
     if (!phases_window_) {
         phases_window_ = new PhasesWindow(desktop_, last_folder_, root_);
         QObject::connect(phases_window_, &PhasesWindow::phase_chosen, phases_window_,
                          [this](std::size_t first, std::size_t last) {
                              if (canvas_widget_) canvas_widget_->show_rows(first, last);
                          });
-        phases_window_->show_analysis(*analysis_, QFileInfo(log_name_).fileName());
+        phases_window_->show_analysis(*analysis, QFileInfo(log_name_).fileName());
     }
     phases_window_->show();
     phases_window_->raise();

@@ -5,6 +5,8 @@
 #include "copyable_label.h"
 #include "file_drop.h"
 #include "link_label.h"
+#include "log/text/summary_text.h"
+#include "log_document.h"
 #include "log_follower.h"
 #include "look.h"
 
@@ -123,6 +125,18 @@ App::App(QWidget& root_window, Desktop& desktop, ViewHooks hooks)
     add_with_gaps(*rows, main_frame_, look::main_area_gaps, 1);
 
     connect_events();
+}
+
+App::~App() = default;
+
+std::shared_ptr<const LogTable> App::_last_df() const noexcept {
+    return document_ ? document_->table() : nullptr;
+}
+
+void App::show_appended_rows(std::size_t first_changed) {
+    if (!document_) return;
+    label_stats_->setText(QString::fromStdString(join_lines(format_statistics(document_->summary().result().statistics))));
+    if (canvas_widget_) canvas_widget_->append_rows(document_->table(), shown_series(), first_changed);
 }
 
 void App::build_header_row() {

@@ -8,6 +8,7 @@
 #include "log/util/load_failure.h"
 #include "log/read/log_reader.h"
 #include "log/util/resource_failure.h"
+#include "log_document.h"
 #include "log_follower.h"
 #include "progress_bar_shown.h"
 #include "qt_text.h"
@@ -18,7 +19,6 @@
 #include <QScopedValueRollback>
 #include <QFrame>
 #include <QLabel>
-#include <QToolBar>
 #include <QWidget>
 
 #include <new>
@@ -95,22 +95,22 @@ bool App::load_in_failure_scope(const std::filesystem::path& path) {
 
     set_ma_type(SmoothingMode::Off);
     // The chart on screen shares its own table: it stays whole whatever becomes of this load.
-    positions_.reset();
-    last_df_ = std::make_shared<LogTable>(std::move(table));
+    document_ = std::make_unique<LogDocument>(std::move(table));
     log_name_ = qt_path(path);
-    analysis_.reset();
     run_hook(ViewStep::summary);
-    label_stats_->setText(statistics_summary(*last_df_));
+    label_stats_->setText(statistics_summary(*document_->table()));
     run_hook(ViewStep::build_chart);
-    install_chart(chart::build_chart(last_df_, shown_series(), selected_colors()));
-    positions_ = canvas_widget_->series().positions;
+    install_chart(chart::build_chart(document_->table(), shown_series(), selected_colors()));
+    // Found while the chart indexed the rows; every restyle and following reuse them.
+    document_->set_positions(canvas_widget_->series().positions);
+    document_->set_charted();
     return true;
 }
 
 void App::set_up_following(const std::filesystem::path& path) {
     try {
         run_hook(ViewStep::follow_setup);
-        follower_->attach(*static_cast<QToolBar*>(toolbar_), path);
+        follower_->attach(*toolbar_, path);
     } catch (const std::exception& raised) {
         follower_->show_unavailable(path, QString::fromUtf8(raised.what()));
     } catch (...) {
@@ -153,7 +153,7 @@ void App::install_chart(std::unique_ptr<chart::LogChart> figure) {
     layout->addWidget(figure.get(), 1);
     figure->show();
     run_hook(ViewStep::make_toolbar);
-    std::unique_ptr<QToolBar> tools = figure->make_toolbar(save_dialogs());
+    std::unique_ptr<chart::ChartToolbar> tools = figure->make_toolbar(save_dialogs());
     if (!tools) throw LoadFailure("ChartError", "у графика нет панели навигации");
     tools->setParent(canvas_container_);
     layout->addWidget(tools.get(), 0);

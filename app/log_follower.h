@@ -1,9 +1,6 @@
 #pragma once
 
 #include "log/follow/log_follow.h"
-#include "log/stats/log_statistics.h"
-#include "log/table/smoothing.h"
-#include "log/index/time_positions.h"
 
 #include <QAction>
 #include <QElapsedTimer>
@@ -19,10 +16,12 @@
 
 class QLabel;
 class QPushButton;
-class QToolBar;
 class QWidget;
 
 namespace logview {
+namespace chart {
+class ChartToolbar;
+}
 
 class App;
 class LogWatch;
@@ -44,7 +43,7 @@ public:
     ~LogFollower() override;
 
     // A log was loaded from `path` and its chart shown with `toolbar`: the toggle goes there, off.
-    void attach(QToolBar& toolbar, const std::filesystem::path& path);
+    void attach(chart::ChartToolbar& toolbar, const std::filesystem::path& path);
     // The toggle could not be set up for the log loaded from `path`: the notice
     // under the chart says why, with "Загрузить заново".
     void show_unavailable(const std::filesystem::path& path, const QString& why);
@@ -87,11 +86,6 @@ private:
     QTimer show_timer_;
     QElapsedTimer since_shown_;
     QElapsedTimer since_phases_;
-    // The time positions of the followed table and their labels, grown in
-    // place: the very objects the chart draws.
-    std::shared_ptr<TimePositions> positions_;
-    std::int64_t largest_seconds_ = -1;
-    StatisticsAccumulator summary_;  // of the followed table, grown with it
     bool phases_stale_ = false;
 };
 

@@ -2,16 +2,18 @@
 // the remembered log, without reading the file again or touching the summary.
 #include "app/app.h"
 
+#include "log_document.h"
+
 namespace logview {
 
 void App::on_color_change() {
-    if (last_df_) apply_ma_filter();
+    if (document_) apply_ma_filter();
 }
 
 void App::apply_ma_filter() {
-    if (!last_df_) return;
+    if (!document_) return;
     try {
-        _redraw_with_ma(last_df_, shown_series());
+        _redraw_with_ma(document_->table(), shown_series());
     } catch (...) {
         // A failed restyle only ends this handler: nothing to tell the user, the window goes on.
     }
@@ -21,10 +23,15 @@ void App::_redraw_with_ma(std::shared_ptr<const LogTable> table, const chart::Ch
     if (canvas_widget_ == nullptr) return;
     run_hook(ViewStep::redraw_chart);
     canvas_widget_->redraw(std::move(table), plot_current, selected_colors());
-    positions_ = canvas_widget_->series().positions;
+    if (!document_) return;
+    // Found by this drawing when the load's chart phase failed; the chart shows the document now.
+    if (!document_->positions()) document_->set_positions(canvas_widget_->series().positions);
+    document_->set_charted();
 }
 
-chart::ChartSeries App::shown_series() const { return {positions_, window_size(var_ma_type_)}; }
+chart::ChartSeries App::shown_series() const {
+    return {document_ ? document_->positions() : nullptr, window_size(var_ma_type_)};
+}
 
 void App::run_hook(ViewStep step) const {
     if (hooks_.before_step) hooks_.before_step(step);

@@ -70,7 +70,8 @@ QCPAxisRect* make_panel(QCustomPlot* plot) {
 
 }  // namespace
 
-ChartCanvas::ChartCanvas(QWidget* parent) : QCustomPlot(parent) {
+ChartCanvas::ChartCanvas(QWidget* parent)
+    : QCustomPlot(parent), time_ticker_(new TimeTicker(std::make_shared<TimeLabels>(), this)) {
     // The base class queues a replot of the empty plot as it is made. It would
     // run after the replot that showing the figure does (a widget gets a
     // resize event when first shown), and draw every curve a second time.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "log/index/time_positions.h"
+#include "time_ticker.h"
 
 namespace logview::chart {
 
@@ -33,9 +34,11 @@ public:
     QCPTextElement* current_title() const noexcept { return current_title_; }
     QCPTextElement* temperature_title() const noexcept { return temperature_title_; }
 
-    // Labels of the time positions now drawn (shared with the time tickers).
-    const std::shared_ptr<const TimeLabels>& time_labels() const noexcept { return time_labels_; }
-    void set_time_labels(std::shared_ptr<const TimeLabels> labels) { time_labels_ = std::move(labels); }
+    // Labels of the time positions now drawn, which the time axes' ticker writes.
+    const std::shared_ptr<const TimeLabels>& time_labels() const noexcept { return time_ticker_->shared_labels(); }
+    void set_time_labels(std::shared_ptr<const TimeLabels> labels) { time_ticker_->set_labels(std::move(labels)); }
+    // The ticker of both time axes, so that new labels reach both at once.
+    const QSharedPointer<TimeTicker>& time_ticker() const noexcept { return time_ticker_; }
 
     // Lays the figure out at the canvas's size now, shown or not (which also
     // reduces the curves, through afterLayout).
@@ -75,7 +78,7 @@ private:
     QCPAxisRect* temperature_panel_ = nullptr;
     QCPTextElement* current_title_ = nullptr;
     QCPTextElement* temperature_title_ = nullptr;
-    std::shared_ptr<const TimeLabels> time_labels_ = std::make_shared<TimeLabels>();
+    QSharedPointer<TimeTicker> time_ticker_;
     QString document_name_;
 };
 

@@ -25,8 +25,9 @@ std::optional<std::size_t> first_row_at(const TimePositions& positions, std::siz
 QString cursor_text(const CursorReading& reading);
 
 // A thin vertical line across both panels at the time position under the
-// pointer. It lives on a layer of its own, so moving it repaints only itself,
-// and is made anew whenever the figure is composed again (which clears every item).
+// pointer. It lives on the plot's top layer ("overlay"), which is buffered
+// apart from the figure, so moving it repaints only that layer; it is made
+// anew whenever the figure is composed again (which clears every item).
 class CursorLines {
 public:
     explicit CursorLines(ChartCanvas& canvas);
@@ -40,7 +41,7 @@ private:
     void make_lines();
 
     QPointer<ChartCanvas> canvas_;
-    QCPLayer* layer_ = nullptr;
+    QCPLayer* layer_ = nullptr;  // the canvas's "overlay"
     QPointer<QCPItemStraightLine> upper_;
     QPointer<QCPItemStraightLine> lower_;
 };

@@ -232,7 +232,7 @@ QCPAbstractPlottable* draw_temperature_panel(ChartCanvas& canvas, const TimePosi
 
 void style_time_axis(ChartCanvas& canvas, QCPAxisRect& panel) {
     QCPAxis& axis = *time_axis(panel);
-    axis.setTicker(QSharedPointer<QCPAxisTicker>(new TimeTicker(canvas.time_labels(), &canvas)));
+    axis.setTicker(canvas.time_ticker());
     axis.setSubTicks(true);
     axis.grid()->setSubGridVisible(true);
     axis.grid()->setSubGridPen(

@@ -83,7 +83,9 @@ struct LogChart::State {
     bool reduction = true;
     mutable std::unique_ptr<StatisticsIndex> statistics;
     QPointer<NavigationToolbar> toolbar;  // the last one made, told of views set from outside it
-    std::size_t position_count = 0;  // of the positions drawn, which append_rows may grow in place
+    // What the figure was drawn for: how many positions, and whether they never go back (a graph, else a curve).
+    std::size_t position_count = 0;
+    bool drawn_non_decreasing = true;
 };
 
 std::shared_ptr<const TimePositions> time_positions_of(const LogTable& table) {
@@ -180,6 +182,7 @@ void LogChart::draw_panels(bool first_drawing, double lower, double upper) {
 
     const TimePositions& positions = *s.series.positions;
     s.position_count = positions.labels->size();
+    s.drawn_non_decreasing = positions.non_decreasing;
     canvas_->set_time_labels(positions.labels);
     clear_figure(*canvas_);
     const DrawingOrder order = first_drawing ? DrawingOrder::first_drawing : DrawingOrder::redraw;
@@ -221,7 +224,6 @@ void LogChart::append_rows(std::shared_ptr<const LogTable> shared_table, ChartSe
     const double old_last = static_cast<double>(s.position_count) - 1;
     const bool showed_end = time.upper >= old_last && s.position_count > 0;
 
-    const bool was_graph = s.series.positions->non_decreasing;
     const CurrentExtremes old_current_extremes = s.current_extremes;
     s.table = std::move(shared_table);
     s.series = std::move(series);
@@ -251,15 +253,16 @@ void LogChart::append_rows(std::shared_ptr<const LogTable> shared_table, ChartSe
     }
     const double new_last = static_cast<double>(s.series.positions->labels->size()) - 1;
     const double slide = showed_end ? new_last - old_last : 0;  // a view of the end follows it
-    // Most appends add rows without reading any again, grow the positions and
-    // their labels in place and change neither an extreme nor the kind of
-    // curve: the figure stays, its curves are reduced again at the next layout.
+    // Most appends add rows without reading any again and change neither an
+    // extreme nor the kind of curve: the figure stays, its time axes write the
+    // labels given, its curves are reduced again at the next layout.
     const TimePositions& positions = *s.series.positions;
     const bool same_figure = first_changed == old_rows && s.current_extremes == old_current_extremes &&
                              temperature_extremes_of(s.temperature_index) == s.temperature_extremes &&
-                             positions.non_decreasing == was_graph && canvas_->time_labels() == positions.labels;
+                             positions.non_decreasing == s.drawn_non_decreasing;
     if (same_figure) {
         s.position_count = positions.labels->size();
+        canvas_->set_time_labels(positions.labels);
         time_axis(canvas_->current_panel())->setRange(time.lower + slide, time.upper + slide);
         fit_value_ranges();
         s.current_reduced = s.temperature_reduced = ReducedFor{};
@@ -398,7 +401,7 @@ std::optional<CursorReading> LogChart::reading_at(double x) const {
     return reading;
 }
 
-std::unique_ptr<QToolBar> LogChart::make_toolbar(SaveDialogs dialogs) {
+std::unique_ptr<ChartToolbar> LogChart::make_toolbar(SaveDialogs dialogs) {
     auto toolbar = std::make_unique<NavigationToolbar>(*canvas_);
     state_->toolbar = toolbar.get();
     toolbar->set_reader([this](double x) { return reading_at(x); });

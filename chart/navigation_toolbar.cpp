@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <tuple>
 
 #include "chart_look.h"
@@ -119,37 +120,62 @@ bool takes_typing(const QWidget* widget) {
 }  // namespace
 
 NavigationToolbar::NavigationToolbar(ChartCanvas& canvas, QWidget* parent)
-    : QToolBar(parent), canvas_(&canvas), dialogs_{choose_path_with_dialog, report_failure_in_box}, cursor_(canvas) {
+    : ChartToolbar(parent), canvas_(&canvas), dialogs_{choose_path_with_dialog, report_failure_in_box}, cursor_(canvas) {
     setObjectName("navigation_toolbar");
     setMovable(false);
     setFloatable(false);
     setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
 
-    home_ = addAction(style()->standardIcon(QStyle::SP_DirHomeIcon), QStringLiteral("Домой"), this,
-                      &NavigationToolbar::home);
-    home_->setToolTip(QStringLiteral("Исходный вид (h, Home)"));
-    back_ = addAction(style()->standardIcon(QStyle::SP_ArrowBack), QStringLiteral("Назад"), this,
-                      &NavigationToolbar::back);
-    back_->setToolTip(QStringLiteral("Предыдущий вид (←, Backspace)"));
-    forward_ = addAction(style()->standardIcon(QStyle::SP_ArrowForward), QStringLiteral("Вперёд"), this,
-                         &NavigationToolbar::forward);
-    forward_->setToolTip(QStringLiteral("Следующий вид (→)"));
+    // The chart's own tools in toolbar order, a tool and its keys in one place:
+    // a new tool is one more add_tool here.
+    home_ = add_tool({.text = QStringLiteral("Домой"),
+                      .tooltip = QStringLiteral("Исходный вид (h, Home)"),
+                      .keys = {Qt::Key_H, Qt::Key_Home},
+                      .icon = style()->standardIcon(QStyle::SP_DirHomeIcon)});
+    connect(home_, &QAction::triggered, this, &NavigationToolbar::home);
+    back_ = add_tool({.text = QStringLiteral("Назад"),
+                      .tooltip = QStringLiteral("Предыдущий вид (←, Backspace)"),
+                      .keys = {Qt::Key_Left, Qt::Key_Backspace},
+                      .icon = style()->standardIcon(QStyle::SP_ArrowBack)});
+    connect(back_, &QAction::triggered, this, &NavigationToolbar::back);
+    forward_ = add_tool({.text = QStringLiteral("Вперёд"),
+                         .tooltip = QStringLiteral("Следующий вид (→)"),
+                         .keys = {Qt::Key_Right},
+                         .icon = style()->standardIcon(QStyle::SP_ArrowForward)});
+    connect(forward_, &QAction::triggered, this, &NavigationToolbar::forward);
     addSeparator();
-    pan_ = addAction(pan_icon(), QStringLiteral("Сдвиг"));
-    pan_->setToolTip(QStringLiteral("Сдвигать вид мышью; колесо мыши масштабирует ось времени (p; Esc — выход)"));
-    pan_->setCheckable(true);
+    pan_ = add_tool({.text = QStringLiteral("Сдвиг"),
+                     .tooltip = QStringLiteral("Сдвигать вид мышью; колесо мыши масштабирует ось времени (p; Esc — выход)"),
+                     .keys = {Qt::Key_P},
+                     .checkable = true,
+                     .icon = pan_icon()});
     connect(pan_, &QAction::triggered, this, [this](bool on) { set_mode(on ? Mode::pan : Mode::none); });
-    zoom_ = addAction(zoom_icon(), QStringLiteral("Масштаб"));
-    zoom_->setToolTip(QStringLiteral("Увеличить прямоугольник, выделенный мышью (o; Esc — выход)"));
-    zoom_->setCheckable(true);
+    zoom_ = add_tool({.text = QStringLiteral("Масштаб"),
+                      .tooltip = QStringLiteral("Увеличить прямоугольник, выделенный мышью (o; Esc — выход)"),
+                      .keys = {Qt::Key_O},
+                      .checkable = true,
+                      .icon = zoom_icon()});
     connect(zoom_, &QAction::triggered, this, [this](bool on) { set_mode(on ? Mode::zoom : Mode::none); });
+    // Escape leaves either mode; a key of no tool.
+    keys_.push_back({Qt::Key_Escape, [this] {
+                         if (mode_ == Mode::none) return false;
+                         set_mode(Mode::none);
+                         return true;
+                     }});
     addSeparator();
-    save_ = addAction(style()->standardIcon(QStyle::SP_DialogSaveButton), QStringLiteral("Сохранить"), this,
-                      &NavigationToolbar::save);
-    save_->setToolTip(QStringLiteral("Сохранить рисунок: PNG, PDF, SVG (Ctrl+S)"));
+    save_ = add_tool({.text = QStringLiteral("Сохранить"),
+                      .tooltip = QStringLiteral("Сохранить рисунок: PNG, PDF, SVG (Ctrl+S)"),
+                      .icon = style()->standardIcon(QStyle::SP_DialogSaveButton)});
+    connect(save_, &QAction::triggered, this, &NavigationToolbar::save);
     // Anywhere in the window, as in other desktop programs.
     save_->setShortcut(QKeySequence::Save);
     save_->setShortcutContext(Qt::WindowShortcut);
+
+    // The window's tools go before this space; the readout is not in the
+    // toolbar, whose narrow window would hide it behind the overflow button.
+    auto* spacer = new QWidget(this);
+    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    tools_end_ = addWidget(spacer);
 
     // The zoom rectangle must stand out over a dense curve.
     canvas.selectionRect()->setPen(QPen(look::zoom_rect_edge, look::zoom_rect_edge_px));
@@ -157,12 +183,6 @@ NavigationToolbar::NavigationToolbar(ChartCanvas& canvas, QWidget* parent)
     // A click on the chart gives it the keys; the pointer over it does too, see eventFilter.
     canvas.setFocusPolicy(Qt::ClickFocus);
     qApp->installEventFilter(this);
-
-    // Where the window's own tools go, before it; the readout is not in the
-    // toolbar, whose narrow window would hide it behind the overflow button.
-    auto* spacer = new QWidget(this);
-    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    addWidget(spacer)->setObjectName("tools_end");
 
     // A drag, a zoom rectangle or a wheel step has changed the view by the time
     // the event has been handled: record it just after.
@@ -175,6 +195,25 @@ NavigationToolbar::NavigationToolbar(ChartCanvas& canvas, QWidget* parent)
 
     history_.push_back(canvas.view());
     update_actions();
+}
+
+QAction* NavigationToolbar::add_tool(const ChartTool& tool) {
+    auto* action = new QAction(tool.icon, tool.text, this);
+    action->setToolTip(tool.tooltip);
+    action->setCheckable(tool.checkable);
+    if (tools_end_)
+        insertAction(tools_end_, action);
+    else
+        addAction(action);
+    // Taken even while the tool is disabled, as at the start of the history:
+    // the key does not fall through to a list that has the focus.
+    for (const int key : tool.keys)
+        keys_.push_back({key, [action = QPointer<QAction>(action)] {
+                             if (!action) return false;  // deleted by whoever added it
+                             action->trigger();
+                             return true;
+                         }});
+    return action;
 }
 
 void NavigationToolbar::record_view(bool merge_with_last) {
@@ -242,26 +281,8 @@ bool NavigationToolbar::save_figure(QString path) {
 }
 
 bool NavigationToolbar::handle_key(int key) {
-    switch (key) {
-    case Qt::Key_H:
-    case Qt::Key_Home: home(); return true;
-    case Qt::Key_Left:
-    case Qt::Key_Backspace: back(); return true;
-    case Qt::Key_Right: forward(); return true;
-    case Qt::Key_P: set_mode(mode_ == Mode::pan ? Mode::none : Mode::pan); return true;
-    case Qt::Key_O: set_mode(mode_ == Mode::zoom ? Mode::none : Mode::zoom); return true;
-    case Qt::Key_F:  // a tool the window adds: following the log as it grows
-        if (QAction* follow = findChild<QAction*>(QStringLiteral("follow_action")); follow && follow->isEnabled()) {
-            follow->toggle();
-            return true;
-        }
-        return false;
-    case Qt::Key_Escape:
-        if (mode_ == Mode::none) return false;
-        set_mode(Mode::none);
-        return true;
-    default: return false;
-    }
+    const auto bound = std::find_if(keys_.begin(), keys_.end(), [key](const KeyBinding& row) { return row.key == key; });
+    return bound != keys_.end() && bound->act();
 }
 
 bool NavigationToolbar::eventFilter(QObject* watched, QEvent* event) {
@@ -280,7 +301,9 @@ bool NavigationToolbar::eventFilter(QObject* watched, QEvent* event) {
         return false;
     // Keys reach the focus widget's parents too: act once, for the focus widget.
     if (receiver != QApplication::focusWidget() && QApplication::focusWidget() != nullptr) return false;
-    const bool chart_has_focus = receiver == canvas_ || canvas_->isAncestorOf(receiver);
+    // The chart is the canvas and the widget that holds it, which a window may give the focus.
+    const QWidget* chart = canvas_->parentWidget() ? canvas_->parentWidget() : canvas_.data();
+    const bool chart_has_focus = receiver == chart || chart->isAncestorOf(receiver);
     const bool pointer_over_chart = canvas_->underMouse() && !takes_typing(receiver);
     if (!chart_has_focus && !pointer_over_chart) return false;
     return handle_key(key->key());

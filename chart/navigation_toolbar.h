@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QPointer>
-#include <QToolBar>
 
 #include <functional>
 #include <vector>
@@ -21,7 +20,7 @@ namespace logview::chart {
 // it tells (readout_changed) for the window to show where it has room. The
 // mouse wheel zooms the time axis in any mode. The toolbar outlives its canvas
 // safely: once the canvas is gone every tool does nothing.
-class NavigationToolbar : public QToolBar {
+class NavigationToolbar : public ChartToolbar {
     Q_OBJECT
 public:
     enum class Mode { none, pan, zoom };
@@ -32,6 +31,9 @@ public:
     explicit NavigationToolbar(ChartCanvas& canvas, QWidget* parent = nullptr);
 
     void set_save_dialogs(SaveDialogs dialogs) { dialogs_ = std::move(dialogs); }
+
+    // The chart's own tools are added in the constructor, the window's after them.
+    QAction* add_tool(const ChartTool& tool) override;
 
     void home();
     void back();
@@ -67,9 +69,9 @@ public:
     bool cursor_visible() const { return cursor_.visible(); }
     double cursor_position() const { return cursor_.position(); }
 
-    // The plotting-window keys: h or Home, Left or Backspace, Right, p, o,
-    // Escape, and f for the window's follow tool when it has added one. True
-    // when `key` is one of them and was acted on.
+    // The keys of the tools (h or Home, Left or Backspace, Right, p, o, and
+    // those of the tools the window adds) and Escape, which leaves a mode.
+    // True when `key` is one of them and was taken.
     bool handle_key(int key);
 
 signals:
@@ -82,6 +84,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // A key the toolbar acts on over the chart; `act` tells whether it took the key.
+    struct KeyBinding {
+        int key;
+        std::function<bool()> act;
+    };
+
     void go_to(std::size_t index);
     void update_actions();
 
@@ -100,6 +108,9 @@ private:
     QAction* pan_ = nullptr;
     QAction* zoom_ = nullptr;
     QAction* save_ = nullptr;
+    QAction* tools_end_ = nullptr;  // the space after the tools, which the window's go before
+    // Every key the toolbar acts on, one row a key: a tool's come with it (add_tool).
+    std::vector<KeyBinding> keys_;
     QString readout_;
 };
 

@@ -29,6 +29,8 @@ public:
         : labels_(std::move(labels)), plot_(plot) {}
 
     const TimeLabels& labels() const noexcept { return *labels_; }
+    const std::shared_ptr<const TimeLabels>& shared_labels() const noexcept { return labels_; }
+    void set_labels(std::shared_ptr<const TimeLabels> labels) { labels_ = std::move(labels); }
 
 protected:
     double getTickStep(const QCPRange& range) override;

@@ -1,4 +1,4 @@
-// The analysis beside the designed window: the line on the rows in view and the phases window.
+// The phase analysis in the window: the line on the rows in view and the phases window.
 #include "app_fixture.h"
 
 #include "phases_window.h"

@@ -63,7 +63,7 @@ TEST_F(WindowTest, StartsEmptyWithDefaultChoices) {
     EXPECT_TRUE(desktop.dialog_titles.empty()) << "no file is asked for at start";
 }
 
-// Twelve characters wide, as the design says: no room kept for an icon the entries never have.
+// Twelve characters wide, more than any colour name needs: no room kept for an icon the entries never have.
 TEST_F(WindowTest, ColourListsAreTwelveCharactersWide) {
     QComboBox twelve_characters(app.top_frame());
     twelve_characters.setFont(app.cb_current()->font());
@@ -80,7 +80,7 @@ TEST_F(WindowTest, ColourListsAreTwelveCharactersWide) {
     }
 }
 
-TEST_F(WindowTest, ControlRowRunsLeftToRightInDescribedOrder) {
+TEST_F(WindowTest, ControlRowRunsLoadButtonThenEachColoursCaptionAndList) {
     const auto x_of = [&](QWidget* widget) { return widget->mapTo(&root, QPoint(0, 0)).x(); };
     QList<QLabel*> captions;
     for (QLabel* label : app.top_frame()->findChildren<QLabel*>())

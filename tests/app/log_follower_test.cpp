@@ -8,6 +8,8 @@
 #include "log/stats/log_statistics.h"
 #include "log/table/row_values.h"
 #include "log/table/smoothing.h"
+#include "log/index/time_positions.h"
+#include "log_document.h"
 #include "log_follower.h"
 
 #include <QAction>
@@ -168,6 +170,58 @@ INSTANTIATE_TEST_SUITE_P(
         EndCase{.name = "bad_row_appended",
                 .change = [](const std::filesystem::path& p) { append(p, rows(20, 3) + "0:20:00,1,a,2,3\n" + rows(24, 2)); },
                 .rows_after = 23, .notice_part = "не читается"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+struct GrowthCase {
+    const char* name;
+    std::string appended;  // to a log of the rows 0:10:10 to 0:10:29
+    bool counts_on;        // the positions only grow; otherwise they are found afresh
+};
+
+void PrintTo(const GrowthCase& row, std::ostream* out) { *out << row.name; }
+
+class DocumentGrowthTest : public LogFollowerTest, public ::testing::WithParamInterface<GrowthCase> {};
+
+// The document grows positions of its own and hands them to the chart; the
+// positions the chart found at the load stay as they were, for whatever still
+// draws them.
+TEST_P(DocumentGrowthTest, ChartDrawsTheDocumentsGrownPositionsAndTheFirstOnesStay) {
+    const GrowthCase& c = GetParam();
+    const auto path = write_log("growth.csv", "elapsed_hms,current_A,temperature_C\n" + [] {
+        std::string text;
+        for (int i = 0; i < 20; ++i) text += "0:10:" + std::to_string(10 + i) + "," + std::to_string(i % 5 - 2) + ",25\n";
+        return text;
+    }());
+    app.load_log(path);
+    const std::shared_ptr<const TimePositions> found = app.document()->positions();
+    ASSERT_TRUE(found);
+    ASSERT_EQ(app.canvas_widget()->series().positions, found) << "found by the chart, kept by the document";
+    const std::vector<std::uint32_t> found_x(found->x.begin(), found->x.end());
+    follower().follow_action()->trigger();
+    append(path, c.appended);
+    follower().look_now();
+    ASSERT_TRUE(follower().following()) << follower().notice_label()->text().toStdString();
+
+    const LogTable fresh = read_log(path, {});
+    const TimePositions expected = compute_time_positions(*fresh.text(columns::elapsed_hms));
+    const TimePositions& grown = *app.document()->positions();
+    EXPECT_EQ(std::vector<std::uint32_t>(grown.x.begin(), grown.x.end()),
+              std::vector<std::uint32_t>(expected.x.begin(), expected.x.end()));
+    EXPECT_EQ(grown.non_decreasing, expected.non_decreasing);
+    EXPECT_EQ(grown.run_starts, expected.run_starts);
+    ASSERT_EQ(grown.labels->size(), expected.labels->size());
+    for (std::size_t p = 0; p < expected.labels->size(); ++p) EXPECT_EQ((*grown.labels)[p], (*expected.labels)[p]);
+    EXPECT_EQ(grown.non_decreasing, c.counts_on);
+    EXPECT_EQ(app.canvas_widget()->series().positions, app.document()->positions());
+    EXPECT_EQ(app.canvas_widget()->current_curve().size(), fresh.row_count());
+    EXPECT_EQ(std::vector<std::uint32_t>(found->x.begin(), found->x.end()), found_x) << "the first positions stay";
+    EXPECT_EQ(found->labels->size(), 20u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Growths, DocumentGrowthTest,
+    ::testing::Values(GrowthCase{.name = "counting_on", .appended = "0:10:30,1,25\n0:10:30,2,25\n0:10:31,3,25\n", .counts_on = true},
+                      GrowthCase{.name = "going_back", .appended = "0:10:31,1,25\n0:10:15,2,25\n0:10:32,3,25\n", .counts_on = false}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(LogFollowerTest, ANewLoadStopsFollowingAtOnce) {

@@ -74,7 +74,7 @@ TEST(ChartAppendTest, NewRowsAreDrawnAndANewExtremeMovesItsTag) {
     std::vector<double> temperatures(12, 20);
     temperatures.push_back(21);
     const LogTable beyond = make_log({1, 2, 3, -1, 0, 5, 4, 3, 2, 1, 2, 3, 7}, temperatures);
-    // Positions and labels grown in place, as a follower grows them.
+    // Positions and labels of its own, grown in place, as the window's document grows them.
     auto positions = std::make_shared<TimePositions>(*time_positions_of(before));
     auto labels = std::make_shared<TimeLabels>(*positions->labels);
     positions->labels = labels;

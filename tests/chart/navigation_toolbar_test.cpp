@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QWheelEvent>
+#include <QWidgetAction>
 
 #include "chart/log_chart.h"
 #include "chart_canvas.h"
@@ -233,6 +234,31 @@ TEST(DataCursorTest, FirstRowOfAPositionAcrossRunsAndMissingValuesAsDashes) {
               QStringLiteral("Время: 1:17:30   Ток: -2.881 A   Темп.: —"));
     EXPECT_EQ(cursor_text({.position = 0, .label = "x", .current = missing, .temperature = 27.44, .smoothed = 0.0}),
               QStringLiteral("Время: x   Ток: —   Сглаж.: 0.000 A   Темп.: 27.4 °C"));
+}
+
+// A tool added through the typed call sits after the chart's own tools and
+// before the space that ends them; its key works it like a click, and is taken
+// without effect while the tool is disabled.
+TEST_F(NavigationToolbarTest, AddedToolFollowsTheOwnToolsAndItsKeyWorksIt) {
+    ChartToolbar& tools = *toolbar_;
+    QAction* added = tools.add_tool({.text = QStringLiteral("Инструмент"), .keys = {Qt::Key_F}, .checkable = true});
+    const QList<QAction*> actions = tools.actions();
+    const auto at = actions.indexOf(added);
+    EXPECT_GT(at, actions.indexOf(toolbar_->save_action())) << "after the chart's own tools";
+    ASSERT_EQ(at + 2, actions.size()) << "last of the tools, before the space that ends them";
+    EXPECT_TRUE(qobject_cast<QWidgetAction*>(actions.back())) << "the space";
+
+    int clicks = 0;
+    QObject::connect(added, &QAction::triggered, added, [&] { ++clicks; });
+    EXPECT_TRUE(toolbar_->handle_key(Qt::Key_F));
+    EXPECT_TRUE(added->isChecked());
+    EXPECT_EQ(clicks, 1);
+    added->setEnabled(false);
+    EXPECT_TRUE(toolbar_->handle_key(Qt::Key_F)) << "taken, not passed on to the focused widget";
+    EXPECT_TRUE(added->isChecked());
+    EXPECT_EQ(clicks, 1);
+    EXPECT_FALSE(toolbar_->handle_key(Qt::Key_F12)) << "a key of no tool";
+    EXPECT_FALSE(toolbar_->handle_key(Qt::Key_Escape)) << "no mode to leave";
 }
 
 TEST_F(NavigationToolbarTest, SurvivesItsCanvasBeingDestroyedFirst) {

@@ -27,6 +27,7 @@ class QWidget;
 namespace logview {
 
 class Desktop;
+class LogDocument;
 class LogFollower;
 class PhasesWindow;
 
@@ -42,6 +43,7 @@ public:
     App(QWidget& root, Desktop& desktop, ViewHooks hooks = default_view_hooks());
     App(const App&) = delete;
     App& operator=(const App&) = delete;
+    ~App();
 
     // The load button: asks for a log file, then loads it; cancelling changes nothing.
     void load_and_plot();
@@ -87,20 +89,29 @@ public:
     QFrame* plot_frame() const noexcept { return plot_frame_; }
     QFrame* canvas_container() const noexcept { return canvas_container_; }
     chart::LogChart* canvas_widget() const noexcept { return canvas_widget_; }
-    QWidget* toolbar() const noexcept { return toolbar_; }
+    chart::ChartToolbar* toolbar() const noexcept { return toolbar_; }
     // The log loaded last, shared with the chart drawn from it; null before the first load.
-    const std::shared_ptr<LogTable>& _last_df() const noexcept { return last_df_; }
+    std::shared_ptr<const LogTable> _last_df() const noexcept;
+    // Its document (the table, its positions, analysis and sums), which following
+    // grows; null before the first load.
+    LogDocument* document() const noexcept { return document_.get(); }
     // The rows of the window, top to bottom.
     // Below the chart's toolbar: the data cursor's readout, on a line of its own.
     QLabel* readout_line() const noexcept { return readout_line_; }
     // Below that: figures of the rows in view, and a warning when the log's time or current has holes.
     QLabel* range_line() const noexcept { return range_line_; }
     // The phase and quality analysis of _last_df, made at each load that shows its chart.
-    const std::optional<LogAnalysis>& analysis() const noexcept { return analysis_; }
+    const std::optional<LogAnalysis>& analysis() const noexcept;
     // The phases window, once opened.
     PhasesWindow* phases_window() const noexcept { return phases_window_; }
     // Opens (or brings up) the phases window of the log shown.
     void show_phases();
+    // The document grew from row `first_changed` on: the summary and the chart show its rows now.
+    void show_appended_rows(std::size_t first_changed);
+    // Analyses the document's rows again: the phases window and the range line's warning tell the result.
+    void reanalyse();
+    // The figures of the rows in view and the quality warning, on the range line.
+    void update_range_line();
 
     // Following the log shown while it is written: the toggle, the notice when it stops.
     LogFollower* follower() const noexcept { return follower_; }
@@ -110,7 +121,6 @@ public:
     QSplitter* main_frame() const noexcept { return main_frame_; }
 
 private:
-    friend class LogFollower;  // grows the remembered log and its views in place
     void build_header_row();
     void build_control_row();
     void build_main_area();
@@ -129,7 +139,6 @@ private:
     // After a chart is installed: the analysis, the range line, the phases window.
     // A failed analysis is told on the range line and in the phases window. Never throws.
     void analyse_shown_log();
-    void update_range_line();
     // What the chart draws of _last_df: its time positions and the smoothing selected.
     chart::ChartSeries shown_series() const;
 
@@ -151,19 +160,16 @@ private:
     QFrame* plot_frame_ = nullptr;
     QFrame* canvas_container_ = nullptr;
     chart::LogChart* canvas_widget_ = nullptr;  // a child of canvas_container; none until the first chart
-    QWidget* toolbar_ = nullptr;                // likewise
-    std::shared_ptr<LogTable> last_df_;
+    chart::ChartToolbar* toolbar_ = nullptr;    // likewise
+    std::unique_ptr<LogDocument> document_;  // _last_df and what is worked out from it
     QFrame* header_frame_ = nullptr;
     QFrame* top_frame_ = nullptr;
     QSplitter* main_frame_ = nullptr;
 
     Desktop& desktop_;
     ViewHooks hooks_;
-    // Of _last_df's rows, found by its first chart and reused by every restyle; none until then.
-    std::shared_ptr<const TimePositions> positions_;
     QLabel* readout_line_ = nullptr;
     QLabel* range_line_ = nullptr;
-    std::optional<LogAnalysis> analysis_;
     QString quality_warning_;
     PhasesWindow* phases_window_ = nullptr;  // a child window of root, made when first asked for
     QString last_folder_;            // of the last log opened or file saved: where the next dialog starts

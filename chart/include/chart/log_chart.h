@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QColor>
+#include <QIcon>
+#include <QToolBar>
 #include <QWidget>
 
 #include <functional>
@@ -14,7 +16,7 @@
 #include "log/table/series_values.h"
 #include "log/index/time_positions.h"
 
-class QToolBar;
+class QAction;
 
 namespace logview {
 class LogTable;
@@ -55,10 +57,32 @@ struct SaveDialogs {
     std::function<void(QWidget* parent, const QString& message)> report_failure;
 };
 
+// A tool on a chart's toolbar: its button and the keys that work it over the chart.
+struct ChartTool {
+    QString text{};
+    QString tooltip{};
+    std::vector<int> keys{};  // Qt::Key values, any case (Qt::Key_F is f and F); none: the button only
+    bool checkable = false;   // stays pressed until clicked again, as a mode or a switch
+    QIcon icon{};             // none: the text alone
+};
+
+// A chart's toolbar as the window sees it: the chart's own tools, then those
+// the window adds. It may outlive its chart (its tools then do nothing).
+class ChartToolbar : public QToolBar {
+    Q_OBJECT
+public:
+    using QToolBar::QToolBar;
+
+    // Adds `tool` after the tools there, and its keys to those the toolbar
+    // acts on while the chart has the keys: a key does what a click does (and
+    // nothing while the tool is disabled). The toolbar owns the action.
+    virtual QAction* add_tool(const ChartTool& tool) = 0;
+};
+
 // The positions of `table`'s rows from its elapsed_hms labels. Throws
 // LoadFailure when the column is absent or the log has more rows than the
-// chart can hold. The object itself (and its labels) is not const: a window
-// following the log grows it in place, and tells the chart (append_rows).
+// chart can hold. They are shared read-only; whoever grows positions grows a
+// copy of its own and hands it to the chart (append_rows).
 std::shared_ptr<const TimePositions> time_positions_of(const LogTable& table);
 
 // The unsmoothed series of `table`, its positions computed now.
@@ -89,9 +113,9 @@ public:
     void redraw(const LogTable& table, ChartSeries series, const ChartColors& colors);
 
     // `table` grew (or its rows from `first_changed` on were read again) and
-    // `series.positions` grew with it, equal to those drawn before up to
-    // first_changed: indexes and draws the new rows, markers and tags
-    // included. A view that showed the last position slides to show the new
+    // `series.positions` are its positions, equal to those drawn before up to
+    // first_changed (the same objects grown, or others): indexes and draws the
+    // new rows, markers and tags included. A view that showed the last position slides to show the new
     // last one with its width kept; any other view stays. The moves do not
     // enter the toolbar's history. Repaints.
     void append_rows(std::shared_ptr<const LogTable> table, ChartSeries series, std::size_t first_changed);
@@ -99,7 +123,7 @@ public:
 
     // A navigation toolbar for this chart, its history starting at the view
     // now shown. It may outlive the chart (its tools then do nothing).
-    std::unique_ptr<QToolBar> make_toolbar(SaveDialogs dialogs = {});
+    std::unique_ptr<ChartToolbar> make_toolbar(SaveDialogs dialogs = {});
 
     // The name of the log shown, which saved files carry as their title.
     void set_document_name(const QString& name);
@@ -154,8 +178,8 @@ private:
     std::unique_ptr<State> state_;
 };
 
-// A new figure for `table` (build_chart of the design) with the unsmoothed
-// series. Throws LoadFailure.
+// A new figure for `table`, the current drawn as `series` says: the load's
+// chart phase. Throws LoadFailure, also when memory runs out.
 std::unique_ptr<LogChart> build_chart(std::shared_ptr<const LogTable> table, ChartSeries series,
                                       const ChartColors& colors);
 std::unique_ptr<LogChart> build_chart(const LogTable& table, ChartSeries series, const ChartColors& colors);

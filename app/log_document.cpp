@@ -1,0 +1,67 @@
+#include "log_document.h"
+
+#include "chart/log_chart.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace logview {
+
+LogDocument::LogDocument(LogTable table)
+    : table_(std::make_shared<LogTable>(std::move(table))), shared_table_(table_) {}
+
+void LogDocument::set_positions(std::shared_ptr<const TimePositions> positions) {
+    positions_ = std::move(positions);
+    growing_positions_.reset();
+    growing_labels_.reset();
+}
+
+void LogDocument::analyse() {
+    analysis_.reset();
+    analysis_ = analyse_log(*table_);
+}
+
+void LogDocument::start_growing() {
+    if (!growing_positions_) {
+        if (!positions_) positions_ = chart::time_positions_of(*table_);
+        // The chart that found the positions shares them read-only: the ones
+        // that grow are a copy of the document's own, labels included, which
+        // the chart is given with the first rows appended.
+        growing_labels_ = std::make_shared<TimeLabels>(*positions_->labels);
+        growing_positions_ = std::make_shared<TimePositions>();
+        // With the room for rows to come that the positions found had: appends do not move them.
+        growing_positions_->x.reserve(positions_->x.capacity());
+        *growing_positions_ = *positions_;
+        growing_positions_->labels = growing_labels_;
+        positions_ = growing_positions_;
+        largest_seconds_ = growing_labels_->largest_hms_seconds();
+    }
+    summary_ = {};
+    summary_.add_rows(*table_, 0, table_->row_count());
+}
+
+std::size_t LogDocument::append(std::span<const FollowStep> steps) {
+    std::size_t first_changed = table_->row_count();
+    for (const FollowStep& step : steps) {
+        if (!step.rows) continue;
+        first_changed = std::min(first_changed, step.first_row);
+        table_->replace_tail(step.first_row, *step.rows);
+    }
+
+    const TextColumn& elapsed = *table_->text(columns::elapsed_hms);
+    if (!extend_time_positions(*growing_positions_, *growing_labels_, elapsed, first_changed, largest_seconds_)) {
+        // A label seen before, or a row read again: all positions afresh (rare),
+        // into the objects the chart shares.
+        TimePositions fresh = compute_time_positions(elapsed);
+        *growing_labels_ = *fresh.labels;
+        fresh.labels = growing_labels_;
+        *growing_positions_ = std::move(fresh);
+        largest_seconds_ = growing_labels_->largest_hms_seconds();
+    }
+
+    if (first_changed < summary_.rows()) summary_ = {};  // a row read again: its sums cannot be taken back
+    summary_.add_rows(*table_, summary_.rows(), table_->row_count());
+    return first_changed;
+}
+
+}  // namespace logview

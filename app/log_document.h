@@ -1,0 +1,66 @@
+#pragma once
+
+#include "log/analysis/log_analysis.h"
+#include "log/follow/log_follow.h"
+#include "log/index/time_positions.h"
+#include "log/stats/log_statistics.h"
+#include "log/table/log_table.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+
+namespace logview {
+
+// The log the window shows and what is worked out from it: the table
+// (`_last_df`), the time positions of its rows, its phase analysis and, while
+// it grows, the sums of its summary. A load makes a new one; following grows
+// it. The chart drawn from it shares its table and positions read-only and is
+// told of each growth (LogChart::append_rows) once the document has grown.
+class LogDocument {
+public:
+    explicit LogDocument(LogTable table);
+
+    const std::shared_ptr<const LogTable>& table() const noexcept { return shared_table_; }
+
+    // The rows' time positions: null until a chart has found them (set_positions).
+    const std::shared_ptr<const TimePositions>& positions() const noexcept { return positions_; }
+    void set_positions(std::shared_ptr<const TimePositions> positions);
+
+    // Whether the chart on screen draws this document: not yet after a load
+    // whose chart phase failed, which leaves the log before on screen.
+    bool charted() const noexcept { return charted_; }
+    void set_charted() noexcept { charted_ = true; }
+
+    // The phase and quality analysis of the rows as they were when it was made.
+    const std::optional<LogAnalysis>& analysis() const noexcept { return analysis_; }
+    // Analyses the rows now; on a failure (rethrown) the document has no analysis.
+    void analyse();
+    void forget_analysis() noexcept { analysis_.reset(); }
+
+    // Makes the document ready to grow: the summary's sums of its rows, and
+    // positions of its own (found now when no chart has found them), which
+    // grow in place from here on. Throws LoadFailure when they cannot be found.
+    void start_growing();
+    // Puts the rows read (steps in the order read) into the table, then grows
+    // the positions and the sums with them. Returns the first row changed.
+    // Only after start_growing.
+    std::size_t append(std::span<const FollowStep> steps);
+    // The sums of the summary over the rows, grown by append.
+    const StatisticsAccumulator& summary() const noexcept { return summary_; }
+
+private:
+    std::shared_ptr<LogTable> table_;
+    std::shared_ptr<const LogTable> shared_table_;  // the same table, as the chart and the window read it
+    std::shared_ptr<const TimePositions> positions_;
+    // The positions and labels append grows: the objects positions_ shares once start_growing has run.
+    std::shared_ptr<TimePositions> growing_positions_;
+    std::shared_ptr<TimeLabels> growing_labels_;
+    std::int64_t largest_seconds_ = -1;  // of the labels, for extending the positions
+    bool charted_ = false;
+    std::optional<LogAnalysis> analysis_;
+    StatisticsAccumulator summary_;
+};
+
+}  // namespace logview
