@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -10,6 +9,8 @@
 #include <optional>
 #include <span>
 
+#include "log/stats/log_statistics.h"
+#include "log/stats/statistics_sums.h"
 #include "log/table/row_values.h"
 #include "util/shared_tasks.h"
 
@@ -18,13 +19,6 @@ namespace {
 
 constexpr double infinity = std::numeric_limits<double>::infinity();
 constexpr double skipped = std::numeric_limits<double>::quiet_NaN();
-
-// x where keep holds, else +0.0, without a branch: the sign of a resting
-// current is noise, and a mispredicted branch per row cost more than the rest
-// of the pass. Adding +0.0 leaves a sum of non-negative terms exactly as it was.
-double select_or_zero(bool keep, double x) {
-    return std::bit_cast<double>(std::bit_cast<std::uint64_t>(x) & (0 - static_cast<std::uint64_t>(keep)));
-}
 
 // Order statistics of a large set of doubles from one pass over it, by counting
 // rather than sorting (std::nth_element over ten million rows costs a copy and
@@ -391,33 +385,25 @@ std::size_t measure_phases(const LogTable& table, const std::vector<Run>& runs, 
         phase.start = label(phase.first_row);
         phase.end = label(phase.last_row);
 
-        // The same sums as the summary's, so a phase's charge equals its rows' range statistics.
-        double duration = 0.0;
-        double charge_in = 0.0;
-        double charge_out = 0.0;
+        // The summary's sums, so a phase's charge is its rows' range statistics.
+        StatisticsSums sums;
         double largest = -1.0;
         double peak = 0.0;
-        std::size_t temperature_rows = 0;
-        double temp_max = -infinity;
         for (std::size_t i = phase.first_row; i <= phase.last_row; ++i) {
             const double current = current_or_zero(currents[i]);
-            const double dt = intervals[i];
-            duration += dt;
-            charge_in += select_or_zero(current > 0.0, current * dt);
-            charge_out += select_or_zero(current < 0.0, -current * dt);
+            sums.add_row(current, intervals[i], temperatures[i]);
             if (std::abs(current) > largest) {
                 largest = std::abs(current);
                 peak = current;
             }
-            const double temperature = temperatures[i];
-            temperature_rows += static_cast<std::size_t>(!std::isnan(temperature));
-            temp_max = temperature > temp_max ? temperature : temp_max;  // a NaN compares false
         }
-        phase.duration_s = duration;
+        const RangeStatistics figures = sums.to_statistics();
+        const std::size_t temperature_rows = sums.temperature_rows();
+        phase.duration_s = figures.duration_s;
         phase.peak_a = peak;
         missing_temperature_rows += (phase.last_row - phase.first_row + 1) - temperature_rows;
-        phase.ah_in = charge_in / 3600.0;
-        phase.ah_out = charge_out / 3600.0;
+        phase.ah_in = figures.statistics.total_in;
+        phase.ah_out = figures.statistics.total_out;
         phase.mean_a = phase.duration_s > 0.0 ? (phase.ah_in - phase.ah_out) * 3600.0 / phase.duration_s : 0.0;
         if (temperature_rows > 0) {
             // The first and last present ones, found from each end of the phase.
@@ -427,7 +413,7 @@ std::size_t measure_phases(const LogTable& table, const std::vector<Run>& runs, 
             while (std::isnan(temperatures[last])) --last;
             phase.temp_start = temperatures[first];
             phase.temp_end = temperatures[last];
-            phase.temp_max = temp_max;
+            phase.temp_max = figures.statistics.temp_max;
         }
     }
     return missing_temperature_rows;

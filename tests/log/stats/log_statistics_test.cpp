@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <clocale>
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "log/read/log_reader.h"
+#include "log/stats/statistics_sums.h"
 #include "log/text/summary_text.h"
 #include "same_statistics.h"
 
@@ -225,6 +227,76 @@ TEST(StatisticsAccumulatorSplit, SecondThreadGivesBitForBitTheFiguresOfOne) {
         const LogStatistics& a = one.statistics;
         // And both are the figures of one plain pass.
         EXPECT_EQ(format_statistics(a), format_statistics(compute_statistics(c.table)));
+    }
+}
+
+// The figures by their definitions, with a branch for each kind of row.
+RangeStatistics plain_definitions(const std::vector<double>& currents, const std::vector<double>& intervals,
+                                  const std::vector<double>& temperatures) {
+    RangeStatistics r;
+    LogStatistics& s = r.statistics;
+    double in = 0, out = 0, pos = 0, neg = 0, temp_sum = 0;
+    std::size_t pos_rows = 0, neg_rows = 0, temp_rows = 0;
+    for (std::size_t i = 0; i < currents.size(); ++i) {
+        const double c = std::isnan(currents[i]) ? 0.0 : currents[i];
+        r.duration_s += intervals[i];
+        if (c > 0) {
+            in += c * intervals[i];
+            pos += c;
+            s.max_pos = pos_rows++ == 0 ? c : std::max(s.max_pos, c);
+        } else if (c < 0) {
+            out += -c * intervals[i];
+            neg += c;
+            s.min_neg = neg_rows++ == 0 ? c : std::min(s.min_neg, c);
+        }
+        if (const double t = temperatures[i]; !std::isnan(t)) {
+            s.temp_min = temp_rows == 0 ? t : std::min(*s.temp_min, t);
+            s.temp_max = temp_rows == 0 ? t : std::max(*s.temp_max, t);
+            temp_sum += t;
+            ++temp_rows;
+        }
+    }
+    s.total_in = in / 3600;
+    s.total_out = out / 3600;
+    s.net_balance = s.total_in - s.total_out;
+    s.avg_pos = pos_rows ? pos / static_cast<double>(pos_rows) : 0.0;
+    s.avg_neg = neg_rows ? neg / static_cast<double>(neg_rows) : 0.0;
+    if (temp_rows) s.temp_mean = temp_sum / static_cast<double>(temp_rows);
+    return r;
+}
+
+// The one kernel of the sums adds every row without a branch: its figures
+// must be those of the definitions, bit for bit, on the rows a branch would
+// treat apart (zeros of either sign, missing readings, overflow codes, ties).
+TEST(StatisticsSums, EveryFigureIsItsDefinitionBitForBit) {
+    constexpr double huge = 9.9e37;
+    const struct {
+        const char* name;
+        std::vector<double> currents, intervals, temperatures;
+    } cases[] = {
+        {"no rows", {}, {}, {}},
+        {"only zeros, of both signs", {0.0, -0.0, 0.0}, {0, 1, 1}, {-0.0, 0.0, -0.0}},
+        {"missing readings", {missing, 2, missing, -3}, {0, 1, 1, 1}, {missing, missing, 21, missing}},
+        {"equal extremes and a negative zero temperature", {2, 2, -1, -1}, {0, 1.5, 2.5, 0}, {0.0, -0.0, 5, 5}},
+        {"overflow codes", {huge, -huge, 1, -huge}, {0, 1e300, 1e300, 1}, {huge, -huge, 20, huge}},
+        {"intervals of 0", {4, -4, 4}, {0, 0, 0}, {30, 31, 29}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StatisticsSums together, currents_then_temperatures, temperatures_apart;
+        for (std::size_t i = 0; i < c.currents.size(); ++i) {
+            together.add_row(c.currents[i], c.intervals[i], c.temperatures[i]);
+            currents_then_temperatures.add_current(c.currents[i], c.intervals[i]);
+            temperatures_apart.add_temperature(c.temperatures[i]);
+        }
+        currents_then_temperatures.take_temperatures(temperatures_apart);
+        const RangeStatistics want = plain_definitions(c.currents, c.intervals, c.temperatures);
+        expect_bit_for_bit(together.to_statistics(), want);
+        expect_bit_for_bit(currents_then_temperatures.to_statistics(), want);
+        // No rows on either side change nothing.
+        expect_bit_for_bit(StatisticsSums::join(together, StatisticsSums{}).to_statistics(), want);
+        expect_bit_for_bit(StatisticsSums::join(StatisticsSums{}, together).to_statistics(), want);
+        EXPECT_EQ(together.duration_s(), want.duration_s);
     }
 }
 
