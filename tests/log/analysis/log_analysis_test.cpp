@@ -20,6 +20,7 @@
 #include "log/text/analysis_report.h"
 #include "log/stats/log_statistics.h"
 #include "log/table/row_values.h"
+#include "same_statistics.h"
 
 namespace logview {
 
@@ -709,38 +710,7 @@ TEST(RangeStatistics, WholeLogIsTheSummary) {
 
 // Each field computed on its own from the definitions, row by row.
 RangeStatistics plain_loop(const LogTable& table, std::size_t first, std::size_t end) {
-    const RowIntervals intervals(table);
-    RangeStatistics r;
-    LogStatistics& s = r.statistics;
-    double in = 0.0, out = 0.0, pos = 0.0, neg = 0.0, temp_sum = 0.0;
-    std::size_t pos_rows = 0, neg_rows = 0, temp_rows = 0;
-    for (std::size_t i = first; i < end; ++i) {
-        const double c = current_or_zero(table.current_A()[i]);
-        r.duration_s += intervals[i];
-        if (c > 0) {
-            in += c * intervals[i];
-            pos += c;
-            s.max_pos = pos_rows++ == 0 ? c : std::max(s.max_pos, c);
-        }
-        if (c < 0) {
-            out -= c * intervals[i];
-            neg += c;
-            s.min_neg = neg_rows++ == 0 ? c : std::min(s.min_neg, c);
-        }
-        if (const double t = table.temperature_C()[i]; !std::isnan(t)) {
-            s.temp_min = std::min(s.temp_min.value_or(t), t);
-            s.temp_max = std::max(s.temp_max.value_or(t), t);
-            temp_sum += t;
-            ++temp_rows;
-        }
-    }
-    s.total_in = in / 3600;
-    s.total_out = out / 3600;
-    s.net_balance = s.total_in - s.total_out;
-    s.avg_pos = pos_rows ? pos / static_cast<double>(pos_rows) : 0.0;
-    s.avg_neg = neg_rows ? neg / static_cast<double>(neg_rows) : 0.0;
-    if (temp_rows) s.temp_mean = temp_sum / static_cast<double>(temp_rows);
-    return r;
+    return plain_statistics(table.current_A(), RowIntervals(table), table.temperature_C(), first, end);
 }
 
 TEST(RangeStatistics, MatchAPlainLoopOnRandomLogs) {

@@ -230,41 +230,6 @@ TEST(StatisticsAccumulatorSplit, SecondThreadGivesBitForBitTheFiguresOfOne) {
     }
 }
 
-// The figures by their definitions, with a branch for each kind of row.
-RangeStatistics plain_definitions(const std::vector<double>& currents, const std::vector<double>& intervals,
-                                  const std::vector<double>& temperatures) {
-    RangeStatistics r;
-    LogStatistics& s = r.statistics;
-    double in = 0, out = 0, pos = 0, neg = 0, temp_sum = 0;
-    std::size_t pos_rows = 0, neg_rows = 0, temp_rows = 0;
-    for (std::size_t i = 0; i < currents.size(); ++i) {
-        const double c = std::isnan(currents[i]) ? 0.0 : currents[i];
-        r.duration_s += intervals[i];
-        if (c > 0) {
-            in += c * intervals[i];
-            pos += c;
-            s.max_pos = pos_rows++ == 0 ? c : std::max(s.max_pos, c);
-        } else if (c < 0) {
-            out += -c * intervals[i];
-            neg += c;
-            s.min_neg = neg_rows++ == 0 ? c : std::min(s.min_neg, c);
-        }
-        if (const double t = temperatures[i]; !std::isnan(t)) {
-            s.temp_min = temp_rows == 0 ? t : std::min(*s.temp_min, t);
-            s.temp_max = temp_rows == 0 ? t : std::max(*s.temp_max, t);
-            temp_sum += t;
-            ++temp_rows;
-        }
-    }
-    s.total_in = in / 3600;
-    s.total_out = out / 3600;
-    s.net_balance = s.total_in - s.total_out;
-    s.avg_pos = pos_rows ? pos / static_cast<double>(pos_rows) : 0.0;
-    s.avg_neg = neg_rows ? neg / static_cast<double>(neg_rows) : 0.0;
-    if (temp_rows) s.temp_mean = temp_sum / static_cast<double>(temp_rows);
-    return r;
-}
-
 // The one kernel of the sums adds every row without a branch: its figures
 // must be those of the definitions, bit for bit, on the rows a branch would
 // treat apart (zeros of either sign, missing readings, overflow codes, ties).
@@ -290,7 +255,7 @@ TEST(StatisticsSums, EveryFigureIsItsDefinitionBitForBit) {
             temperatures_apart.add_temperature(c.temperatures[i]);
         }
         currents_then_temperatures.take_temperatures(temperatures_apart);
-        const RangeStatistics want = plain_definitions(c.currents, c.intervals, c.temperatures);
+        const RangeStatistics want = plain_statistics(c.currents, c.intervals, c.temperatures, 0, c.currents.size());
         expect_bit_for_bit(together.to_statistics(), want);
         expect_bit_for_bit(currents_then_temperatures.to_statistics(), want);
         // No rows on either side change nothing.
