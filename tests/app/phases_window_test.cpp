@@ -21,10 +21,13 @@ LogAnalysis two_phases() {
         {.state = RowState::charge, .first_row = 0, .last_row = 99, .start = "0:00:00", .end = "0:01:39",
          .duration_s = 99, .ah_in = 0.0275, .mean_a = 1, .peak_a = 1, .temp_start = 20.5},
         {.state = RowState::discharge, .first_row = 100, .last_row = 199, .start = "0:01:40", .end = "0:03:19",
-         .duration_s = 100, .ah_out = 0.025, .mean_a = -0.9, .peak_a = -1.25},
+         .duration_s = 100, .gap_s = 7201, .ah_out = 0.025, .mean_a = -0.9, .peak_a = -1.25},
     };
     analysis.cycles = {{.charge_phases = {0}, .discharge_phase = 1, .efficiency_pct = 90.9}};
     analysis.quality.rows = 200;
+    analysis.quality.gaps = 1;
+    analysis.quality.gap_seconds = 7201;
+    analysis.quality.gap_ah_out = 10.0014;
     return analysis;
 }
 
@@ -41,17 +44,27 @@ TEST_F(PhasesWindowTest, ShowsReadableNumbersRightAlignedAndCopiesWhatItShows) {
     EXPECT_EQ(phases.rowCount(), 2);
     EXPECT_EQ(phases.item(1, 1)->text(), QStringLiteral("разряд"));
     EXPECT_EQ(phases.item(0, 6)->text(), QStringLiteral("0:01:39"));
-    EXPECT_EQ(phases.item(0, 7)->text(), QStringLiteral("0.028"));
-    EXPECT_EQ(phases.item(1, 9)->text(), QStringLiteral("-0.90"));
-    EXPECT_EQ(phases.item(0, 11)->text(), QStringLiteral("20.5"));
-    EXPECT_EQ(phases.item(1, 11)->text(), QStringLiteral("—"));
+    EXPECT_EQ(phases.horizontalHeaderItem(7)->text(), QStringLiteral("Время в разрывах"));
+    EXPECT_EQ(phases.item(0, 7)->text(), QStringLiteral("0:00:00"));
+    EXPECT_EQ(phases.item(1, 7)->text(), QStringLiteral("2:00:01"));
+    EXPECT_EQ(phases.item(0, 8)->text(), QStringLiteral("0.028"));
+    EXPECT_EQ(phases.item(1, 10)->text(), QStringLiteral("-0.90"));
+    EXPECT_EQ(phases.item(0, 12)->text(), QStringLiteral("20.5"));
+    EXPECT_EQ(phases.item(1, 12)->text(), QStringLiteral("—"));
     EXPECT_EQ(window.cycles_table()->item(0, 3)->text(), QStringLiteral("90.9"));
-    EXPECT_EQ(window.quality_table()->columnCount(), 2);
+    const QTableWidget& quality = *window.quality_table();
+    EXPECT_EQ(quality.columnCount(), 2);
+    QStringList gap_charge;
+    for (int row = 0; row < quality.rowCount(); ++row)
+        if (quality.item(row, 0)->text().contains(QStringLiteral("в разрывах (вне фаз)")))
+            gap_charge << quality.item(row, 0)->text() + QStringLiteral(" = ") + quality.item(row, 1)->text();
+    EXPECT_EQ(gap_charge, (QStringList{QStringLiteral("Получено в разрывах (вне фаз), А·ч = 0.000"),
+                                       QStringLiteral("Отдано в разрывах (вне фаз), А·ч = 10.001")}));
     EXPECT_TRUE(window.windowTitle().endsWith(QStringLiteral("cycle.csv")));
     const auto horizontal = [](const QTableWidgetItem* item) {
         return Qt::Alignment(item->textAlignment()) & Qt::AlignHorizontal_Mask;
     };
-    for (const int number_column : {0, 2, 3, 6, 7, 8, 9, 10, 11, 12, 13})
+    for (const int number_column : {0, 2, 3, 6, 7, 8, 9, 10, 11, 12, 13, 14})
         EXPECT_EQ(horizontal(phases.item(0, number_column)), Qt::AlignRight) << number_column;
     for (const int text_column : {1, 4, 5}) EXPECT_EQ(horizontal(phases.item(0, text_column)), Qt::AlignLeft);
 
@@ -75,7 +88,9 @@ TEST_F(PhasesWindowTest, SavesCommaSeparatedTablesWhereTheUserSays) {
     written << std::ifstream(path, std::ios::binary).rdbuf();
     EXPECT_EQ(written.str(), analysis_tables(two_phases(), ',', TableNumbers::exact));
     EXPECT_EQ(written.str().rfind("№,Состояние,Первая строка (от 0),", 0), 0u) << "the header says rows count from 0";
-    EXPECT_NE(written.str().find(",99,0.0275,0,1,1,20.5,,\n"), std::string::npos) << "full precision: " << written.str();
+    EXPECT_NE(written.str().find(",99,0,0.0275,0,1,1,20.5,,\n"), std::string::npos) << "full precision: " << written.str();
+    EXPECT_NE(written.str().find(",100,7201,0,0.025,-0.9,-1.25,,,\n"), std::string::npos) << written.str();
+    EXPECT_NE(written.str().find("\n\"Отдано в разрывах (вне фаз), А·ч\",10.0014\n"), std::string::npos) << written.str();
     EXPECT_EQ(folder, QString::fromStdString(path.parent_path().string())) << "the next dialog starts there";
     std::filesystem::remove(path);
 

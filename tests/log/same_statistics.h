@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
+#include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <tuple>
 
 #include "log/stats/log_statistics.h"
@@ -29,6 +33,44 @@ inline void expect_bit_for_bit(const RangeStatistics& split, const RangeStatisti
     EXPECT_EQ(optional_bits(a.temp_min), optional_bits(b.temp_min));
     EXPECT_EQ(optional_bits(a.temp_max), optional_bits(b.temp_max));
     EXPECT_EQ(optional_bits(a.temp_mean), optional_bits(b.temp_mean));
+}
+
+// The summary's figures over rows [first, end) by their definitions, with a
+// branch for each kind of row: what faster ways of summing are checked
+// against. `intervals[i]` is row i's interval in seconds.
+template <class Intervals>
+RangeStatistics plain_statistics(std::span<const double> currents, const Intervals& intervals,
+                                 std::span<const double> temperatures, std::size_t first, std::size_t end) {
+    RangeStatistics r;
+    LogStatistics& s = r.statistics;
+    double in = 0, out = 0, pos = 0, neg = 0, temp_sum = 0;
+    std::size_t pos_rows = 0, neg_rows = 0, temp_rows = 0;
+    for (std::size_t i = first; i < end; ++i) {
+        const double c = std::isnan(currents[i]) ? 0.0 : currents[i];
+        r.duration_s += intervals[i];
+        if (c > 0) {
+            in += c * intervals[i];
+            pos += c;
+            s.max_pos = pos_rows++ == 0 ? c : std::max(s.max_pos, c);
+        } else if (c < 0) {
+            out += -c * intervals[i];
+            neg += c;
+            s.min_neg = neg_rows++ == 0 ? c : std::min(s.min_neg, c);
+        }
+        if (const double t = temperatures[i]; !std::isnan(t)) {
+            s.temp_min = temp_rows == 0 ? t : std::min(*s.temp_min, t);
+            s.temp_max = temp_rows == 0 ? t : std::max(*s.temp_max, t);
+            temp_sum += t;
+            ++temp_rows;
+        }
+    }
+    s.total_in = in / 3600;
+    s.total_out = out / 3600;
+    s.net_balance = s.total_in - s.total_out;
+    s.avg_pos = pos_rows ? pos / static_cast<double>(pos_rows) : 0.0;
+    s.avg_neg = neg_rows ? neg / static_cast<double>(neg_rows) : 0.0;
+    if (temp_rows) s.temp_mean = temp_sum / static_cast<double>(temp_rows);
+    return r;
 }
 
 }  // namespace logview

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -10,6 +9,8 @@
 #include <optional>
 #include <span>
 
+#include "log/stats/log_statistics.h"
+#include "log/stats/statistics_sums.h"
 #include "log/table/row_values.h"
 #include "util/shared_tasks.h"
 
@@ -18,13 +19,6 @@ namespace {
 
 constexpr double infinity = std::numeric_limits<double>::infinity();
 constexpr double skipped = std::numeric_limits<double>::quiet_NaN();
-
-// x where keep holds, else +0.0, without a branch: the sign of a resting
-// current is noise, and a mispredicted branch per row cost more than the rest
-// of the pass. Adding +0.0 leaves a sum of non-negative terms exactly as it was.
-double select_or_zero(bool keep, double x) {
-    return std::bit_cast<double>(std::bit_cast<std::uint64_t>(x) & (0 - static_cast<std::uint64_t>(keep)));
-}
 
 // Order statistics of a large set of doubles from one pass over it, by counting
 // rather than sorting (std::nth_element over ten million rows costs a copy and
@@ -216,6 +210,45 @@ std::size_t count_positive_intervals(const RowIntervals& intervals, std::size_t 
     return positive;
 }
 
+// The intervals the phases count: the summary's, but 0 for a gap row (a step
+// above the longest that is no gap), whose interval is set aside instead.
+class PhaseIntervals {
+public:
+    // `gap_step`: the longest step in ms that is no gap (infinity: no gaps).
+    PhaseIntervals(const RowIntervals& intervals, double gap_step) noexcept
+        : intervals_(intervals), gap_step_(gap_step) {}
+
+    // A row's interval as the phases count it, and as set aside: the summary's
+    // interval is one of the two, the other is 0.
+    struct Split {
+        double counted;
+        double set_aside;
+    };
+    Split split(std::size_t row) const noexcept {
+        if (row == 0) return {0.0, 0.0};
+        // Only a gap's step is above gap_step (a missing stamp's NaN compares false).
+        const double step = intervals_.step_ms(row);
+        const double dt = RowIntervals::of_step(step);
+        const bool gap = step > gap_step_;
+        return {select_or_zero(!gap, dt), select_or_zero(gap, dt)};
+    }
+    double operator[](std::size_t row) const noexcept {
+        if (row == 0) return 0.0;
+        const double step = intervals_.step_ms(row);
+        return RowIntervals::of_step(step > gap_step_ ? 0.0 : step);  // a gap as a step of 0
+    }
+
+private:
+    const RowIntervals& intervals_;
+    double gap_step_;
+};
+
+// The longest step in ms that is no gap: a gap's interval exceeds ten times the
+// median; with no median there are none.
+double longest_step_without_gap(const std::optional<double>& median_interval_s) {
+    return median_interval_s ? RowIntervals::longest_step_within(10.0 * *median_interval_s) : infinity;
+}
+
 // A stretch of rows of one state: its first row and the sum of its intervals.
 // The rows run to the next stretch's first row.
 struct Run {
@@ -351,7 +384,7 @@ private:
 // and intervals. Runs are found a batch at a time by a loop that calls
 // nothing: with the merger's calls inside it, the compiler kept the running
 // duration and the views in memory and reloaded them on every row.
-void add_runs(RunMerger& merger, std::span<const double> currents, const RowIntervals& intervals,
+void add_runs(RunMerger& merger, std::span<const double> currents, const PhaseIntervals& intervals,
               const RowStates& state_of, std::size_t first, std::size_t end) {
     std::array<Run, 256> batch;
     for (std::size_t i = first; i < end;) {
@@ -373,7 +406,7 @@ void add_runs(RunMerger& merger, std::span<const double> currents, const RowInte
 // The figures of the phases from runs[first_phase] to before runs[end_phase],
 // each from one pass over its rows, into the same places of `phases`; returns
 // how many of their rows lack a temperature.
-std::size_t measure_phases(const LogTable& table, const std::vector<Run>& runs, const RowIntervals& intervals,
+std::size_t measure_phases(const LogTable& table, const std::vector<Run>& runs, const PhaseIntervals& intervals,
                            std::size_t first_phase, std::size_t end_phase, std::vector<LogPhase>& phases) {
     const std::span<const double> currents = table.current_A();
     const std::span<const double> temperatures = table.temperature_C();
@@ -391,33 +424,30 @@ std::size_t measure_phases(const LogTable& table, const std::vector<Run>& runs, 
         phase.start = label(phase.first_row);
         phase.end = label(phase.last_row);
 
-        // The same sums as the summary's, so a phase's charge equals its rows' range statistics.
-        double duration = 0.0;
-        double charge_in = 0.0;
-        double charge_out = 0.0;
+        // The summary's sums over the phases' intervals: a phase without gaps
+        // has the range statistics of its rows.
+        StatisticsSums sums;
+        double gap_s = 0.0;
         double largest = -1.0;
         double peak = 0.0;
-        std::size_t temperature_rows = 0;
-        double temp_max = -infinity;
         for (std::size_t i = phase.first_row; i <= phase.last_row; ++i) {
             const double current = current_or_zero(currents[i]);
-            const double dt = intervals[i];
-            duration += dt;
-            charge_in += select_or_zero(current > 0.0, current * dt);
-            charge_out += select_or_zero(current < 0.0, -current * dt);
+            const PhaseIntervals::Split dt = intervals.split(i);
+            sums.add_row(current, dt.counted, temperatures[i]);
+            gap_s += dt.set_aside;
             if (std::abs(current) > largest) {
                 largest = std::abs(current);
                 peak = current;
             }
-            const double temperature = temperatures[i];
-            temperature_rows += static_cast<std::size_t>(!std::isnan(temperature));
-            temp_max = temperature > temp_max ? temperature : temp_max;  // a NaN compares false
         }
-        phase.duration_s = duration;
+        const RangeStatistics figures = sums.to_statistics();
+        const std::size_t temperature_rows = sums.temperature_rows();
+        phase.duration_s = figures.duration_s;
+        phase.gap_s = gap_s;
         phase.peak_a = peak;
         missing_temperature_rows += (phase.last_row - phase.first_row + 1) - temperature_rows;
-        phase.ah_in = charge_in / 3600.0;
-        phase.ah_out = charge_out / 3600.0;
+        phase.ah_in = figures.statistics.total_in;
+        phase.ah_out = figures.statistics.total_out;
         phase.mean_a = phase.duration_s > 0.0 ? (phase.ah_in - phase.ah_out) * 3600.0 / phase.duration_s : 0.0;
         if (temperature_rows > 0) {
             // The first and last present ones, found from each end of the phase.
@@ -427,7 +457,7 @@ std::size_t measure_phases(const LogTable& table, const std::vector<Run>& runs, 
             while (std::isnan(temperatures[last])) --last;
             phase.temp_start = temperatures[first];
             phase.temp_end = temperatures[last];
-            phase.temp_max = temp_max;
+            phase.temp_max = figures.statistics.temp_max;
         }
     }
     return missing_temperature_rows;
@@ -440,8 +470,7 @@ void measure_quality(const LogTable& table, const RowIntervals& intervals, LogQu
     const std::span<const double> currents = table.current_A();
     const std::span<const double> stamps = table.numeric(columns::timestamp_ms);
     const bool stamped = intervals.from_timestamps();
-    const double gap_step =
-        quality.median_interval_s ? RowIntervals::longest_step_within(10.0 * *quality.median_interval_s) : infinity;
+    const double gap_step = longest_step_without_gap(quality.median_interval_s);
     // Running counts in locals, kept in registers through the rows.
     std::size_t missing_currents = 0;
     double time_without_current = 0.0;
@@ -449,6 +478,7 @@ void measure_quality(const LogTable& table, const RowIntervals& intervals, LogQu
     std::size_t backward_steps = 0;
     std::size_t gaps = 0;
     double gap_seconds = 0.0;
+    StatisticsSums gap_charge;  // the summary's sums over the gap rows
     double largest_gap = 0.0;
     std::size_t largest_gap_row = 0;
     // Row 0's interval is 0: it adds no time and is no gap.
@@ -466,6 +496,7 @@ void measure_quality(const LogTable& table, const RowIntervals& intervals, LogQu
             const double dt = RowIntervals::of_step(step);
             ++gaps;
             gap_seconds += dt;
+            gap_charge.add_current(currents[i], dt);
             if (dt > largest_gap) {
                 largest_gap = dt;
                 largest_gap_row = i;
@@ -478,6 +509,9 @@ void measure_quality(const LogTable& table, const RowIntervals& intervals, LogQu
     quality.backward_steps = backward_steps;
     quality.gaps = gaps;
     quality.gap_seconds = gap_seconds;
+    const LogStatistics gap_figures = gap_charge.to_statistics().statistics;
+    quality.gap_ah_in = gap_figures.total_in;
+    quality.gap_ah_out = gap_figures.total_out;
     if (gaps > 0) {
         quality.largest_gap_s = largest_gap;
         quality.largest_gap_row = largest_gap_row;
@@ -497,7 +531,7 @@ std::size_t share_start(std::size_t rows, std::size_t shares, std::size_t share)
 // and merges its runs on its own, from its first row that starts a run (so no
 // run is measured in two pieces) to the end of the run that crosses its end;
 // the shares are then joined in row order.
-std::vector<Run> find_phases(std::span<const double> currents, const RowIntervals& intervals,
+std::vector<Run> find_phases(std::span<const double> currents, const PhaseIntervals& intervals,
                              const RowStates& state_of, std::size_t shares) {
     const std::size_t n = currents.size();
     std::vector<RunMerger> mergers(shares, RunMerger(false));
@@ -591,7 +625,8 @@ LogAnalysis analyse_log(const LogTable& table, std::size_t parallel_rows) {
     quality.median_interval_s = median_interval(median, positive_intervals, intervals, n);
 
     const std::size_t shares = parallel ? parallel_shares : 1;
-    const std::vector<Run> runs = find_phases(currents, intervals, RowStates(analysis.threshold_a), shares);
+    const PhaseIntervals phase_intervals(intervals, longest_step_without_gap(quality.median_interval_s));
+    const std::vector<Run> runs = find_phases(currents, phase_intervals, RowStates(analysis.threshold_a), shares);
 
     // The phases' figures, each phase in row order by one thread, beside the quality pass.
     analysis.phases.resize(runs.size());
@@ -605,7 +640,7 @@ LogAnalysis analyse_log(const LogTable& table, std::size_t parallel_rows) {
         };
         const auto first = static_cast<std::size_t>(starts_before(share_start(n, shares, share)));
         const auto end = static_cast<std::size_t>(starts_before(share_start(n, shares, share + 1)));
-        missing_temperatures[share] = measure_phases(table, runs, intervals, first, end, analysis.phases);
+        missing_temperatures[share] = measure_phases(table, runs, phase_intervals, first, end, analysis.phases);
     });
     quality.missing_temperature_rows = std::reduce(missing_temperatures.begin(), missing_temperatures.end());
     analysis.cycles = find_cycles(analysis.phases);

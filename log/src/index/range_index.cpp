@@ -29,24 +29,6 @@ SeriesSummary SeriesSummary::join(const SeriesSummary& a, const SeriesSummary& b
     return out;
 }
 
-StatisticsSums StatisticsSums::join(const StatisticsSums& a, const StatisticsSums& b) noexcept {
-    StatisticsSums out;
-    out.charge_in = a.charge_in + b.charge_in;
-    out.charge_out = a.charge_out + b.charge_out;
-    out.sum_pos = a.sum_pos + b.sum_pos;
-    out.sum_neg = a.sum_neg + b.sum_neg;
-    out.count_pos = a.count_pos + b.count_pos;
-    out.count_neg = a.count_neg + b.count_neg;
-    out.max_pos = a.count_pos == 0 ? b.max_pos : b.count_pos == 0 ? a.max_pos : std::max(a.max_pos, b.max_pos);
-    out.min_neg = a.count_neg == 0 ? b.min_neg : b.count_neg == 0 ? a.min_neg : std::min(a.min_neg, b.min_neg);
-    out.duration_s = a.duration_s + b.duration_s;
-    out.temp_sum = a.temp_sum + b.temp_sum;
-    out.temp_count = a.temp_count + b.temp_count;
-    out.temp_min = a.temp_count == 0 ? b.temp_min : b.temp_count == 0 ? a.temp_min : std::min(a.temp_min, b.temp_min);
-    out.temp_max = a.temp_count == 0 ? b.temp_max : b.temp_count == 0 ? a.temp_max : std::max(a.temp_max, b.temp_max);
-    return out;
-}
-
 }  // namespace detail
 
 void SeriesIndex::extend(SeriesValues values, std::size_t first_changed) {
@@ -230,52 +212,15 @@ void StatisticsIndex::extend(const LogTable& table) {
     tree_.grow(table.row_count(), [this](std::size_t first, std::size_t end) { return read(first, end); });
 }
 
-detail::StatisticsSums StatisticsIndex::read(std::size_t first, std::size_t end) const noexcept {
-    // The same arithmetic, row by row, as compute_range_statistics.
-    detail::StatisticsSums out;
+StatisticsSums StatisticsIndex::read(std::size_t first, std::size_t end) const noexcept {
+    StatisticsSums out;
     const RowIntervals& intervals = *intervals_;
-    for (std::size_t row = first; row < end; ++row) {
-        const double current = current_or_zero(current_[row]);
-        const double dt = intervals[row];
-        out.duration_s += dt;
-        if (current > 0.0) {
-            out.charge_in += current * dt;
-            out.sum_pos += current;
-            out.max_pos = out.count_pos++ == 0 ? current : std::max(out.max_pos, current);
-        } else if (current < 0.0) {
-            out.charge_out += -current * dt;
-            out.sum_neg += current;
-            out.min_neg = out.count_neg++ == 0 ? current : std::min(out.min_neg, current);
-        }
-        const double temperature = temperature_[row];
-        if (std::isnan(temperature)) continue;
-        out.temp_min = out.temp_count == 0 ? temperature : std::min(out.temp_min, temperature);
-        out.temp_max = out.temp_count == 0 ? temperature : std::max(out.temp_max, temperature);
-        out.temp_sum += temperature;
-        ++out.temp_count;
-    }
+    for (std::size_t row = first; row < end; ++row) out.add_row(current_[row], intervals[row], temperature_[row]);
     return out;
 }
 
 RangeStatistics StatisticsIndex::statistics(std::size_t first, std::size_t end) const {
-    const detail::StatisticsSums s =
-        tree_.query(first, end, [this](std::size_t from, std::size_t to) { return read(from, to); });
-    RangeStatistics range;
-    LogStatistics& out = range.statistics;
-    range.duration_s = s.duration_s;
-    out.total_in = s.charge_in / 3600.0;
-    out.total_out = s.charge_out / 3600.0;
-    out.net_balance = out.total_in - out.total_out;
-    out.max_pos = s.count_pos > 0 ? s.max_pos : 0.0;
-    out.min_neg = s.count_neg > 0 ? s.min_neg : 0.0;
-    out.avg_pos = s.count_pos > 0 ? s.sum_pos / static_cast<double>(s.count_pos) : 0.0;
-    out.avg_neg = s.count_neg > 0 ? s.sum_neg / static_cast<double>(s.count_neg) : 0.0;
-    if (s.temp_count > 0) {
-        out.temp_min = s.temp_min;
-        out.temp_max = s.temp_max;
-        out.temp_mean = s.temp_sum / static_cast<double>(s.temp_count);
-    }
-    return range;
+    return tree_.query(first, end, [this](std::size_t from, std::size_t to) { return read(from, to); }).to_statistics();
 }
 
 }  // namespace logview

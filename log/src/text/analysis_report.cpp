@@ -68,12 +68,17 @@ std::string phase_numbers(const std::vector<std::size_t>& indexes) {
 
 // ---- readable text
 
+// The time a phase's gap rows stand for, set aside from its duration; nothing when it holds none.
+std::string gaps_held(const LogPhase& p) {
+    return p.gap_s > 0.0 ? ", в разрывах " + shown_duration(p.gap_s) : std::string();
+}
+
 std::string phase_line(std::size_t number, const LogPhase& p) {
     std::string line = "  " + integer(number) + ". " + std::string(state_word(p.state)) + ", строки " +
                        integer(p.first_row) + "–" + integer(p.last_row) + " (" + p.start.value_or("—") + " – " +
-                       p.end.value_or("—") + "), " + shown_duration(p.duration_s) + ": получено " + shown(p.ah_in, 3) +
-                       " А·ч, отдано " + shown(p.ah_out, 3) + " А·ч, средний ток " + shown(p.mean_a, 2) + " А, пик " +
-                       shown(p.peak_a, 2) + " А, темп. ";
+                       p.end.value_or("—") + "), " + shown_duration(p.duration_s) + gaps_held(p) + ": получено " +
+                       shown(p.ah_in, 3) + " А·ч, отдано " + shown(p.ah_out, 3) + " А·ч, средний ток " +
+                       shown(p.mean_a, 2) + " А, пик " + shown(p.peak_a, 2) + " А, темп. ";
     if (!p.temp_start) return line + "—";
     return line + shown(p.temp_start, 1) + " → " + shown(p.temp_end, 1) + " °C, макс. " + shown(p.temp_max, 1) + " °C";
 }
@@ -95,6 +100,8 @@ std::vector<std::string> quality_lines(const LogQuality& q) {
         "  • Шагов назад во времени: " + integer(q.backward_steps),
         "  • Медианный интервал: " + (q.median_interval_s ? shown(*q.median_interval_s, 3) + " с" : "—"),
         "  • Разрывов (интервал > 10 × медианы): " + integer(q.gaps) + ", всего " + shown_duration(q.gap_seconds),
+        "  • Заряд в разрывах (вне фаз): получено " + shown(q.gap_ah_in, 3) + " А·ч, отдано " + shown(q.gap_ah_out, 3) +
+            " А·ч",
         "  • Наибольший разрыв: " + (q.largest_gap_s ? shown_duration(*q.largest_gap_s) + " в строке " +
                                                           integer(q.largest_gap_row.value_or(0))
                                                     : std::string("—")),
@@ -306,6 +313,7 @@ std::string report_json(const LogStatistics& summary, const LogAnalysis& analysi
         member(out, "start", p.start);
         member(out, "end", p.end);
         member(out, "duration_s", p.duration_s);
+        member(out, "gap_s", p.gap_s);
         member(out, "ah_in", p.ah_in);
         member(out, "ah_out", p.ah_out);
         member(out, "mean_a", p.mean_a);
@@ -344,6 +352,8 @@ std::string report_json(const LogStatistics& summary, const LogAnalysis& analysi
     member(out, "median_interval_s", q.median_interval_s);
     member(out, "gaps", q.gaps);
     member(out, "gap_seconds", q.gap_seconds);
+    member(out, "gap_ah_in", q.gap_ah_in);
+    member(out, "gap_ah_out", q.gap_ah_out);
     member(out, "largest_gap_s", q.largest_gap_s);
     key(out, "largest_gap_row");
     out += q.largest_gap_row ? integer(*q.largest_gap_row) + ',' : std::string("null,");
@@ -376,14 +386,15 @@ AnalysisTables analysis_table_cells(const LogAnalysis& analysis, TableNumbers nu
     AnalysisTables tables;
     TextTable* table = &tables.phases;
     table->header = {"№", "Состояние", "Первая строка (от 0)", "Последняя строка (от 0)", "Начало", "Конец",
-                     "Длительность" + seconds_unit, "Получено, А·ч", "Отдано, А·ч", "Средний ток, А",
+                     "Длительность" + seconds_unit, "Время в разрывах" + seconds_unit, "Получено, А·ч",
+                     "Отдано, А·ч", "Средний ток, А",
                      "Пиковый ток, А", "Темп. в начале, °C", "Темп. в конце, °C", "Темп. макс., °C"};
-    table->numeric = {true, false, true, true, false, false, true, true, true, true, true, true, true, true};
+    table->numeric = {true, false, true, true, false, false, true, true, true, true, true, true, true, true, true};
     for (std::size_t i = 0; i < analysis.phases.size(); ++i) {
         const LogPhase& p = analysis.phases[i];
         table->rows.push_back({integer(i + 1), std::string(state_word(p.state)), integer(p.first_row),
                                integer(p.last_row), label(p.start), label(p.end), duration(p.duration_s),
-                               charge(p.ah_in), charge(p.ah_out), current(p.mean_a), current(p.peak_a),
+                               duration(p.gap_s), charge(p.ah_in), charge(p.ah_out), current(p.mean_a), current(p.peak_a),
                                temperature(p.temp_start), temperature(p.temp_end), temperature(p.temp_max)});
     }
     table = &tables.cycles;
@@ -408,6 +419,8 @@ AnalysisTables analysis_table_cells(const LogAnalysis& analysis, TableNumbers nu
     table->rows.push_back({"Медианный интервал, с", decimals(q.median_interval_s, 3)});
     table->rows.push_back({"Разрывов (интервал > 10 × медианы)", integer(q.gaps)});
     table->rows.push_back({"Время в разрывах" + seconds_unit, duration(q.gap_seconds)});
+    table->rows.push_back({"Получено в разрывах (вне фаз), А·ч", charge(q.gap_ah_in)});
+    table->rows.push_back({"Отдано в разрывах (вне фаз), А·ч", charge(q.gap_ah_out)});
     table->rows.push_back({"Наибольший разрыв" + seconds_unit, duration(q.largest_gap_s)});
     table->rows.push_back(
         {"Строка наибольшего разрыва (от 0)", q.largest_gap_row ? integer(*q.largest_gap_row) : missing});

@@ -20,6 +20,7 @@
 #include "log/text/analysis_report.h"
 #include "log/stats/log_statistics.h"
 #include "log/table/row_values.h"
+#include "same_statistics.h"
 
 namespace logview {
 
@@ -29,7 +30,8 @@ void PrintTo(const LogQuality& q, std::ostream* out) {
          << q.missing_current_rows << " missing temperature " << q.missing_temperature_rows << " without current "
          << q.time_without_current_s << " s, zero intervals " << q.zero_interval_rows << " backward "
          << q.backward_steps << " median " << opt(q.median_interval_s) << " gaps " << q.gaps << " of "
-         << q.gap_seconds << " s, largest " << opt(q.largest_gap_s) << " at " << opt(q.largest_gap_row);
+         << q.gap_seconds << " s, " << q.gap_ah_in << " A·h in, " << q.gap_ah_out << " A·h out, largest "
+         << opt(q.largest_gap_s) << " at " << opt(q.largest_gap_row);
 }
 
 namespace {
@@ -294,7 +296,7 @@ std::string bits_of(const LogAnalysis& a) {
         out << "\nphase " << state_name(p.state) << ' ' << p.first_row << ".." << p.last_row << ' ';
         maybe(p.start);
         maybe(p.end);
-        for (const double v : {p.duration_s, p.ah_in, p.ah_out, p.mean_a, p.peak_a}) number(v);
+        for (const double v : {p.duration_s, p.gap_s, p.ah_in, p.ah_out, p.mean_a, p.peak_a}) number(v);
         maybe(p.temp_start);
         maybe(p.temp_end);
         maybe(p.temp_max);
@@ -311,6 +313,8 @@ std::string bits_of(const LogAnalysis& a) {
         << q.gaps << ' ';
     number(q.time_without_current_s);
     number(q.gap_seconds);
+    number(q.gap_ah_in);
+    number(q.gap_ah_out);
     maybe(q.median_interval_s);
     maybe(q.largest_gap_s);
     maybe(q.largest_gap_row);
@@ -345,6 +349,23 @@ Log noisy_log(std::size_t rows, std::size_t longest, std::mt19937_64& random) {
         }
     }
     return log;
+}
+
+// The log with the logger paused before each given row: its stamp and all
+// after it later by that many ms.
+Log with_pauses(Log log, const std::vector<std::pair<std::size_t, double>>& pauses) {
+    for (const auto& [row, pause_ms] : pauses)
+        for (std::size_t i = row; i < log.stamps.size(); ++i) log.stamps[i] += pause_ms;
+    return log;
+}
+
+// Pauses of a minute (gaps, against a median interval of a few hundred ms)
+// before random rows, one in `every` on average.
+Log with_random_pauses(Log log, std::size_t every, std::mt19937_64& random) {
+    std::vector<std::pair<std::size_t, double>> pauses;
+    for (std::size_t row = 1; row < log.stamps.size(); ++row)
+        if (random() % every == 0) pauses.emplace_back(row, 60'000.0);
+    return with_pauses(std::move(log), pauses);
 }
 
 // The passes cut into their 16 shares of rows on all cores (forced on by a
@@ -387,6 +408,23 @@ TEST(AnalysisSplit, SixteenSharesGiveBitForBitTheSerialAnalysis) {
     };
     for (int k = 0; k < 6; ++k)
         cases.push_back({"noise " + std::to_string(k), noisy_log(1600 + static_cast<std::size_t>(k) * 37, k < 3 ? 8 : 120, random)});
+    // Gaps: their rows count 0 s in the runs each share merges.
+    for (int k = 0; k < 4; ++k)
+        cases.push_back({"noise with pauses " + std::to_string(k),
+                         with_random_pauses(noisy_log(1600 + static_cast<std::size_t>(k) * 53, k < 2 ? 8 : 120, random),
+                                            k % 2 == 0 ? 40 : 300, random)});
+    // 1600 rows: shares of 100 rows. A run of 30 rows before the border, a gap on its first row.
+    const auto one_second_rows = [](std::size_t rows) {
+        std::vector<double> stamps(rows);
+        for (std::size_t i = 0; i < rows; ++i) stamps[i] = 1000.0 * static_cast<double>(i);
+        return stamps;
+    };
+    cases.push_back({"a gap on a share's first row",
+                     with_pauses({.current = stretches({{1, 100}, {-1, 1500}}), .stamps = one_second_rows(1600)},
+                                 {{100, 3'600'000}})});
+    cases.push_back({"a gap starts a short run that crosses a border",
+                     with_pauses({.current = stretches({{1, 80}, {0, 30}, {-1, 1490}}), .stamps = one_second_rows(1600)},
+                                 {{80, 3'600'000}, {1000, 50'000}})});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const LogTable table = table_of(c.log);
@@ -574,6 +612,132 @@ TEST(Cycles, EachDischargeWithTheChargesSinceTheLastOne) {
     EXPECT_DOUBLE_EQ(analysis.cycles[1].efficiency_pct.value_or(0), 150.0);
 }
 
+// ---- gaps
+
+// One row a second, the logger paused before the given rows for the given seconds more.
+std::vector<double> seconds_with_pauses(std::size_t rows, const std::vector<std::pair<std::size_t, double>>& pauses) {
+    std::vector<double> stamps(rows);
+    for (std::size_t i = 0; i < rows; ++i) stamps[i] = 1000.0 * static_cast<double>(i);
+    for (const auto& [row, seconds] : pauses)
+        for (std::size_t i = row; i < rows; ++i) stamps[i] += 1000.0 * seconds;
+    return stamps;
+}
+
+// A gap row (its interval above ten medians) counts 0 s in the phases' runs
+// and figures, and its interval is the phase's gap_s.
+TEST(GapPhases, AGapRowCountsNoTimeInTheMergingAndTheFigures) {
+    struct Case {
+        std::string_view name;
+        Log log;
+        std::vector<Span> phases;
+        std::vector<double> durations;
+        std::vector<double> gaps;
+        double gap_ah_in = 0.0;
+        double gap_ah_out = 0.0;
+    };
+    const std::vector<Case> cases{
+        {.name = "a pause inside a charge",  // 99 s, a pause of 1000 s, 99 s
+         .log = {.current = stretches({{2, 200}}), .stamps = seconds_with_pauses(200, {{100, 999}})},
+         .phases = {{C, 0, 199}},
+         .durations = {198},
+         .gaps = {1000},
+         .gap_ah_in = 2000.0 / 3600},
+        {.name = "a pause between phases: the gap row starts the later one",
+         .log = {.current = stretches({{2, 100}, {-2, 100}}), .stamps = seconds_with_pauses(200, {{100, 999}})},
+         .phases = {{C, 0, 99}, {D, 100, 199}},
+         .durations = {99, 99},
+         .gaps = {0, 1000},
+         .gap_ah_out = 2000.0 / 3600},
+        // The rest lasts 29 s, not 1029 s: too short to stay, it joins the longer neighbour.
+        {.name = "a gap row that starts a run leaves it short",
+         .log = {.current = stretches({{2, 100}, {0, 30}, {-2, 100}}), .stamps = seconds_with_pauses(230, {{100, 999}})},
+         .phases = {{C, 0, 99}, {D, 100, 229}},
+         .durations = {99, 129},
+         .gaps = {0, 1000}},
+        {.name = "a lone gap row of rest between two charges lasts 0 s",
+         .log = {.current = stretches({{2, 100}, {0, 1}, {2, 100}}), .stamps = seconds_with_pauses(201, {{100, 999}})},
+         .phases = {{C, 0, 200}},
+         .durations = {199},
+         .gaps = {1000}},
+        {.name = "no positive interval: no median, no gap rows",
+         .log = {.current = {1, 1, -1, -1}, .stamps = {5000, 5000, missing, 5000}},
+         .phases = {{D, 0, 3}},
+         .durations = {0},
+         .gaps = {0}},
+        {.name = "a second per row: no gap rows",
+         .log = {.current = stretches({{2, 100}, {-2, 100}})},
+         .phases = {{C, 0, 99}, {D, 100, 199}},
+         .durations = {99, 100},
+         .gaps = {0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const LogAnalysis analysis = analyse_log(table_of(c.log));
+        ASSERT_EQ(spans(analysis), c.phases);
+        for (std::size_t p = 0; p < c.phases.size(); ++p) {
+            const LogPhase& phase = analysis.phases[p];
+            EXPECT_EQ(phase.duration_s, c.durations[p]) << "phase " << p;
+            EXPECT_EQ(phase.gap_s, c.gaps[p]) << "phase " << p;
+        }
+        EXPECT_EQ(analysis.quality.gap_ah_in, c.gap_ah_in);
+        EXPECT_EQ(analysis.quality.gap_ah_out, c.gap_ah_out);
+    }
+}
+
+// Half an hour at +5 A, the logger paused for two hours, half an hour at -5 A,
+// a stamp every second: the discharge is 1799 s and 2.499 А·ч, not 9000 s and
+// 12.5 А·ч, and the cycle's efficiency 100 %, not 500 %. The summary keeps its rule.
+TEST(GapPhases, APauseOfTheLoggerIsNoDischarge) {
+    const Log log{.current = stretches({{5, 1800}, {-5, 1800}}), .stamps = seconds_with_pauses(3600, {{1800, 7200}})};
+    const LogTable table = table_of(log);
+    const LogAnalysis analysis = analyse_log(table);
+    ASSERT_EQ(spans(analysis), (std::vector<Span>{{C, 0, 1799}, {D, 1800, 3599}}));
+    const LogPhase& discharge = analysis.phases[1];
+    EXPECT_EQ(discharge.duration_s, 1799.0);
+    EXPECT_EQ(discharge.gap_s, 7201.0);
+    EXPECT_DOUBLE_EQ(discharge.mean_a, -5.0) << "over the 1799 s counted";
+    ASSERT_EQ(analysis.cycles.size(), 1u);
+    EXPECT_EQ(analysis.cycles[0].efficiency_pct, 100.0);
+    EXPECT_EQ(analysis.quality.gaps, 1u);
+    EXPECT_EQ(analysis.quality.gap_seconds, 7201.0);
+
+    const AnalysisTables shown = analysis_table_cells(analysis);
+    EXPECT_EQ(shown.phases.rows[1][6], "0:29:59");
+    EXPECT_EQ(shown.phases.rows[1][7], "2:00:01");
+    EXPECT_EQ(shown.phases.rows[1][9], "2.499");
+    EXPECT_EQ(shown.cycles.rows[0][3], "100.0");
+    EXPECT_EQ(format_fixed(analysis.quality.gap_ah_out, 3), "10.001");
+    EXPECT_EQ(format_fixed(analysis.quality.gap_ah_in, 3), "0.000");
+    EXPECT_EQ(compute_statistics(table).total_out, 12.5);
+}
+
+// The charge set aside is what the summary counts over the gap rows: the
+// phases' sums plus it are the summary's totals, and their seconds plus the
+// gaps' are the log's.
+TEST(GapPhases, PhasesPlusGapsAreTheSummarysTotals) {
+    std::mt19937_64 random(23);
+    for (int k = 0; k < 6; ++k) {
+        SCOPED_TRACE("log " + std::to_string(k));
+        const LogTable table =
+            table_of(with_random_pauses(noisy_log(3000, k < 3 ? 10 : 400, random), k % 2 == 0 ? 50 : 500, random));
+        const LogAnalysis analysis = analyse_log(table);
+        const RangeStatistics summary = compute_range_statistics(table, 0, table.row_count());
+        double ah_in = analysis.quality.gap_ah_in, ah_out = analysis.quality.gap_ah_out, seconds = 0.0, gaps = 0.0;
+        for (const LogPhase& p : analysis.phases) {
+            ah_in += p.ah_in;
+            ah_out += p.ah_out;
+            seconds += p.duration_s + p.gap_s;
+            gaps += p.gap_s;
+        }
+        ASSERT_GT(analysis.quality.gaps, 0u);
+        const auto near = [](double a, double b) { return std::abs(a - b) <= 1e-12 * std::max(1.0, std::abs(b)); };
+        EXPECT_TRUE(near(ah_in, summary.statistics.total_in)) << ah_in << " " << summary.statistics.total_in;
+        EXPECT_TRUE(near(ah_out, summary.statistics.total_out)) << ah_out << " " << summary.statistics.total_out;
+        EXPECT_TRUE(near(seconds, summary.duration_s)) << seconds << " " << summary.duration_s;
+        EXPECT_TRUE(near(gaps, analysis.quality.gap_seconds)) << gaps << " " << analysis.quality.gap_seconds;
+    }
+}
+
 // Through analyse_log a charge phase always has charge; phases made by hand
 // reach the rule for a charge sum of 0.
 TEST(Cycles, EfficiencyMissingWithoutCharge) {
@@ -607,6 +771,7 @@ TEST(Quality, IntervalsGapsAndMissingReadings) {
                      .median_interval_s = 1.0,
                      .gaps = 1,
                      .gap_seconds = 11.0,
+                     .gap_ah_in = 11.0 / 3600,
                      .largest_gap_s = 11.0,
                      .largest_gap_row = 5}},
         {.name = "an even count: the mean of the two middle intervals",  // 1, 2, 3, 4 s
@@ -631,6 +796,7 @@ TEST(Quality, IntervalsGapsAndMissingReadings) {
                      .median_interval_s = 1.0,
                      .gaps = 2,
                      .gap_seconds = 40.0,
+                     .gap_ah_in = 40.0 / 3600,
                      .largest_gap_s = 20.0,
                      .largest_gap_row = 4}},
         {.name = "no positive interval: no median, no gaps",
@@ -709,38 +875,7 @@ TEST(RangeStatistics, WholeLogIsTheSummary) {
 
 // Each field computed on its own from the definitions, row by row.
 RangeStatistics plain_loop(const LogTable& table, std::size_t first, std::size_t end) {
-    const RowIntervals intervals(table);
-    RangeStatistics r;
-    LogStatistics& s = r.statistics;
-    double in = 0.0, out = 0.0, pos = 0.0, neg = 0.0, temp_sum = 0.0;
-    std::size_t pos_rows = 0, neg_rows = 0, temp_rows = 0;
-    for (std::size_t i = first; i < end; ++i) {
-        const double c = current_or_zero(table.current_A()[i]);
-        r.duration_s += intervals[i];
-        if (c > 0) {
-            in += c * intervals[i];
-            pos += c;
-            s.max_pos = pos_rows++ == 0 ? c : std::max(s.max_pos, c);
-        }
-        if (c < 0) {
-            out -= c * intervals[i];
-            neg += c;
-            s.min_neg = neg_rows++ == 0 ? c : std::min(s.min_neg, c);
-        }
-        if (const double t = table.temperature_C()[i]; !std::isnan(t)) {
-            s.temp_min = std::min(s.temp_min.value_or(t), t);
-            s.temp_max = std::max(s.temp_max.value_or(t), t);
-            temp_sum += t;
-            ++temp_rows;
-        }
-    }
-    s.total_in = in / 3600;
-    s.total_out = out / 3600;
-    s.net_balance = s.total_in - s.total_out;
-    s.avg_pos = pos_rows ? pos / static_cast<double>(pos_rows) : 0.0;
-    s.avg_neg = neg_rows ? neg / static_cast<double>(neg_rows) : 0.0;
-    if (temp_rows) s.temp_mean = temp_sum / static_cast<double>(temp_rows);
-    return r;
+    return plain_statistics(table.current_A(), RowIntervals(table), table.temperature_C(), first, end);
 }
 
 TEST(RangeStatistics, MatchAPlainLoopOnRandomLogs) {
@@ -788,6 +923,7 @@ LogAnalysis awkward_analysis() {
                         .start = std::string("a\"b\\c\n\t\x01ч\xff,d"),
                         .end = std::nullopt,
                         .duration_s = 60,
+                        .gap_s = 7201,
                         .ah_in = 0,
                         .ah_out = 0.1,
                         .mean_a = -6,
@@ -809,6 +945,8 @@ LogAnalysis awkward_analysis() {
                  .median_interval_s = 1.0,
                  .gaps = 1,
                  .gap_seconds = 20.0,
+                 .gap_ah_in = 0.5,
+                 .gap_ah_out = 10.0014,
                  .largest_gap_s = 20.0,
                  .largest_gap_row = 5};
     return a;
@@ -836,16 +974,17 @@ TEST(ReportJson, FieldsNullsEscapesAndShortestNumbers) {
               R"({"summary":{"total_in":0.1,"total_out":null,"net_balance":null,"max_pos":1e+21,"min_neg":-0,)"
               R"("avg_pos":0.3333333333333333,"avg_neg":-2,"temp_min":19.96,"temp_max":null,"temp_mean":22.5},)"
               R"("phases":[{"state":"discharge","first_row":3,"last_row":7,"start":"a\"b\\c\n\t\u0001ч\ufffd,d",)"
-              R"("end":null,"duration_s":60,"ah_in":0,"ah_out":0.1,"mean_a":-6,"peak_a":-7.5,"temp_start":20.5,)"
+              R"("end":null,"duration_s":60,"gap_s":7201,"ah_in":0,"ah_out":0.1,"mean_a":-6,"peak_a":-7.5,"temp_start":20.5,)"
               R"("temp_end":null,"temp_max":1e+21},)"
               R"({"state":"charge","first_row":8,"last_row":9,"start":"1:00:00","end":"1:00:01",)"
-              R"("duration_s":0.3333333333333333,"ah_in":null,"ah_out":0,"mean_a":0,"peak_a":0,"temp_start":null,)"
+              R"("duration_s":0.3333333333333333,"gap_s":0,"ah_in":null,"ah_out":0,"mean_a":0,"peak_a":0,"temp_start":null,)"
               R"("temp_end":null,"temp_max":null}],)"
               R"("cycles":[{"charge_phases":[0,2],"discharge_phase":3,"efficiency_pct":null},)"
               R"({"charge_phases":[1],"discharge_phase":4,"efficiency_pct":97.5}],)"
               R"("quality":{"interval_source":"timestamp_ms","rows":10,"missing_current_rows":1,)"
               R"("missing_temperature_rows":10,"time_without_current_s":1.5,"zero_interval_rows":2,"backward_steps":1,)"
-              R"("median_interval_s":1,"gaps":1,"gap_seconds":20,"largest_gap_s":20,"largest_gap_row":5},)"
+              R"("median_interval_s":1,"gaps":1,"gap_seconds":20,"gap_ah_in":0.5,"gap_ah_out":10.0014,)"
+              R"("largest_gap_s":20,"largest_gap_row":5},)"
               R"("range":{"total_in":0.25,"total_out":0,"net_balance":0,"max_pos":0,"min_neg":0,"avg_pos":0,)"
               R"("avg_neg":0,"temp_min":null,"temp_max":null,"temp_mean":null,"duration_s":2.5}})");
 
@@ -861,10 +1000,11 @@ TEST(ReportTables, ExactNumbersSectionsWithHeadersAndQuotedFields) {
     const std::string csv = analysis_tables(awkward_analysis(), ',', TableNumbers::exact);
     EXPECT_EQ(csv,
               "№,Состояние,Первая строка (от 0),Последняя строка (от 0),Начало,Конец,\"Длительность, с\","
+              "\"Время в разрывах, с\","
               "\"Получено, А·ч\",\"Отдано, А·ч\",\"Средний ток, А\",\"Пиковый ток, А\",\"Темп. в начале, °C\","
               "\"Темп. в конце, °C\",\"Темп. макс., °C\"\n"
-              "1,разряд,3,7,\"a\"\"b\\c\n\t\x01ч\xff,d\",,60,0,0.1,-6,-7.5,20.5,,1e+21\n"
-              "2,заряд,8,9,1:00:00,1:00:01,0.3333333333333333,,0,0,0,,,\n"
+              "1,разряд,3,7,\"a\"\"b\\c\n\t\x01ч\xff,d\",,60,7201,0,0.1,-6,-7.5,20.5,,1e+21\n"
+              "2,заряд,8,9,1:00:00,1:00:01,0.3333333333333333,0,,0,0,0,,,\n"
               "\n"
               "№,Фазы заряда,Фаза разряда,\"КПД, %\"\n"
               "1,\"1, 3\",4,\n"
@@ -881,6 +1021,8 @@ TEST(ReportTables, ExactNumbersSectionsWithHeadersAndQuotedFields) {
               "\"Медианный интервал, с\",1\n"
               "Разрывов (интервал > 10 × медианы),1\n"
               "\"Время в разрывах, с\",20\n"
+              "\"Получено в разрывах (вне фаз), А·ч\",0.5\n"
+              "\"Отдано в разрывах (вне фаз), А·ч\",10.0014\n"
               "\"Наибольший разрыв, с\",20\n"
               "Строка наибольшего разрыва (от 0),5\n");
 }
@@ -889,11 +1031,12 @@ TEST(ReportTables, ShownNumbersAsTheWindowShowsThem) {
     const std::string tsv = analysis_tables(awkward_analysis(), '\t', TableNumbers::shown);
     EXPECT_EQ(tsv,
               "№\tСостояние\tПервая строка (от 0)\tПоследняя строка (от 0)\tНачало\tКонец\tДлительность\t"
+              "Время в разрывах\t"
               "Получено, А·ч\tОтдано, А·ч\tСредний ток, А\tПиковый ток, А\tТемп. в начале, °C\t"
               "Темп. в конце, °C\tТемп. макс., °C\n"
-              "1\tразряд\t3\t7\t\"a\"\"b\\c\n\t\x01ч\xff,d\"\t—\t0:01:00\t0.000\t0.100\t-6.00\t-7.50\t20.5\t—\t"
+              "1\tразряд\t3\t7\t\"a\"\"b\\c\n\t\x01ч\xff,d\"\t—\t0:01:00\t2:00:01\t0.000\t0.100\t-6.00\t-7.50\t20.5\t—\t"
               "1000000000000000000000.0\n"
-              "2\tзаряд\t8\t9\t1:00:00\t1:00:01\t0:00:00\t—\t0.000\t0.00\t0.00\t—\t—\t—\n"
+              "2\tзаряд\t8\t9\t1:00:00\t1:00:01\t0:00:00\t0:00:00\t—\t0.000\t0.00\t0.00\t—\t—\t—\n"
               "\n"
               "№\tФазы заряда\tФаза разряда\tКПД, %\n"
               "1\t1, 3\t4\t—\n"
@@ -910,6 +1053,8 @@ TEST(ReportTables, ShownNumbersAsTheWindowShowsThem) {
               "Медианный интервал, с\t1.000\n"
               "Разрывов (интервал > 10 × медианы)\t1\n"
               "Время в разрывах\t0:00:20\n"
+              "Получено в разрывах (вне фаз), А·ч\t0.500\n"
+              "Отдано в разрывах (вне фаз), А·ч\t10.001\n"
               "Наибольший разрыв\t0:00:20\n"
               "Строка наибольшего разрыва (от 0)\t5\n");
 }
@@ -926,12 +1071,13 @@ TEST(ReportTables, EachKindOfNumberToItsPrecision) {
     const Case cases[] = {
         {"duration", {.duration_s = 5370.005000000004}, 6, "1:29:30", "5370.005000000004"},
         {"long duration, hours unpadded", {.duration_s = 36.0 * 3600 + 61}, 6, "36:01:01", "129661"},
+        {"time in gaps", {.gap_s = 7201.25}, 7, "2:00:01", "7201.25"},
         {"duration rounds to the nearest second", {.duration_s = 599.995}, 6, "0:10:00", "599.995"},
-        {"charge", {.ah_out = 6.665249999999999e-05}, 8, "0.000", "6.665249999999999e-05"},
-        {"current", {.mean_a = -2.8812}, 9, "-2.88", "-2.8812"},
-        {"temperature", {.temp_max = 92.60101189931065}, 13, "92.6", "92.60101189931065"},
-        {"missing temperature", {.temp_start = std::nullopt}, 11, "—", ""},
-        {"current not finite", {.peak_a = std::numeric_limits<double>::quiet_NaN()}, 10, "—", ""},
+        {"charge", {.ah_out = 6.665249999999999e-05}, 9, "0.000", "6.665249999999999e-05"},
+        {"current", {.mean_a = -2.8812}, 10, "-2.88", "-2.8812"},
+        {"temperature", {.temp_max = 92.60101189931065}, 14, "92.6", "92.60101189931065"},
+        {"missing temperature", {.temp_start = std::nullopt}, 12, "—", ""},
+        {"current not finite", {.peak_a = std::numeric_limits<double>::quiet_NaN()}, 11, "—", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -961,7 +1107,7 @@ TEST(ReportLines, SummaryThenPhasesCyclesAndQuality) {
     const std::vector<std::string> expected{
         "",
         "🔀 Фазы (порог тока 0.05 А): 2",
-        "  1. разряд, строки 3–7 (a\"b\\c\n\t\x01ч\xff,d – —), 0:01:00: получено 0.000 А·ч, отдано 0.100 А·ч, "
+        "  1. разряд, строки 3–7 (a\"b\\c\n\t\x01ч\xff,d – —), 0:01:00, в разрывах 2:00:01: получено 0.000 А·ч, отдано 0.100 А·ч, "
         "средний ток -6.00 А, пик -7.50 А, темп. 20.5 → — °C, макс. 1000000000000000000000.0 °C",
         "  2. заряд, строки 8–9 (1:00:00 – 1:00:01), 0:00:00: получено — А·ч, отдано 0.000 А·ч, средний ток 0.00 А, "
         "пик 0.00 А, темп. —",
@@ -980,6 +1126,7 @@ TEST(ReportLines, SummaryThenPhasesCyclesAndQuality) {
         "  • Шагов назад во времени: 1",
         "  • Медианный интервал: 1.000 с",
         "  • Разрывов (интервал > 10 × медианы): 1, всего 0:00:20",
+        "  • Заряд в разрывах (вне фаз): получено 0.500 А·ч, отдано 10.001 А·ч",
         "  • Наибольший разрыв: 0:00:20 в строке 5",
     };
     EXPECT_EQ(rest, expected);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <clocale>
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "log/read/log_reader.h"
+#include "log/stats/statistics_sums.h"
 #include "log/text/summary_text.h"
 #include "same_statistics.h"
 
@@ -225,6 +227,41 @@ TEST(StatisticsAccumulatorSplit, SecondThreadGivesBitForBitTheFiguresOfOne) {
         const LogStatistics& a = one.statistics;
         // And both are the figures of one plain pass.
         EXPECT_EQ(format_statistics(a), format_statistics(compute_statistics(c.table)));
+    }
+}
+
+// The one kernel of the sums adds every row without a branch: its figures
+// must be those of the definitions, bit for bit, on the rows a branch would
+// treat apart (zeros of either sign, missing readings, overflow codes, ties).
+TEST(StatisticsSums, EveryFigureIsItsDefinitionBitForBit) {
+    constexpr double huge = 9.9e37;
+    const struct {
+        const char* name;
+        std::vector<double> currents, intervals, temperatures;
+    } cases[] = {
+        {"no rows", {}, {}, {}},
+        {"only zeros, of both signs", {0.0, -0.0, 0.0}, {0, 1, 1}, {-0.0, 0.0, -0.0}},
+        {"missing readings", {missing, 2, missing, -3}, {0, 1, 1, 1}, {missing, missing, 21, missing}},
+        {"equal extremes and a negative zero temperature", {2, 2, -1, -1}, {0, 1.5, 2.5, 0}, {0.0, -0.0, 5, 5}},
+        {"overflow codes", {huge, -huge, 1, -huge}, {0, 1e300, 1e300, 1}, {huge, -huge, 20, huge}},
+        {"intervals of 0", {4, -4, 4}, {0, 0, 0}, {30, 31, 29}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StatisticsSums together, currents_then_temperatures, temperatures_apart;
+        for (std::size_t i = 0; i < c.currents.size(); ++i) {
+            together.add_row(c.currents[i], c.intervals[i], c.temperatures[i]);
+            currents_then_temperatures.add_current(c.currents[i], c.intervals[i]);
+            temperatures_apart.add_temperature(c.temperatures[i]);
+        }
+        currents_then_temperatures.take_temperatures(temperatures_apart);
+        const RangeStatistics want = plain_statistics(c.currents, c.intervals, c.temperatures, 0, c.currents.size());
+        expect_bit_for_bit(together.to_statistics(), want);
+        expect_bit_for_bit(currents_then_temperatures.to_statistics(), want);
+        // No rows on either side change nothing.
+        expect_bit_for_bit(StatisticsSums::join(together, StatisticsSums{}).to_statistics(), want);
+        expect_bit_for_bit(StatisticsSums::join(StatisticsSums{}, together).to_statistics(), want);
+        EXPECT_EQ(together.duration_s(), want.duration_s);
     }
 }
 

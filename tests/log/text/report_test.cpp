@@ -57,6 +57,37 @@ TEST(TavrelReport, SemicolonLogReportsAsTheSameLogWithCommas) {
     EXPECT_NE(run_with({"--summary", semicolons.path().native()}).out.find("Получено: "), std::string::npos);
 }
 
+// Half an hour at +5 A, the logger paused for two hours, half an hour at -5 A:
+// the report's phases count no pause as current, and say what was set aside.
+TEST(TavrelReport, APauseOfTheLoggerIsSetAsideInTheTextAndTheJson) {
+    std::string log = "timestamp_ms,elapsed_hms,current_A\n";
+    for (int i = 0; i < 3600; ++i) {
+        const int second = i < 1800 ? i : i + 7200;
+        const std::string label = std::to_string(second / 3600) + ":" + std::to_string(second / 60 % 60 / 10) +
+                                  std::to_string(second / 60 % 10) + ":" + std::to_string(second % 60 / 10) +
+                                  std::to_string(second % 10);
+        log += std::to_string(1'700'000'000'000LL + 1000LL * second) + "," + label + "," + (i < 1800 ? "5" : "-5") + "\n";
+    }
+    const TempLog paused(log);
+    const ToolRun text = run_with({paused.path().native()});
+    ASSERT_EQ(text.code, exit_ok) << text.err;
+    for (const std::string_view line :
+         {"  • Отдано: 12.500 А·ч\n",
+          "  2. разряд, строки 1800–3599 (2:30:00 – 2:59:59), 0:29:59, в разрывах 2:00:01: получено 0.000 А·ч, "
+          "отдано 2.499 А·ч, средний ток -5.00 А, пик -5.00 А, темп. —\n",
+          "  1. заряд: фаза 1; разряд: фаза 2; КПД: 100.0 %\n",
+          "  • Разрывов (интервал > 10 × медианы): 1, всего 2:00:01\n",
+          "  • Заряд в разрывах (вне фаз): получено 0.000 А·ч, отдано 10.001 А·ч\n"})
+        EXPECT_NE(text.out.find(line), std::string::npos) << line << "\nin:\n" << text.out;
+    const ToolRun json = run_with({"--json", paused.path().native()});
+    ASSERT_EQ(json.code, exit_ok) << json.err;
+    for (const std::string_view member :
+         {R"("total_out":12.5,)", R"("state":"discharge","first_row":1800,"last_row":3599,"start":"2:30:00",)"
+                                  R"("end":"2:59:59","duration_s":1799,"gap_s":7201,)",
+          R"("efficiency_pct":100})", R"("gap_seconds":7201,"gap_ah_in":0,"gap_ah_out":10.001388888888888,)"})
+        EXPECT_NE(json.out.find(member), std::string::npos) << member << "\nin:\n" << json.out;
+}
+
 struct OutcomeCase {
     const char* name;
     std::string log;

@@ -29,7 +29,10 @@ struct LogPhase {
     std::size_t last_row = 0;            // inclusive
     std::optional<std::string> start = std::nullopt;    // elapsed_hms of first_row; empty when the cell or column is missing
     std::optional<std::string> end = std::nullopt;      // elapsed_hms of last_row
+    // The phase's figures count a gap row's interval (LogQuality's gaps) as 0:
+    // a pause of the logger is no time of charge, discharge or rest.
     double duration_s = 0.0;             // sum of the rows' intervals, in row order
+    double gap_s = 0.0;                  // sum of the intervals of its gap rows, set aside
     double ah_in = 0.0;                  // the summary's total_in over the phase's rows
     double ah_out = 0.0;                 // the summary's total_out over them
     double mean_a = 0.0;                 // (ah_in - ah_out) * 3600 / duration_s; 0 when the duration is 0
@@ -68,6 +71,10 @@ struct LogQuality {
     std::optional<double> median_interval_s = std::nullopt;    // over rows >= 1 with a positive interval
     std::size_t gaps = 0;                       // rows whose interval exceeds 10 x the median
     double gap_seconds = 0.0;                   // the sum of those intervals
+    // The summary's total_in and total_out over the gap rows: the phases' sums
+    // plus these are the summary's totals.
+    double gap_ah_in = 0.0;
+    double gap_ah_out = 0.0;
     std::optional<double> largest_gap_s = std::nullopt;        // empty when there are no gaps
     std::optional<std::size_t> largest_gap_row = std::nullopt; // the first row with the largest gap
 
@@ -89,7 +96,8 @@ inline constexpr double min_phase_seconds = 60.0;
 
 // Row states, phases, cycles and the quality report of a table (any number of
 // rows; none gives no phases). Currents and intervals are those of the summary:
-// a missing current counts as 0, intervals as RowIntervals gives them. Linear
+// a missing current counts as 0, intervals as RowIntervals gives them, except
+// that for the phases (their merging and figures) a gap row's interval is 0. Linear
 // in the rows: three passes over them, and work in proportion to the runs for
 // merging. From `parallel_rows` rows on, the passes are cut into shares of
 // rows on all cores; the figures are bit for bit those of the serial passes.

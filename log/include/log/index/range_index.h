@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "log/stats/log_statistics.h"
+#include "log/stats/statistics_sums.h"
 #include "log/table/log_table.h"
 #include "log/table/row_values.h"
 #include "log/table/series_values.h"
@@ -133,19 +134,6 @@ struct SeriesSummary {
     std::size_t missing = 0;
 
     static SeriesSummary join(const SeriesSummary& a, const SeriesSummary& b) noexcept;
-};
-
-struct StatisticsSums {
-    double charge_in = 0, charge_out = 0;  // A·s
-    double sum_pos = 0, sum_neg = 0;
-    std::size_t count_pos = 0, count_neg = 0;
-    double max_pos = 0, min_neg = 0;  // valid when their count is above 0
-    double duration_s = 0;
-    double temp_sum = 0;
-    std::size_t temp_count = 0;
-    double temp_min = 0, temp_max = 0;  // valid when temp_count is above 0
-
-    static StatisticsSums join(const StatisticsSums& a, const StatisticsSums& b) noexcept;
 };
 
 }  // namespace detail
@@ -273,12 +261,12 @@ public:
     std::size_t memory_bytes() const noexcept { return tree_.memory_bytes(); }
 
 private:
-    detail::StatisticsSums read(std::size_t first, std::size_t end) const noexcept;
+    StatisticsSums read(std::size_t first, std::size_t end) const noexcept;
 
     std::span<const double> current_;
     std::span<const double> temperature_;
     std::optional<RowIntervals> intervals_;
-    detail::BlockTree<detail::StatisticsSums, statistics_block_rows> tree_;
+    detail::BlockTree<StatisticsSums, statistics_block_rows> tree_;
 };
 
 }  // namespace logview

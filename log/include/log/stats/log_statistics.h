@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "log/stats/statistics_sums.h"
 #include "log/table/log_table.h"
 
 namespace logview {
@@ -64,14 +65,7 @@ private:
     void add_currents(std::span<const double> currents, const RowIntervals& intervals, std::size_t first) noexcept;
     void add_temperatures(std::span<const double> temperatures) noexcept;
 
-    double charge_in_ = 0.0, charge_out_ = 0.0;  // A·s
-    double sum_pos_ = 0.0, sum_neg_ = 0.0;
-    std::size_t count_pos_ = 0, count_neg_ = 0;
-    double max_pos_ = 0.0, min_neg_ = 0.0;
-    double duration_s_ = 0.0;
-    double temp_sum_ = 0.0;
-    std::size_t temp_count_ = 0;
-    double temp_min_ = 0.0, temp_max_ = 0.0;
+    StatisticsSums sums_;
     std::size_t rows_ = 0;
 };
 
