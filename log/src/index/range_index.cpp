@@ -47,6 +47,16 @@ StatisticsSums StatisticsSums::join(const StatisticsSums& a, const StatisticsSum
     return out;
 }
 
+ChargeExtent ChargeExtent::join(const ChargeExtent& a, const ChargeExtent& b) noexcept {
+    if (a.min_row == no_row) return b;
+    if (b.min_row == no_row) return a;
+    // `a` holds the earlier blocks: on a tie its row stays.
+    ChargeExtent out = a;
+    if (b.min < a.min) out.min = b.min, out.min_row = b.min_row;
+    if (b.max > a.max) out.max = b.max, out.max_row = b.max_row;
+    return out;
+}
+
 }  // namespace detail
 
 void SeriesIndex::extend(SeriesValues values, std::size_t first_changed) {
@@ -276,6 +286,110 @@ RangeStatistics StatisticsIndex::statistics(std::size_t first, std::size_t end) 
         out.temp_mean = s.temp_sum / static_cast<double>(s.temp_count);
     }
     return range;
+}
+
+namespace {
+
+// Adds a row's value to a summary of the rows before it.
+void add_value(SeriesRange& out, std::size_t row, double value) noexcept {
+    if (!out.first) {
+        out.first = out.last = out.min = out.max = RowValue{row, value};
+        return;
+    }
+    out.last = RowValue{row, value};
+    if (value < out.min->value) out.min = RowValue{row, value};
+    if (value > out.max->value) out.max = RowValue{row, value};
+}
+
+}  // namespace
+
+double ChargeIndex::step(std::size_t row) const noexcept {
+    return current_or_zero(current_[row]) * (*intervals_)[row] / 3600.0;
+}
+
+detail::ChargeBlock ChargeIndex::summarise(std::size_t block, double start) const noexcept {
+    detail::ChargeBlock out;
+    out.start = start;
+    const std::size_t first = block * range_block_rows;
+    const std::size_t end = std::min(rows_, first + range_block_rows);
+    double sum = 0;
+    for (std::size_t row = first; row < end; ++row) {
+        sum += step(row);
+        const auto offset = static_cast<std::uint32_t>(row - first);
+        if (row == first || sum < out.low) out.low = sum, out.low_row = offset;
+        if (row == first || sum > out.high) out.high = sum, out.high_row = offset;
+    }
+    out.total = sum;
+    return out;
+}
+
+detail::ChargeExtent ChargeIndex::extent_of(std::size_t from, std::size_t to) const noexcept {
+    detail::ChargeExtent out;
+    for (std::size_t block = from; block < to; ++block) {
+        const detail::ChargeBlock& b = blocks_[block];
+        const std::size_t first = block * range_block_rows;
+        out = detail::ChargeExtent::join(out, {b.start + b.low, b.start + b.high, first + b.low_row, first + b.high_row});
+    }
+    return out;
+}
+
+void ChargeIndex::extend(const LogTable& table, std::size_t first_changed) {
+    current_ = table.current_A();
+    intervals_.emplace(table);
+    // Whole blocks before the first changed row stay; a partial last block is read again.
+    const std::size_t kept = std::min({first_changed, rows_, table.row_count()}) / range_block_rows;
+    rows_ = table.row_count();
+    blocks_.resize(kept);
+    const std::size_t blocks = (rows_ + range_block_rows - 1) / range_block_rows;
+    blocks_.reserve(blocks);
+    for (std::size_t block = kept; block < blocks; ++block) {
+        const double start = block == 0 ? 0.0 : blocks_.back().start + blocks_.back().total;
+        blocks_.push_back(summarise(block, start));
+    }
+    tree_.truncate(kept);
+    tree_.grow(blocks_.size(), [this](std::size_t from, std::size_t to) { return extent_of(from, to); });
+}
+
+void ChargeIndex::scan(std::size_t first, std::size_t end, SeriesRange& out) const noexcept {
+    for (std::size_t block = first / range_block_rows; block * range_block_rows < end; ++block) {
+        const double start = blocks_[block].start;
+        const std::size_t block_end = std::min(end, (block + 1) * range_block_rows);
+        double sum = 0;
+        for (std::size_t row = block * range_block_rows; row < block_end; ++row) {
+            sum += step(row);
+            if (row >= first) add_value(out, row, start + sum);
+        }
+    }
+}
+
+double ChargeIndex::charge_at(std::size_t row) const noexcept {
+    SeriesRange one;
+    scan(row, row + 1, one);
+    return one.first ? one.first->value : 0.0;
+}
+
+SeriesRange ChargeIndex::range(std::size_t first, std::size_t end) const {
+    end = std::min(end, rows_);
+    SeriesRange out;
+    if (first >= end) return out;
+    // Partial blocks at either end are read row by row, whole ones come from the tree.
+    const std::size_t whole_first = (first + range_block_rows - 1) / range_block_rows;
+    const std::size_t whole_end = end == rows_ ? blocks_.size() : end / range_block_rows;
+    if (whole_first >= whole_end) {
+        scan(first, end, out);
+        return out;
+    }
+    if (first % range_block_rows != 0) scan(first, whole_first * range_block_rows, out);
+    else add_value(out, first, blocks_[whole_first].start + step(first));
+    const detail::ChargeExtent middle =
+        tree_.query(whole_first, whole_end, [this](std::size_t from, std::size_t to) { return extent_of(from, to); });
+    // The first row was added above; a tie with it keeps it.
+    if (middle.min < out.min->value) out.min = RowValue{middle.min_row, middle.min};
+    if (middle.max > out.max->value) out.max = RowValue{middle.max_row, middle.max};
+    const detail::ChargeBlock& last_whole = blocks_[whole_end - 1];
+    out.last = RowValue{std::min(rows_, whole_end * range_block_rows) - 1, last_whole.start + last_whole.total};
+    if (whole_end * range_block_rows < end) scan(whole_end * range_block_rows, end, out);
+    return out;
 }
 
 }  // namespace logview
