@@ -100,6 +100,21 @@ QIcon pan_icon() {
     });
 }
 
+QIcon stretch_icon() {
+    return drawn_icon([](QPainter& painter) {
+        painter.drawLine(QPointF(9, 4), QPointF(9, 28));
+        painter.drawLine(QPointF(23, 4), QPointF(23, 28));
+        painter.drawLine(QPointF(11, 16), QPointF(21, 16));
+    });
+}
+
+QIcon charge_icon() {
+    return drawn_icon([](QPainter& painter) {
+        painter.drawLine(QPointF(4, 28), QPointF(28, 28));
+        painter.drawPolyline(QPolygonF({QPointF(4, 26), QPointF(12, 20), QPointF(18, 12), QPointF(28, 6)}));
+    });
+}
+
 QIcon zoom_icon() {
     return drawn_icon([](QPainter& painter) {
         painter.drawEllipse(QPointF(13, 13), 8.5, 8.5);
@@ -143,6 +158,20 @@ NavigationToolbar::NavigationToolbar(ChartCanvas& canvas, QWidget* parent)
     zoom_->setToolTip(QStringLiteral("Увеличить прямоугольник, выделенный мышью (o; Esc — выход)"));
     zoom_->setCheckable(true);
     connect(zoom_, &QAction::triggered, this, [this](bool on) { set_mode(on ? Mode::zoom : Mode::none); });
+    stretch_ = addAction(stretch_icon(), QStringLiteral("Участок"));
+    stretch_->setObjectName("stretch_action");
+    stretch_->setToolTip(QStringLiteral("Маркеры A и B: щелчки или протяжка мышью по графику (m; Esc — убрать маркеры)"));
+    stretch_->setCheckable(true);
+    stretch_->setEnabled(false);  // until the chart gives its markers
+    connect(stretch_, &QAction::triggered, this, [this](bool on) { set_mode(on ? Mode::stretch : Mode::none); });
+    charge_ = addAction(charge_icon(), QStringLiteral("Заряд"));
+    charge_->setObjectName("charge_action");
+    charge_->setToolTip(QStringLiteral("Панель накопленного заряда под температурой (q)"));
+    charge_->setCheckable(true);
+    charge_->setEnabled(false);
+    connect(charge_, &QAction::toggled, this, [this](bool on) {
+        if (show_charge_ && canvas_) show_charge_(on);
+    });
     addSeparator();
     save_ = addAction(style()->standardIcon(QStyle::SP_DialogSaveButton), QStringLiteral("Сохранить"), this,
                       &NavigationToolbar::save);
@@ -170,8 +199,16 @@ NavigationToolbar::NavigationToolbar(ChartCanvas& canvas, QWidget* parent)
             [this](QMouseEvent*) { QTimer::singleShot(0, this, [this] { record_view(false); }); });
     connect(&canvas, &QCustomPlot::mouseWheel, this,
             [this](QWheelEvent*) { QTimer::singleShot(0, this, [this] { record_view(true); }); });
-    connect(&canvas, &QCustomPlot::mouseMove, this,
-            [this](QMouseEvent* event) { show_readout_at(event->position()); });
+    connect(&canvas, &QCustomPlot::mouseMove, this, [this](QMouseEvent* event) {
+        if (mode_ == Mode::stretch && markers_ && (event->buttons() & Qt::LeftButton)) markers_->move(event->position());
+        show_readout_at(event->position());
+    });
+    connect(&canvas, &QCustomPlot::mousePress, this, [this](QMouseEvent* event) {
+        if (mode_ == Mode::stretch && markers_ && event->button() == Qt::LeftButton) markers_->press(event->position());
+    });
+    connect(&canvas, &QCustomPlot::mouseRelease, this, [this](QMouseEvent* event) {
+        if (mode_ == Mode::stretch && markers_ && event->button() == Qt::LeftButton) markers_->release(event->position());
+    });
 
     history_.push_back(canvas.view());
     update_actions();
@@ -209,16 +246,27 @@ void NavigationToolbar::back() {
 
 void NavigationToolbar::forward() { go_to(index_ + 1); }
 
+void NavigationToolbar::set_chart_tools(ChartTools tools) {
+    show_charge_ = std::move(tools.show_charge);
+    markers_ = tools.markers;
+    charge_->setEnabled(static_cast<bool>(show_charge_));
+    stretch_->setEnabled(markers_ != nullptr);
+}
+
 void NavigationToolbar::set_mode(Mode mode) {
+    if (mode == Mode::stretch && !markers_) mode = Mode::none;
     mode_ = mode;
     pan_->setChecked(mode == Mode::pan);
     zoom_->setChecked(mode == Mode::zoom);
+    stretch_->setChecked(mode == Mode::stretch);
+    if (markers_) markers_->set_active(mode == Mode::stretch);
     if (!canvas_) return;
     canvas_->setInteraction(QCP::iRangeDrag, mode == Mode::pan);
     canvas_->setSelectionRectMode(mode == Mode::zoom ? QCP::srmZoom : QCP::srmNone);
     switch (mode) {
         case Mode::pan: canvas_->setCursor(Qt::OpenHandCursor); break;
         case Mode::zoom: canvas_->setCursor(Qt::CrossCursor); break;
+    case Mode::stretch: canvas_->setCursor(Qt::SplitHCursor); break;
         case Mode::none: canvas_->unsetCursor(); break;
     }
 }
@@ -256,8 +304,22 @@ bool NavigationToolbar::handle_key(int key) {
             return true;
         }
         return false;
+    case Qt::Key_Q:
+        if (!charge_->isEnabled()) return false;
+        charge_->toggle();
+        return true;
+    case Qt::Key_M:
+        if (!stretch_->isEnabled()) return false;
+        set_mode(mode_ == Mode::stretch ? Mode::none : Mode::stretch);
+        return true;
     case Qt::Key_Escape:
         if (mode_ == Mode::none) return false;
+        // With the stretch tool on, Esc takes the markers away first, then leaves the tool.
+        if (mode_ == Mode::stretch && markers_ && (markers_->row(StretchMarkers::Marker::a) ||
+                                                   markers_->row(StretchMarkers::Marker::b))) {
+            markers_->clear();
+            return true;
+        }
         set_mode(Mode::none);
         return true;
     default: return false;

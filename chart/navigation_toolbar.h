@@ -9,6 +9,7 @@
 #include "chart/log_chart.h"
 #include "chart_canvas.h"
 #include "data_cursor.h"
+#include "stretch_markers.h"
 
 class QAction;
 class QMouseEvent;
@@ -17,14 +18,20 @@ class QWheelEvent;
 namespace logview::chart {
 
 // Home, Back and Forward through the view history, Pan, Zoom to a rectangle,
-// Save, and a readout of the time and values under the mouse pointer, which
+// the charge panel's toggle, the stretch tool with markers A and B, Save, and a readout of the time and values under the mouse pointer, which
 // it tells (readout_changed) for the window to show where it has room. The
 // mouse wheel zooms the time axis in any mode. The toolbar outlives its canvas
 // safely: once the canvas is gone every tool does nothing.
 class NavigationToolbar : public QToolBar {
     Q_OBJECT
 public:
-    enum class Mode { none, pan, zoom };
+    enum class Mode { none, pan, zoom, stretch };
+
+    // The chart's own tools: the charge panel's switch and the stretch markers.
+    struct ChartTools {
+        std::function<void(bool shown)> show_charge;
+        StretchMarkers* markers = nullptr;  // the chart's; may go before the toolbar
+    };
 
     // The dialogs of Save, replaceable so that the window and tests answer them.
     using SaveDialogs = chart::SaveDialogs;
@@ -32,6 +39,7 @@ public:
     explicit NavigationToolbar(ChartCanvas& canvas, QWidget* parent = nullptr);
 
     void set_save_dialogs(SaveDialogs dialogs) { dialogs_ = std::move(dialogs); }
+    void set_chart_tools(ChartTools tools);
 
     void home();
     void back();
@@ -57,6 +65,10 @@ public:
     QAction* pan_action() const noexcept { return pan_; }
     QAction* zoom_action() const noexcept { return zoom_; }
     QAction* save_action() const noexcept { return save_; }
+    // "Заряд": the charge panel on or off (q).
+    QAction* charge_action() const noexcept { return charge_; }
+    // "Участок": clicks on the chart set markers A and B (m; Esc clears them).
+    QAction* stretch_action() const noexcept { return stretch_; }
     // The data cursor's text; empty while the pointer is off the panels.
     QString readout() const { return readout_; }
     // Where the data cursor's readings come from (the chart's full data).
@@ -68,8 +80,9 @@ public:
     double cursor_position() const { return cursor_.position(); }
 
     // The plotting-window keys: h or Home, Left or Backspace, Right, p, o,
-    // Escape, and f for the window's follow tool when it has added one. True
-    // when `key` is one of them and was acted on.
+    // q (the charge panel), m (the stretch tool), Escape (with the stretch
+    // tool on it clears the markers first), and f for the window's follow
+    // tool when it has added one. True when `key` is one of them and was acted on.
     bool handle_key(int key);
 
 signals:
@@ -100,6 +113,10 @@ private:
     QAction* pan_ = nullptr;
     QAction* zoom_ = nullptr;
     QAction* save_ = nullptr;
+    QAction* charge_ = nullptr;
+    QAction* stretch_ = nullptr;
+    std::function<void(bool)> show_charge_;
+    QPointer<StretchMarkers> markers_;
     QString readout_;
 };
 
