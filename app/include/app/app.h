@@ -4,6 +4,7 @@
 #include "app/view_hooks.h"
 #include "chart/log_chart.h"
 #include "log/analysis/log_analysis.h"
+#include "log/read/row_lines.h"
 #include "log/table/log_table.h"
 #include "log/table/smoothing.h"
 
@@ -95,6 +96,13 @@ public:
     QLabel* readout_line() const noexcept { return readout_line_; }
     // Below that: figures of the rows in view, and a warning when the log's time or current has holes.
     QLabel* range_line() const noexcept { return range_line_; }
+    // Below that, while markers A and B are both set: the figures of the rows
+    // from A to B; its context menu copies the line, zooms to the rows and saves them.
+    QLabel* stretch_line() const noexcept { return stretch_line_; }
+    // The menu's "Сохранить строки A–B…": asks where, then writes the log's
+    // header line and rows A..B as the file holds them; when the file changed
+    // since it was read, says so and writes nothing.
+    void save_stretch_rows();
     // The phase and quality analysis of _last_df, made at each load that shows its chart.
     const std::optional<LogAnalysis>& analysis() const noexcept { return analysis_; }
     // The phases window, once opened.
@@ -130,6 +138,8 @@ private:
     // A failed analysis is told on the range line and in the phases window. Never throws.
     void analyse_shown_log();
     void update_range_line();
+    void make_stretch_line();
+    void update_stretch_line();
     // What the chart draws of _last_df: its time positions and the smoothing selected.
     chart::ChartSeries shown_series() const;
 
@@ -163,6 +173,9 @@ private:
     std::shared_ptr<const TimePositions> positions_;
     QLabel* readout_line_ = nullptr;
     QLabel* range_line_ = nullptr;
+    QLabel* stretch_line_ = nullptr;
+    // Where _last_df's rows lie in its file, as its reader counted them.
+    std::optional<RowPlaces> row_places_;
     std::optional<LogAnalysis> analysis_;
     QString quality_warning_;
     PhasesWindow* phases_window_ = nullptr;  // a child window of root, made when first asked for
