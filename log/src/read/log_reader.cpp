@@ -552,11 +552,11 @@ LogTable read_log(const std::filesystem::path& path, const ProgressSink& sink) {
 }
 
 LogTable read_log(const std::filesystem::path& path, const ProgressSink& sink, RowPlaces& places) {
+    const LogSource source(path);  // its failure to open is the one a reader reports
     // Marked before the first byte is read: a change during the read makes the mark old, never new.
     places = RowPlaces{};
     places.path = path;
     places.mark = file_mark(path);
-    const LogSource source(path);
     return read_within_resources(source, sink, ReadHooks{}, false, &places);
 }
 
