@@ -192,11 +192,9 @@ void LogChart::compose(std::shared_ptr<const LogTable> shared_table, ChartSeries
     s.statistics.reset();
     s.raw_current.reset();
     if (s.charge_shown && (!same_table || !s.charge_index)) s.charge_index = std::make_unique<ChargeIndex>(table);
-    // Markers stand at rows; rows another log lacks take them away.
-    const auto beyond = [&](StretchMarkers::Marker m) {
-        return s.markers->row(m) && *s.markers->row(m) >= table.row_count();
-    };
-    if (beyond(StretchMarkers::Marker::a) || beyond(StretchMarkers::Marker::b)) s.markers->clear();
+    // Markers stand at rows of the log they were set on: another log (drawn
+    // into this figure after its own chart failed) takes them away.
+    if (!same_table) s.markers->clear();
     s.current_index = std::move(current_index);
     s.temperature_index = std::move(temperature_index);
     s.current_extremes = extremes;

@@ -341,7 +341,8 @@ void ChargeIndex::extend(const LogTable& table, std::size_t first_changed) {
     rows_ = table.row_count();
     blocks_.resize(kept);
     const std::size_t blocks = (rows_ + range_block_rows - 1) / range_block_rows;
-    blocks_.reserve(blocks);
+    // An eighth more room for the rows a followed log appends, as the block trees keep.
+    if (blocks > blocks_.capacity()) blocks_.reserve(blocks + blocks / 8);
     for (std::size_t block = kept; block < blocks; ++block) {
         const double start = block == 0 ? 0.0 : blocks_.back().start + blocks_.back().total;
         blocks_.push_back(summarise(block, start));
