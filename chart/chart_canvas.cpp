@@ -142,11 +142,9 @@ void ChartCanvas::set_charge_panel(bool shown) {
         charge_title_->setMarginGroup(QCP::msLeft | QCP::msRight, edges_);
         charge_panel_->setMarginGroup(QCP::msLeft | QCP::msRight, edges_);
         charge_panel_->axis(QCPAxis::atBottom)->setRange(current_panel_->axis(QCPAxis::atBottom)->range());
-        charge_panel_->axis(QCPAxis::atLeft)->setRange(charge_range_);
         share_time_range(temperature_panel_, charge_panel_);
         return;
     }
-    charge_range_ = charge_panel_->axis(QCPAxis::atLeft)->range();
     plotLayout()->remove(charge_panel_);
     plotLayout()->remove(charge_title_);
     plotLayout()->simplify();
@@ -163,17 +161,15 @@ std::vector<QCPAxisRect*> ChartCanvas::panels() const {
 ChartView ChartCanvas::view() const {
     return {current_panel_->axis(QCPAxis::atBottom)->range(), current_panel_->axis(QCPAxis::atLeft)->range(),
             temperature_panel_->axis(QCPAxis::atLeft)->range(),
-            charge_panel_ ? charge_panel_->axis(QCPAxis::atLeft)->range() : charge_range_};
+            charge_panel_ ? std::optional(charge_panel_->axis(QCPAxis::atLeft)->range()) : std::nullopt};
 }
 
 void ChartCanvas::set_view(const ChartView& view) {
     current_panel_->axis(QCPAxis::atBottom)->setRange(view.time);
     current_panel_->axis(QCPAxis::atLeft)->setRange(view.current);
     temperature_panel_->axis(QCPAxis::atLeft)->setRange(view.temperature);
-    if (charge_panel_)
-        charge_panel_->axis(QCPAxis::atLeft)->setRange(view.charge);
-    else
-        charge_range_ = view.charge;
+    // A view from before the charge panel came leaves its value range as it is.
+    if (charge_panel_ && view.charge) charge_panel_->axis(QCPAxis::atLeft)->setRange(*view.charge);
 }
 
 QSize ChartCanvas::sizeHint() const {

@@ -3,6 +3,7 @@
 #include <qcustomplot.h>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "log/index/time_positions.h"
@@ -14,7 +15,7 @@ struct ChartView {
     QCPRange time;
     QCPRange current;
     QCPRange temperature;
-    QCPRange charge;  // kept while the charge panel is off, for when it comes back
+    std::optional<QCPRange> charge;  // none while the charge panel is off
     friend bool operator==(const ChartView& a, const ChartView& b) {
         return a.time == b.time && a.current == b.current && a.temperature == b.temperature && a.charge == b.charge;
     }
@@ -89,7 +90,6 @@ private:
     QCPAxisRect* charge_panel_ = nullptr;
     QCPTextElement* charge_title_ = nullptr;
     QCPMarginGroup* edges_ = nullptr;
-    QCPRange charge_range_{0, 1};  // the charge panel's value range while it is off
     std::shared_ptr<const TimeLabels> time_labels_ = std::make_shared<TimeLabels>();
     QString document_name_;
 };

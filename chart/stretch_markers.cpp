@@ -58,14 +58,14 @@ void StretchMarkers::place(Marker marker, double x) {
 }
 
 void StretchMarkers::clear() {
-    const bool had = a_ || b_;
-    a_.reset();
-    b_.reset();
     next_ = Marker::a;
     dragged_.reset();
     pressed_at_.reset();
+    if (!a_ && !b_) return;  // nothing to repaint: a figure being composed is not replotted here
+    a_.reset();
+    b_.reset();
     show_lines();
-    if (had) emit changed();
+    emit changed();
 }
 
 void StretchMarkers::press(QPointF position) {

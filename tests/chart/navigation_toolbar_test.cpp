@@ -389,6 +389,11 @@ TEST_F(NavigationToolbarTest, ChargePanelAddsTheChargeToTheReadout) {
     ASSERT_TRUE(canvas_widget_->charge_shown());
     // One second a row: 2 A then 3 A, 5 A·s.
     EXPECT_TRUE(readout_at(2).endsWith(QStringLiteral("   Заряд: 0.001 \u0410·ч"))) << readout_at(2).toStdString();
+    // Home goes back to a view from before the panel came: the panel keeps its fitted range.
+    toolbar_->home();
+    const QCPRange charge = canvas_->charge_panel()->axis(QCPAxis::atLeft)->range();
+    EXPECT_TRUE(charge.contains(0) && charge.contains(19 / 3600.0) && charge.upper < 0.01)
+        << charge.lower << ".." << charge.upper;
     toolbar_->charge_action()->trigger();
     EXPECT_FALSE(canvas_widget_->charge_shown());
     EXPECT_FALSE(readout_at(2).contains(QStringLiteral("Заряд")));
