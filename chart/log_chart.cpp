@@ -1,6 +1,8 @@
 #include "chart/log_chart.h"
 
+#include <QAction>
 #include <QPointer>
+#include <QSignalBlocker>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -473,6 +475,11 @@ void LogChart::set_charge_shown(bool shown) {
         s.charge_index = std::make_unique<ChargeIndex>(*s.table);
     else
         s.charge_index.reset(), s.charge_extremes.reset();
+    if (s.toolbar) {
+        // Switched from outside the toolbar: its toggle shows it, without switching again.
+        const QSignalBlocker quiet(s.toolbar->charge_action());
+        s.toolbar->charge_action()->setChecked(shown);
+    }
     const QCPRange time = time_axis(canvas_->current_panel())->range();
     draw_panels(false, time.lower, time.upper);
     emit canvas_->recomposed();

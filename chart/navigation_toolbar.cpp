@@ -266,7 +266,7 @@ void NavigationToolbar::set_mode(Mode mode) {
     switch (mode) {
         case Mode::pan: canvas_->setCursor(Qt::OpenHandCursor); break;
         case Mode::zoom: canvas_->setCursor(Qt::CrossCursor); break;
-    case Mode::stretch: canvas_->setCursor(Qt::SplitHCursor); break;
+        case Mode::stretch: canvas_->setCursor(Qt::SplitHCursor); break;
         case Mode::none: canvas_->unsetCursor(); break;
     }
 }

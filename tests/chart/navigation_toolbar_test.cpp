@@ -396,6 +396,9 @@ TEST_F(NavigationToolbarTest, ChargePanelAddsTheChargeToTheReadout) {
         << charge.lower << ".." << charge.upper;
     toolbar_->charge_action()->trigger();
     EXPECT_FALSE(canvas_widget_->charge_shown());
+    canvas_widget_->set_charge_shown(true);  // from outside the toolbar: its toggle follows
+    EXPECT_TRUE(toolbar_->charge_action()->isChecked());
+    canvas_widget_->set_charge_shown(false);
     EXPECT_FALSE(readout_at(2).contains(QStringLiteral("Заряд")));
 }
 
