@@ -304,20 +304,23 @@ void add_value(SeriesRange& out, std::size_t row, double value) noexcept {
 }  // namespace
 
 double ChargeIndex::step(std::size_t row) const noexcept {
-    return current_or_zero(current_[row]) * (*intervals_)[row] / 3600.0;
+    // Times the reciprocal rather than divided: a division a row was a third of the index's build.
+    constexpr double per_hour = 1.0 / 3600.0;
+    return current_or_zero(current_[row]) * (*intervals_)[row] * per_hour;
 }
 
-detail::ChargeBlock ChargeIndex::summarise(std::size_t block, double start) const noexcept {
+detail::ChargeBlock ChargeIndex::summarise(std::size_t block) const noexcept {
     detail::ChargeBlock out;
-    out.start = start;
     const std::size_t first = block * range_block_rows;
     const std::size_t end = std::min(rows_, first + range_block_rows);
-    double sum = 0;
-    for (std::size_t row = first; row < end; ++row) {
+    double sum = 0;  // as scan() sums: from 0, row by row
+    sum += step(first);
+    out.low = out.high = sum;
+    for (std::size_t row = first + 1; row < end; ++row) {
         sum += step(row);
         const auto offset = static_cast<std::uint32_t>(row - first);
-        if (row == first || sum < out.low) out.low = sum, out.low_row = offset;
-        if (row == first || sum > out.high) out.high = sum, out.high_row = offset;
+        if (sum < out.low) out.low = sum, out.low_row = offset;
+        if (sum > out.high) out.high = sum, out.high_row = offset;
     }
     out.total = sum;
     return out;
@@ -343,10 +346,22 @@ void ChargeIndex::extend(const LogTable& table, std::size_t first_changed) {
     const std::size_t blocks = (rows_ + range_block_rows - 1) / range_block_rows;
     // An eighth more room for the rows a followed log appends, as the block trees keep.
     if (blocks > blocks_.capacity()) blocks_.reserve(blocks + blocks / 8);
-    for (std::size_t block = kept; block < blocks; ++block) {
-        const double start = block == 0 ? 0.0 : blocks_.back().start + blocks_.back().total;
-        blocks_.push_back(summarise(block, start));
+    // A block's own sums need nothing before it: many are summed in two halves
+    // on two cores, then the charge before each follows in one short pass.
+    blocks_.resize(blocks);
+    const auto summarise_blocks = [this](std::size_t from, std::size_t to) {
+        for (std::size_t block = from; block < to; ++block) blocks_[block] = summarise(block);
+    };
+    if (blocks > kept && blocks - kept >= split_from_blocks_) {
+        const std::size_t middle = kept + (blocks - kept) / 2;
+        std::future<void> later = std::async(std::launch::async, summarise_blocks, middle, blocks);
+        summarise_blocks(kept, middle);
+        later.get();
+    } else {
+        summarise_blocks(kept, blocks);
     }
+    for (std::size_t block = kept; block < blocks; ++block)
+        blocks_[block].start = block == 0 ? 0.0 : blocks_[block - 1].start + blocks_[block - 1].total;
     tree_.truncate(kept);
     tree_.grow(blocks_.size(), [this](std::size_t from, std::size_t to) { return extent_of(from, to); });
 }

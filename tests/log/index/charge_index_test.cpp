@@ -199,6 +199,20 @@ TEST(ChargeIndexTest, RowsAppendedOrReadAgainIndexAsIfReadAtOnce) {
     }
 }
 
+TEST(ChargeIndexTest, BlocksSummedOnTwoCoresAnswerAsOnOne) {
+    std::mt19937_64 random(15);
+    const LogTable table = random_table(40 * block + 9, true, random);
+    ChargeIndex split;
+    split.split_from(1);  // every extend in two halves
+    split.extend(table);
+    const ChargeIndex serial(table);
+    for (const auto& [first, end] : ranges_of(table.row_count(), random)) {
+        SCOPED_TRACE("rows " + std::to_string(first) + ".." + std::to_string(end));
+        expect_same(split.range(first, end), serial.range(first, end));
+        if (::testing::Test::HasFailure()) return;
+    }
+}
+
 // The stretch figures of a plain pass use the same sums as --rows (compute_range_statistics).
 void expect_near_figures(const StretchFigures& got, const StretchFigures& want) {
     const auto near = [](double a, double b, const char* what) {

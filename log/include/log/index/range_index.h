@@ -319,6 +319,11 @@ public:
     void extend(const LogTable& table, std::size_t first_changed = no_row);
 
     std::size_t size() const noexcept { return rows_; }
+    // From this many new blocks on, extend sums them on two cores (more than parallel_blocks by default).
+    void split_from(std::size_t blocks) noexcept {
+        split_from_blocks_ = blocks;
+        tree_.split_from(blocks);
+    }
 
     // Q of one row, in A·h; O(range_block_rows).
     double charge_at(std::size_t row) const noexcept;
@@ -344,7 +349,8 @@ private:
     double step(std::size_t row) const noexcept;
     // Rows [first, end) into `out`, each block read from its start.
     void scan(std::size_t first, std::size_t end, SeriesRange& out) const noexcept;
-    detail::ChargeBlock summarise(std::size_t block, double start) const noexcept;
+    // Block `block` without its start.
+    detail::ChargeBlock summarise(std::size_t block) const noexcept;
     // The extremes of blocks [from, to) as absolute values.
     detail::ChargeExtent extent_of(std::size_t from, std::size_t to) const noexcept;
 
@@ -352,6 +358,7 @@ private:
     std::optional<RowIntervals> intervals_;
     std::size_t rows_ = 0;
     std::vector<detail::ChargeBlock> blocks_;
+    std::size_t split_from_blocks_ = parallel_blocks + 1;
     // Over blocks: its "rows" are blocks, range_fanout of them a leaf.
     detail::BlockTree<detail::ChargeExtent, range_fanout> tree_;
 };
