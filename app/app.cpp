@@ -249,6 +249,8 @@ void App::build_main_area() {
     range_line_->setWordWrap(true);
     range_line_->hide();  // with the first chart
     plot_cell->addWidget(range_line_);
+    make_stretch_line();
+    plot_cell->addWidget(stretch_line_);
 
     main_frame_->addWidget(stats_frame_);
     main_frame_->addWidget(plot_frame_);

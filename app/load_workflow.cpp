@@ -78,10 +78,14 @@ void App::load_log(const std::filesystem::path& path) {
 }
 
 bool App::load_in_failure_scope(const std::filesystem::path& path) {
-    LogTable table = read_log(path, [this](double percent) {
-        set_progress(percent);
-        process_idle_work();
-    });
+    RowPlaces places;
+    LogTable table = read_log(
+        path,
+        [this](double percent) {
+            set_progress(percent);
+            process_idle_work();
+        },
+        places);
 
     // Expected conditions, not failures: their own boxes, nothing else changes.
     if (const auto missing = missing_columns(table); !missing.empty()) {
@@ -95,7 +99,7 @@ bool App::load_in_failure_scope(const std::filesystem::path& path) {
 
     set_ma_type(SmoothingMode::Off);
     // The chart on screen shares its own table: it stays whole whatever becomes of this load.
-    document_ = std::make_unique<LogDocument>(std::move(table));
+    document_ = std::make_unique<LogDocument>(std::move(table), std::move(places));
     log_name_ = qt_path(path);
     run_hook(ViewStep::summary);
     label_stats_->setText(statistics_summary(*document_->table()));
@@ -163,6 +167,8 @@ void App::install_chart(std::unique_ptr<chart::LogChart> figure) {
     readout_line_->clear();
     readout_line_->show();
     QObject::connect(figure.get(), &chart::LogChart::readout_changed, readout_line_, &QLabel::setText);
+    QObject::connect(figure.get(), &chart::LogChart::stretch_changed, stretch_line_, [this] { update_stretch_line(); });
+    stretch_line_->hide();  // a new chart has no markers
     canvas_widget_ = figure.release();
     toolbar_ = tools.release();
 }

@@ -7,8 +7,8 @@
 
 namespace logview {
 
-LogDocument::LogDocument(LogTable table)
-    : table_(std::make_shared<LogTable>(std::move(table))), shared_table_(table_) {}
+LogDocument::LogDocument(LogTable table, RowPlaces places)
+    : table_(std::make_shared<LogTable>(std::move(table))), shared_table_(table_), row_places_(std::move(places)) {}
 
 void LogDocument::set_positions(std::shared_ptr<const TimePositions> positions) {
     positions_ = std::move(positions);

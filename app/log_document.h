@@ -3,6 +3,7 @@
 #include "log/analysis/log_analysis.h"
 #include "log/follow/log_follow.h"
 #include "log/index/time_positions.h"
+#include "log/read/row_lines.h"
 #include "log/stats/log_statistics.h"
 #include "log/table/log_table.h"
 
@@ -20,9 +21,12 @@ namespace logview {
 // told of each growth (LogChart::append_rows) once the document has grown.
 class LogDocument {
 public:
-    explicit LogDocument(LogTable table);
+    LogDocument(LogTable table, RowPlaces places);
 
     const std::shared_ptr<const LogTable>& table() const noexcept { return shared_table_; }
+
+    // Where the rows lie in the log's file, as its reader counted them.
+    const RowPlaces& row_places() const noexcept { return row_places_; }
 
     // The rows' time positions: null until a chart has found them (set_positions).
     const std::shared_ptr<const TimePositions>& positions() const noexcept { return positions_; }
@@ -53,6 +57,7 @@ public:
 private:
     std::shared_ptr<LogTable> table_;
     std::shared_ptr<const LogTable> shared_table_;  // the same table, as the chart and the window read it
+    RowPlaces row_places_;
     std::shared_ptr<const TimePositions> positions_;
     // The positions and labels append grows: the objects positions_ shares once start_growing has run.
     std::shared_ptr<TimePositions> growing_positions_;

@@ -14,6 +14,7 @@
 #include "chart/log_chart.h"
 #include "chart_canvas.h"
 #include "log/table/smoothing.h"
+#include "log/index/range_index.h"
 #include "log/index/time_positions.h"
 #include "log_follower.h"
 
@@ -102,6 +103,38 @@ void ChartPhaseRunner::restyle_ma10() {
     canvas_->redraw(table_, {series_.positions, window_size(SmoothingMode::MA10)}, bench_colors);
     paint();
 }
+
+void ChartPhaseRunner::charge_off() {
+    if (!canvas_ || !canvas_->isVisible()) build_and_paint();
+    canvas_->set_charge_shown(false);
+    paint();
+}
+
+void ChartPhaseRunner::charge_panel() {
+    if (!canvas_ || !canvas_->isVisible()) build_and_paint();
+    canvas_->set_charge_shown(true);
+    paint();
+}
+
+void ChartPhaseRunner::repaint_three_panels() {
+    if (!canvas_ || !canvas_->isVisible()) build_and_paint();
+    if (!canvas_->charge_shown()) canvas_->set_charge_shown(true);
+    zoom_step(*canvas_, zoomed_);
+    paint();
+}
+
+void ChartPhaseRunner::marker_move() {
+    if (!canvas_ || !canvas_->isVisible()) build_and_paint();
+    const QCPRange time = canvas_->canvas().current_panel()->axis(QCPAxis::atBottom)->range();
+    if (!canvas_->stretch_rows()) canvas_->place_marker(false, time.lower + time.size() * 0.1);
+    // B between two places far apart, so that every move spans millions of rows.
+    canvas_->place_marker(true, time.lower + time.size() * (marker_right_ ? 0.9 : 0.6));
+    marker_right_ = !marker_right_;
+    sink_value = static_cast<double>(canvas_->stretch_text().size());
+    QApplication::processEvents();  // the overlay's repaint on screen
+}
+
+std::size_t ChartPhaseRunner::charge_memory_bytes() const { return ChargeIndex(table_).memory_bytes(); }
 
 namespace {
 

@@ -36,6 +36,12 @@ public:
     void build_and_paint();     // build_chart, the canvas shown and painted once
     void zoom_and_repaint();    // the time axis zoomed in or back out, then painted
     void restyle_ma10();        // the chart redrawn with the current smoothed over 10 rows, painted
+    void charge_off();          // the charge panel off (untimed, before each charge_panel)
+    void charge_panel();        // the charge panel switched on and painted
+    void repaint_three_panels();  // as zoom_and_repaint, with the charge panel shown
+    void marker_move();         // marker B moved (A set once) and the A–B line made, painted
+    // What the running charge's index keeps, in bytes.
+    std::size_t charge_memory_bytes() const;
 
 private:
     void paint();
@@ -44,6 +50,7 @@ private:
     chart::ChartSeries series_;
     std::unique_ptr<chart::LogChart> canvas_;
     bool zoomed_ = false;
+    bool marker_right_ = false;
 };
 
 // A window that has loaded a copy of a log and follows it; each append adds

@@ -3,7 +3,9 @@
 // "parse" phase read.
 #include <QApplication>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <malloc.h>
 #include <memory>
@@ -59,6 +61,18 @@ const PhaseRegistrar chart_phases{[](PhaseList& phases) {
     phases.push_back(chart_phase("chart_first_paint", &ChartPhaseRunner::build_and_paint));
     phases.push_back(chart_phase("chart_repaint", &ChartPhaseRunner::zoom_and_repaint));
     phases.push_back(chart_phase("restyle_ma10", &ChartPhaseRunner::restyle_ma10));
+    // The charge panel: switched on and painted (off again, untimed, before each
+    // run), then repaints with three panels; what its index keeps goes to stderr.
+    Phase charge = chart_phase("charge_panel", &ChartPhaseRunner::charge_panel);
+    charge.prepare = [](BenchContext& context) {
+        const std::size_t bytes = runner()->charge_memory_bytes();
+        std::fprintf(stderr, "charge index %zu KiB, %.4fx the file\n", bytes / 1024,
+                     static_cast<double>(bytes) / static_cast<double>(std::max<std::uint64_t>(context.bytes, 1)));
+    };
+    charge.before_each = [](BenchContext&) { runner()->charge_off(); };
+    phases.push_back(std::move(charge));
+    phases.push_back(chart_phase("chart_repaint_charge", &ChartPhaseRunner::repaint_three_panels));
+    phases.push_back(chart_phase("marker_move", &ChartPhaseRunner::marker_move));
     // A window that loaded the log (a second time, untimed) follows it: 1000 rows appended, read and painted.
     phases.push_back({"follow_append_1000",
                       [](BenchContext& context) {

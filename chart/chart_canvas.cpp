@@ -11,10 +11,22 @@ namespace logview::chart {
 
 namespace {
 
+// Either panel's time range follows the other's (setRange does nothing for an equal range, so this ends).
+void share_time_range(QCPAxisRect* upper, QCPAxisRect* lower) {
+    QCPAxis* upper_time = upper->axis(QCPAxis::atBottom);
+    QCPAxis* lower_time = lower->axis(QCPAxis::atBottom);
+    QObject::connect(upper_time, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), lower_time,
+                     qOverload<const QCPRange&>(&QCPAxis::setRange));
+    QObject::connect(lower_time, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), upper_time,
+                     qOverload<const QCPRange&>(&QCPAxis::setRange));
+}
+
 constexpr int current_title_row = 0;
 constexpr int current_panel_row = 1;
 constexpr int temperature_title_row = 2;
 constexpr int temperature_panel_row = 3;
+constexpr int charge_title_row = 4;
+constexpr int charge_panel_row = 5;
 constexpr double title_row_stretch = 1e-3;  // title rows take their text height, no more
 
 // A panel title that measures its text once per text and font. The plotting
@@ -93,17 +105,12 @@ ChartCanvas::ChartCanvas(QWidget* parent)
     plotLayout()->setRowSpacing(0);
 
     // Panels and titles share their left and right edges, so titles start where the panels do.
-    auto* edges = new QCPMarginGroup(this);
+    edges_ = new QCPMarginGroup(this);
     for (QCPLayoutElement* element :
          std::initializer_list<QCPLayoutElement*>{current_title_, current_panel_, temperature_title_, temperature_panel_})
-        element->setMarginGroup(QCP::msLeft | QCP::msRight, edges);
+        element->setMarginGroup(QCP::msLeft | QCP::msRight, edges_);
 
-    QCPAxis* upper_time = current_panel_->axis(QCPAxis::atBottom);
-    QCPAxis* lower_time = temperature_panel_->axis(QCPAxis::atBottom);
-    connect(upper_time, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), lower_time,
-            qOverload<const QCPRange&>(&QCPAxis::setRange));
-    connect(lower_time, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), upper_time,
-            qOverload<const QCPRange&>(&QCPAxis::setRange));
+    share_time_range(current_panel_, temperature_panel_);
 
     setInteractions(QCP::iRangeZoom);
     // Axis numbers are written with a point whatever the user's locale, like the tags and the summary.
@@ -126,15 +133,44 @@ void ChartCanvas::updateLayout() {
     QCustomPlot::updateLayout();
 }
 
+void ChartCanvas::set_charge_panel(bool shown) {
+    if (shown == (charge_panel_ != nullptr)) return;
+    if (shown) {
+        charge_title_ = make_title(this);
+        charge_panel_ = make_panel(this);
+        plotLayout()->addElement(charge_title_row, 0, charge_title_);
+        plotLayout()->addElement(charge_panel_row, 0, charge_panel_);
+        charge_title_->setMarginGroup(QCP::msLeft | QCP::msRight, edges_);
+        charge_panel_->setMarginGroup(QCP::msLeft | QCP::msRight, edges_);
+        charge_panel_->axis(QCPAxis::atBottom)->setRange(current_panel_->axis(QCPAxis::atBottom)->range());
+        share_time_range(temperature_panel_, charge_panel_);
+        return;
+    }
+    plotLayout()->remove(charge_panel_);
+    plotLayout()->remove(charge_title_);
+    plotLayout()->simplify();
+    charge_panel_ = nullptr;
+    charge_title_ = nullptr;
+}
+
+std::vector<QCPAxisRect*> ChartCanvas::panels() const {
+    std::vector<QCPAxisRect*> out{current_panel_, temperature_panel_};
+    if (charge_panel_) out.push_back(charge_panel_);
+    return out;
+}
+
 ChartView ChartCanvas::view() const {
     return {current_panel_->axis(QCPAxis::atBottom)->range(), current_panel_->axis(QCPAxis::atLeft)->range(),
-            temperature_panel_->axis(QCPAxis::atLeft)->range()};
+            temperature_panel_->axis(QCPAxis::atLeft)->range(),
+            charge_panel_ ? std::optional(charge_panel_->axis(QCPAxis::atLeft)->range()) : std::nullopt};
 }
 
 void ChartCanvas::set_view(const ChartView& view) {
     current_panel_->axis(QCPAxis::atBottom)->setRange(view.time);
     current_panel_->axis(QCPAxis::atLeft)->setRange(view.current);
     temperature_panel_->axis(QCPAxis::atLeft)->setRange(view.temperature);
+    // A view from before the charge panel came leaves its value range as it is.
+    if (charge_panel_ && view.charge) charge_panel_->axis(QCPAxis::atLeft)->setRange(*view.charge);
 }
 
 QSize ChartCanvas::sizeHint() const {
@@ -143,22 +179,38 @@ QSize ChartCanvas::sizeHint() const {
 }
 
 void ChartCanvas::balance_panel_heights() {
-    // Only the lower panel carries time labels below it, so equal rows would
+    // Only the lowest panel carries time labels below it, so equal rows would
     // give it the shorter plot. Measure the margins as the replot will, then
-    // share the rows so that both plots get the same height.
+    // share the rows so that every plot gets the same height.
     plotLayout()->update(QCPLayoutElement::upPreparation);
     plotLayout()->update(QCPLayoutElement::upMargins);
-    const QMargins upper = current_panel_->margins();
-    const QMargins lower = temperature_panel_->margins();
     // minimumOuterSizeHint() is public on the layout element, protected on the text element.
     const auto height_of = [](const QCPLayoutElement* title) { return title->minimumOuterSizeHint().height(); };
-    const int titles = height_of(current_title_) + height_of(temperature_title_);
+    int titles = height_of(current_title_) + height_of(temperature_title_);
+    if (charge_title_) titles += height_of(charge_title_);
+    const std::vector<QCPAxisRect*> shown = panels();
+    double margins = 0;
+    for (const QCPAxisRect* panel : shown) margins += panel->margins().top() + panel->margins().bottom();
     const QMargins outer = plotLayout()->margins();
-    const double rows = std::max(2.0, static_cast<double>(viewport().height() - outer.top() - outer.bottom() - titles));
-    const double extra = (lower.top() + lower.bottom()) - (upper.top() + upper.bottom());
-    const double upper_rows = std::max(1.0, (rows - extra) / 2);
-    const double lower_rows = std::max(1.0, (rows + extra) / 2);
-    plotLayout()->setRowStretchFactors({title_row_stretch, upper_rows, title_row_stretch, lower_rows});
+    const auto count = static_cast<double>(shown.size());
+    const double rows =
+        std::max(2.0, static_cast<double>(viewport().height() - outer.top() - outer.bottom() - titles));
+    if (!charge_panel_) {
+        // Two panels: the upper one's share, as it was before a third could come.
+        const QMargins upper = current_panel_->margins();
+        const QMargins lower = temperature_panel_->margins();
+        const double extra = (lower.top() + lower.bottom()) - (upper.top() + upper.bottom());
+        plotLayout()->setRowStretchFactors({title_row_stretch, std::max(1.0, (rows - extra) / 2), title_row_stretch,
+                                            std::max(1.0, (rows + extra) / 2)});
+        return;
+    }
+    const double plot = (rows - margins) / count;
+    QList<double> stretch;
+    for (const QCPAxisRect* panel : shown) {
+        stretch.push_back(title_row_stretch);
+        stretch.push_back(std::max(1.0, plot + panel->margins().top() + panel->margins().bottom()));
+    }
+    plotLayout()->setRowStretchFactors(stretch);
 }
 
 }  // namespace logview::chart

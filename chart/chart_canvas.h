@@ -3,6 +3,7 @@
 #include <qcustomplot.h>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "log/index/time_positions.h"
@@ -15,15 +16,17 @@ struct ChartView {
     QCPRange time;
     QCPRange current;
     QCPRange temperature;
+    std::optional<QCPRange> charge;  // none while the charge panel is off
     friend bool operator==(const ChartView& a, const ChartView& b) {
-        return a.time == b.time && a.current == b.current && a.temperature == b.temperature;
+        return a.time == b.time && a.current == b.current && a.temperature == b.temperature && a.charge == b.charge;
     }
 };
 
 // The canvas and the figure it owns: a title row and a panel for the current
-// above a title row and a panel for the temperature, one column. Both panels
-// keep one time range (zooming or panning either moves both) and equal plot
-// heights; their content is composed by figure_composition.h.
+// above a title row and a panel for the temperature, one column, and on
+// request a third pair for the running charge below. The panels keep one time
+// range (zooming or panning any moves all) and equal plot heights; their
+// content is composed by figure_composition.h.
 class ChartCanvas : public QCustomPlot {
     Q_OBJECT
 public:
@@ -33,6 +36,15 @@ public:
     QCPAxisRect* temperature_panel() const noexcept { return temperature_panel_; }
     QCPTextElement* current_title() const noexcept { return current_title_; }
     QCPTextElement* temperature_title() const noexcept { return temperature_title_; }
+    // The third panel, under the temperature: the running charge; null while it is off.
+    QCPAxisRect* charge_panel() const noexcept { return charge_panel_; }
+    QCPTextElement* charge_title() const noexcept { return charge_title_; }
+    // Adds or removes the charge panel and its title row, sharing the time
+    // range; every item and curve of the figure must be gone before it is removed.
+    void set_charge_panel(bool shown);
+    // The panels top to bottom; the lowest carries the time labels.
+    std::vector<QCPAxisRect*> panels() const;
+    QCPAxisRect* lowest_panel() const noexcept { return charge_panel_ ? charge_panel_ : temperature_panel_; }
 
     // Labels of the time positions now drawn, which the time axes' ticker writes.
     const std::shared_ptr<const TimeLabels>& time_labels() const noexcept { return time_ticker_->shared_labels(); }
@@ -79,6 +91,9 @@ private:
     QCPTextElement* current_title_ = nullptr;
     QCPTextElement* temperature_title_ = nullptr;
     QSharedPointer<TimeTicker> time_ticker_;
+    QCPAxisRect* charge_panel_ = nullptr;
+    QCPTextElement* charge_title_ = nullptr;
+    QCPMarginGroup* edges_ = nullptr;
     QString document_name_;
 };
 

@@ -27,6 +27,12 @@ inline const QString current_axis_label = QStringLiteral("Ток (\u0410)");  //
 inline const QString temperature_axis_label = QStringLiteral("Темп. (°C)");
 inline const QString time_axis_label = QStringLiteral("Время (час:мин:сек)");
 inline const QString no_temperature_text = QStringLiteral("Нет данных температуры");
+inline const QString charge_title = QStringLiteral("Заряд во времени");
+inline const QString charge_series_name = QStringLiteral("Заряд (\u0410·ч)");
+inline const QString charge_axis_label = QStringLiteral("Заряд (\u0410·ч)");  // Cyrillic А
+
+// The charge curve's colour: none of the palette's lists chooses it.
+inline const QColor charge_color{"#6a1b9a"};
 
 // Fonts, in points
 inline constexpr double title_font_pt = 12;
@@ -74,6 +80,13 @@ inline constexpr std::size_t max_tick_label_bytes = 4096;
 // Data cursor: a thin line across both panels
 inline const QColor cursor_color{90, 90, 90, 160};
 inline constexpr double cursor_width_px = 1.0;
+
+// Markers A and B: a line across every panel, its letter at the top
+inline const QColor stretch_marker_color{"#c62828"};
+inline constexpr double stretch_marker_width_px = 1.5;
+inline constexpr double stretch_marker_grab_px = 5;  // a press this near a marker's line drags it
+inline constexpr double stretch_drag_px = 4;         // a press that moves this far is a drag, not a click
+inline constexpr double stretch_label_font_pt = 10;
 
 // Toolbar and saved files
 inline const QColor tool_icon_color{"#37474f"};

@@ -72,12 +72,16 @@ private:
     bool by_key_range_;
 };
 
+// A row's value in either kind of index: a series' own, or the running charge.
+double value_at(const SeriesIndex& series, std::size_t row) { return series.values()[row]; }
+double value_at(const ChargeIndex& charge, std::size_t row) { return charge.charge_at(row); }
+
+template <class Index>
 class Reducer {
 public:
-    Reducer(const TimePositions& positions, const SeriesIndex& series, const QCPAxis& time, const QCPAxis& value,
+    Reducer(const TimePositions& positions, const Index& series, const QCPAxis& time, const QCPAxis& value,
             bool graph, double value_limit)
-        : x_(positions.x), series_(series), values_(series.values()), columns_(time, graph), value_(value),
-          limit_(value_limit) {}
+        : x_(positions.x), series_(series), columns_(time, graph), value_(value), limit_(value_limit) {}
 
     void reduce_run(std::size_t begin, std::size_t end) {
         for (std::size_t row = begin; row < end;) {
@@ -111,7 +115,7 @@ private:
 
     double clamped(double value) const { return std::isnan(value) ? nan : std::clamp(value, -limit_, limit_); }
 
-    void add_row(std::size_t row) { points_.push_back({static_cast<double>(x_[row]), clamped(values_[row])}); }
+    void add_row(std::size_t row) { points_.push_back({static_cast<double>(x_[row]), clamped(value_at(series_, row))}); }
     void add_point(std::size_t row, double value) { points_.push_back({static_cast<double>(x_[row]), clamped(value)}); }
 
     void add_break(std::size_t row) {
@@ -230,8 +234,7 @@ private:
     }
 
     const decltype(TimePositions::x)& x_;
-    const SeriesIndex& series_;
-    const SeriesValues& values_;
+    const Index& series_;
     Columns columns_;
     const QCPAxis& value_;
     double limit_;
@@ -241,25 +244,45 @@ private:
     std::vector<const Piece*> as_they_are_;  // inner pieces of one row or one value
 };
 
-}  // namespace
-
-std::vector<CurvePoint> reduce_curve(const TimePositions& positions, const SeriesIndex& series, const QCPAxis& time,
-                                     const QCPAxis& value, double value_limit) {
-    Reducer reducer(positions, series, time, value, positions.non_decreasing, value_limit);
+template <class Index>
+std::vector<CurvePoint> reduce_any(const TimePositions& positions, const Index& series, const QCPAxis& time,
+                                   const QCPAxis& value, double value_limit) {
+    Reducer<Index> reducer(positions, series, time, value, positions.non_decreasing, value_limit);
     for (std::size_t run = 0; run < positions.run_count(); ++run)
         reducer.reduce_run(positions.run_begin(run), std::min(positions.run_end(run), series.size()));
     return reducer.take();
 }
 
-std::vector<CurvePoint> every_row(const TimePositions& positions, const SeriesIndex& series, double value_limit) {
+template <class Index>
+std::vector<CurvePoint> every_row_of(const TimePositions& positions, const Index& series, double value_limit) {
     std::vector<CurvePoint> points;
     points.reserve(series.size());
     for (std::size_t row = 0; row < series.size(); ++row) {
-        const double value = series.values()[row];
+        const double value = value_at(series, row);
         points.push_back({static_cast<double>(positions.x[row]),
                           std::isnan(value) ? nan : std::clamp(value, -value_limit, value_limit)});
     }
     return points;
+}
+
+}  // namespace
+
+std::vector<CurvePoint> reduce_curve(const TimePositions& positions, const SeriesIndex& series, const QCPAxis& time,
+                                     const QCPAxis& value, double value_limit) {
+    return reduce_any(positions, series, time, value, value_limit);
+}
+
+std::vector<CurvePoint> reduce_curve(const TimePositions& positions, const ChargeIndex& charge, const QCPAxis& time,
+                                     const QCPAxis& value, double value_limit) {
+    return reduce_any(positions, charge, time, value, value_limit);
+}
+
+std::vector<CurvePoint> every_row(const TimePositions& positions, const SeriesIndex& series, double value_limit) {
+    return every_row_of(positions, series, value_limit);
+}
+
+std::vector<CurvePoint> every_row(const TimePositions& positions, const ChargeIndex& charge, double value_limit) {
+    return every_row_of(positions, charge, value_limit);
 }
 
 }  // namespace logview::chart

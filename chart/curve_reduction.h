@@ -29,8 +29,13 @@ struct CurvePoint {
 std::vector<CurvePoint> reduce_curve(const TimePositions& positions, const SeriesIndex& series, const QCPAxis& time,
                                      const QCPAxis& value, double value_limit);
 
+// The same for the running charge, which has no missing rows.
+std::vector<CurvePoint> reduce_curve(const TimePositions& positions, const ChargeIndex& charge, const QCPAxis& time,
+                                     const QCPAxis& value, double value_limit);
+
 // Every row as a point (missing values as breaks), clamped likewise: the
 // picture the reduction must give.
 std::vector<CurvePoint> every_row(const TimePositions& positions, const SeriesIndex& series, double value_limit);
+std::vector<CurvePoint> every_row(const TimePositions& positions, const ChargeIndex& charge, double value_limit);
 
 }  // namespace logview::chart

@@ -29,11 +29,23 @@ std::optional<std::size_t> first_row_at(const TimePositions& positions, std::siz
     return std::nullopt;
 }
 
+std::optional<std::size_t> last_row_at(const TimePositions& positions, std::size_t position) {
+    for (std::size_t run = positions.run_count(); run-- > 0;) {
+        const auto begin = positions.x.begin() + static_cast<std::ptrdiff_t>(positions.run_begin(run));
+        const auto end = positions.x.begin() + static_cast<std::ptrdiff_t>(positions.run_end(run));
+        const auto found = std::upper_bound(begin, end, position);
+        if (found != begin && *(found - 1) == position) return static_cast<std::size_t>(found - 1 - positions.x.begin());
+    }
+    return std::nullopt;
+}
+
 QString cursor_text(const CursorReading& reading) {
     QString text = QStringLiteral("Время: %1   Ток: %2")
                        .arg(QString::fromStdString(reading.label), value_or_dash(reading.current, 3, " A"));
     if (reading.smoothed) text += QStringLiteral("   Сглаж.: ") + value_or_dash(*reading.smoothed, 3, " A");
-    return text + QStringLiteral("   Темп.: ") + value_or_dash(reading.temperature, 1, " °C");
+    text += QStringLiteral("   Темп.: ") + value_or_dash(reading.temperature, 1, " °C");
+    if (reading.charge) text += QStringLiteral("   Заряд: ") + value_or_dash(*reading.charge, 3, QStringLiteral(" \u0410·ч"));
+    return text;
 }
 
 CursorLines::CursorLines(ChartCanvas& canvas) : canvas_(&canvas) {
@@ -51,6 +63,9 @@ CursorLines::CursorLines(ChartCanvas& canvas) : canvas_(&canvas) {
 
 void CursorLines::make_lines() {
     if (!canvas_) return;
+    for (const auto& line : lines_)
+        if (line) canvas_->removeItem(line);
+    lines_.clear();
     const auto line_in = [&](QCPAxisRect* panel) {
         auto* line = new QCPItemStraightLine(canvas_);
         line->setLayer(layer_);
@@ -69,14 +84,20 @@ void CursorLines::make_lines() {
         line->setObjectName("data_cursor");
         return line;
     };
-    upper_ = line_in(canvas_->current_panel());
-    lower_ = line_in(canvas_->temperature_panel());
+    for (QCPAxisRect* panel : canvas_->panels()) lines_.emplace_back(line_in(panel));
+}
+
+bool CursorLines::whole() const {
+    if (!canvas_ || lines_.size() != canvas_->panels().size()) return false;
+    for (const auto& line : lines_)
+        if (!line) return false;
+    return true;
 }
 
 void CursorLines::show_at(double position) {
-    if (!upper_ || !lower_) make_lines();
-    if (!upper_ || !lower_) return;  // the canvas is gone
-    for (QCPItemStraightLine* line : {upper_.data(), lower_.data()}) {
+    if (!whole()) make_lines();
+    if (!whole()) return;  // the canvas is gone
+    for (const auto& line : lines_) {
         line->point1->setCoords(position, 0);
         line->point2->setCoords(position, 1);
         line->setVisible(true);
@@ -85,14 +106,16 @@ void CursorLines::show_at(double position) {
 }
 
 void CursorLines::hide() {
-    if (!upper_ || !lower_ || !upper_->visible()) return;
-    upper_->setVisible(false);
-    lower_->setVisible(false);
+    if (!visible()) return;
+    for (const auto& line : lines_)
+        if (line) line->setVisible(false);
     layer_->replot();
 }
 
-bool CursorLines::visible() const { return upper_ && upper_->visible(); }
+bool CursorLines::visible() const { return !lines_.empty() && lines_.front() && lines_.front()->visible(); }
 
-double CursorLines::position() const { return upper_ ? upper_->point1->coords().x() : 0; }
+double CursorLines::position() const {
+    return !lines_.empty() && lines_.front() ? lines_.front()->point1->coords().x() : 0;
+}
 
 }  // namespace logview::chart

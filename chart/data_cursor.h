@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <vector>
 
 #include "log/index/time_positions.h"
 
@@ -19,12 +20,15 @@ struct CursorReading;
 // it. Positions are numbered in order of first appearance, so the row is found
 // in the first run of rows (positions never going back within one) that holds it.
 std::optional<std::size_t> first_row_at(const TimePositions& positions, std::size_t position);
+// The last row whose time position is `position`, or nothing: found in the last run that holds it.
+std::optional<std::size_t> last_row_at(const TimePositions& positions, std::size_t position);
 
 // "Время: 1:17:30   Ток: -2.881 A   Темп.: 27.4 °C", with "Сглаж.: …" after the
-// current when the curve is smoothed and "—" for a missing value.
+// current when the curve is smoothed, "Заряд: 2.498 А·ч" at the end while the
+// charge panel is shown, and "—" for a missing value.
 QString cursor_text(const CursorReading& reading);
 
-// A thin vertical line across both panels at the time position under the
+// A thin vertical line across every panel at the time position under the
 // pointer. It lives on the plot's top layer ("overlay"), which is buffered
 // apart from the figure, so moving it repaints only that layer; it is made
 // anew whenever the figure is composed again (which clears every item).
@@ -39,11 +43,12 @@ public:
 
 private:
     void make_lines();
+    // Whether there is a line for each panel the canvas has now.
+    bool whole() const;
 
     QPointer<ChartCanvas> canvas_;
     QCPLayer* layer_ = nullptr;  // the canvas's "overlay"
-    QPointer<QCPItemStraightLine> upper_;
-    QPointer<QCPItemStraightLine> lower_;
+    std::vector<QPointer<QCPItemStraightLine>> lines_;  // one per panel, top to bottom
 };
 
 }  // namespace logview::chart

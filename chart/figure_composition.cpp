@@ -156,6 +156,10 @@ QString current_tag_text(double amperes) { return QString::number(amperes, 'f', 
 
 QString temperature_tag_text(double celsius) { return QString::number(celsius, 'f', 1) + QStringLiteral("°"); }
 
+QString charge_tag_text(double ampere_hours) {
+    return QString::number(ampere_hours, 'f', 3) + QStringLiteral(" \u0410·ч");
+}
+
 QCPAbstractPlottable* draw_current_panel(ChartCanvas& canvas, const TimePositions& positions,
                                          const CurrentExtremes& extremes, const QColor& color, DrawingOrder order) {
     QCPAxisRect& panel = *canvas.current_panel();
@@ -230,6 +234,33 @@ QCPAbstractPlottable* draw_temperature_panel(ChartCanvas& canvas, const TimePosi
     return curve;
 }
 
+QCPAbstractPlottable* draw_charge_panel(ChartCanvas& canvas, const TimePositions& positions,
+                                        const std::optional<ChargeExtremes>& extremes, const QColor& color) {
+    QCPAxisRect& panel = *canvas.charge_panel();
+    QCPAbstractPlottable* curve = add_curve(canvas, panel, positions, look::charge_series_name, color);
+    curve->setObjectName("charge_curve");
+    if (extremes) {
+        const double low_x = positions.x[extremes->lowest.row];
+        const double high_x = positions.x[extremes->highest.row];
+        add_marker_line(canvas, panel, low_x, color, "charge_lowest_marker");
+        add_marker_line(canvas, panel, high_x, color, "charge_highest_marker");
+        add_value_tag(canvas, panel, low_x, clamped(extremes->lowest.value), charge_tag_text(extremes->lowest.value),
+                      color, look::min_tag_offset, "charge_lowest_tag");
+        add_value_tag(canvas, panel, high_x, clamped(extremes->highest.value),
+                      charge_tag_text(extremes->highest.value), color, look::max_tag_offset, "charge_highest_tag");
+    }
+    set_axis_label(canvas, *value_axis(panel), look::charge_axis_label);
+    value_axis(panel)->setSubTicks(false);
+    style_grid(canvas, *time_axis(panel));
+    style_grid(canvas, *value_axis(panel));
+    set_title(canvas, *canvas.charge_title(), look::charge_title);
+    // Whatever the temperature panel's time axis says, the lowest panel says it.
+    QCPAxis& upper_time = *time_axis(*canvas.temperature_panel());
+    set_axis_label(canvas, *time_axis(panel), upper_time.label());
+    upper_time.setLabel(QString());
+    return curve;
+}
+
 void style_time_axis(ChartCanvas& canvas, QCPAxisRect& panel) {
     QCPAxis& axis = *time_axis(panel);
     axis.setTicker(canvas.time_ticker());
@@ -238,8 +269,8 @@ void style_time_axis(ChartCanvas& canvas, QCPAxisRect& panel) {
     axis.grid()->setSubGridPen(
         pen_pt(canvas, with_opacity(look::grid_color, look::minor_grid_opacity), look::grid_width_pt, Qt::DotLine));
     axis.setTickLabelRotation(look::tick_label_rotation_deg);
-    // Time labels are written below the lower panel only; the upper one keeps ticks and grid.
-    axis.setTickLabels(&panel == canvas.temperature_panel());
+    // Time labels are written below the lowest panel only; the others keep ticks and grid.
+    axis.setTickLabels(&panel == canvas.lowest_panel());
     const bool dense = major_tick_count(axis.range().lower, axis.range().upper) > look::dense_tick_label_count;
     axis.setTickLabelFont(
         font_of_size(canvas, dense ? look::dense_tick_label_font_pt : look::tick_label_font_pt));
@@ -248,7 +279,7 @@ void style_time_axis(ChartCanvas& canvas, QCPAxisRect& panel) {
 void clear_figure(ChartCanvas& canvas) {
     canvas.clearItems();
     canvas.clearPlottables();
-    for (QCPAxisRect* panel : {canvas.current_panel(), canvas.temperature_panel()}) {
+    for (QCPAxisRect* panel : canvas.panels()) {
         for (QCPAxis* axis : {time_axis(*panel), value_axis(*panel)}) {
             axis->setLabel(QString());
             axis->setTicker(QSharedPointer<QCPAxisTicker>(new QCPAxisTicker));
@@ -263,6 +294,7 @@ void clear_figure(ChartCanvas& canvas) {
     }
     canvas.current_title()->setText(QString());
     canvas.temperature_title()->setText(QString());
+    if (canvas.charge_title()) canvas.charge_title()->setText(QString());
 }
 
 }  // namespace logview::chart

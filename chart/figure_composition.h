@@ -47,6 +47,19 @@ QCPAbstractPlottable* draw_temperature_panel(ChartCanvas& canvas, const TimePosi
                                              const std::optional<TemperatureExtremes>& extremes,
                                              const QColor& color);
 
+struct ChargeExtremes {
+    RowValue lowest;   // the first row holding the lowest running charge
+    RowValue highest;  // the first row holding the highest
+    friend bool operator==(const ChargeExtremes&, const ChargeExtremes&) = default;
+};
+
+// The charge panel (under the temperature, drawn after it): an empty curve
+// named "charge_curve", marker lines with value tags at both extremes, the y
+// label, major grids and the title. The time-axis label moves to it from the
+// temperature panel, as the lowest panel carries it.
+QCPAbstractPlottable* draw_charge_panel(ChartCanvas& canvas, const TimePositions& positions,
+                                        const std::optional<ChargeExtremes>& extremes, const QColor& color);
+
 // Gives a curve made by the panels above its points (a graph when the
 // positions never go back, else a parametric curve in row order).
 void set_curve_points(QCPAbstractPlottable& curve, const std::vector<CurvePoint>& points);
@@ -54,14 +67,16 @@ void set_curve_points(QCPAbstractPlottable& curve, const std::vector<CurvePoint>
 // A range around [low, high] with a free share at both ends, within +-look::value_limit.
 QCPRange padded(double low, double high);
 
-// Time-axis ticks, minor grid, rotated labels of `panel` (either panel of `canvas`).
+// Time-axis ticks, minor grid, rotated labels of `panel` (any panel of `canvas`; labels on the lowest only).
 void style_time_axis(ChartCanvas& canvas, QCPAxisRect& panel);
 
-// Removes every curve, line and text and resets labels, titles, grids and ticks of both panels.
+// Removes every curve, line and text and resets labels, titles, grids and ticks of every panel.
 void clear_figure(ChartCanvas& canvas);
 
 // Value-tag texts: "%.2fA" for currents, "%.1f°" for temperatures, never in the user's locale.
 QString current_tag_text(double amperes);
 QString temperature_tag_text(double celsius);
+// "%.3f А·ч" for a running charge.
+QString charge_tag_text(double ampere_hours);
 
 }  // namespace logview::chart

@@ -1,6 +1,8 @@
 #include "chart/log_chart.h"
 
+#include <QAction>
 #include <QPointer>
+#include <QSignalBlocker>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -24,7 +26,10 @@
 #include "log/index/range_index.h"
 #include "log/table/row_values.h"
 #include "log/util/russian_plural.h"
+#include "log/index/stretch_figures.h"
+#include "log/text/analysis_report.h"
 #include "navigation_toolbar.h"
+#include "stretch_markers.h"
 
 namespace logview::chart {
 
@@ -61,6 +66,12 @@ std::optional<TemperatureExtremes> temperature_extremes_of(const SeriesIndex& te
     return TemperatureExtremes{*all.min, *all.max};
 }
 
+std::optional<ChargeExtremes> charge_extremes_of(const ChargeIndex& charge) {
+    const SeriesRange all = charge.range(0, charge.size());
+    if (!all.min) return std::nullopt;
+    return ChargeExtremes{*all.min, *all.max};
+}
+
 ReducedFor reduced_for(QCPAxisRect* panel) {
     return {time_axis(panel)->range(), value_axis(panel)->range(), panel->rect()};
 }
@@ -86,6 +97,15 @@ struct LogChart::State {
     // What the figure was drawn for: how many positions, and whether they never go back (a graph, else a curve).
     std::size_t position_count = 0;
     bool drawn_non_decreasing = true;
+    // The charge panel: its index is kept only while the panel is shown.
+    bool charge_shown = false;
+    std::unique_ptr<ChargeIndex> charge_index;
+    std::optional<ChargeExtremes> charge_extremes;
+    QCPAbstractPlottable* charge_curve = nullptr;
+    ReducedFor charge_reduced;
+    std::unique_ptr<StretchMarkers> markers;
+    // The raw current's index for a stretch's peak while the curve drawn is smoothed.
+    mutable std::unique_ptr<SeriesIndex> raw_current;
 };
 
 std::shared_ptr<const TimePositions> time_positions_of(const LogTable& table) {
@@ -118,6 +138,12 @@ LogChart::LogChart(std::shared_ptr<const LogTable> table, ChartSeries series, co
     // The figure's nominal size until a window gives it another.
     resize(canvas_->sizeHint());
     layout->activate();
+    StretchMarkers::Rows rows{
+        .snap = [this](double x, bool last) { return row_near(x, last); },
+        .x_of = [this](std::size_t row) { return static_cast<double>(state_->series.positions->x[row]); },
+    };
+    state_->markers = std::make_unique<StretchMarkers>(*canvas_, std::move(rows));
+    connect(state_->markers.get(), &StretchMarkers::changed, this, &LogChart::stretch_changed);
     compose(std::move(table), std::move(series), colors, true);
 }
 
@@ -168,6 +194,11 @@ void LogChart::compose(std::shared_ptr<const LogTable> shared_table, ChartSeries
     s.series = std::move(series);
     s.colors = colors;
     s.statistics.reset();
+    s.raw_current.reset();
+    if (s.charge_shown && (!same_table || !s.charge_index)) s.charge_index = std::make_unique<ChargeIndex>(table);
+    // Markers stand at rows of the log they were set on: another log (drawn
+    // into this figure after its own chart failed) takes them away.
+    if (!same_table) s.markers->clear();
     s.current_index = std::move(current_index);
     s.temperature_index = std::move(temperature_index);
     s.current_extremes = extremes;
@@ -188,11 +219,17 @@ void LogChart::draw_panels(bool first_drawing, double lower, double upper) {
     const DrawingOrder order = first_drawing ? DrawingOrder::first_drawing : DrawingOrder::redraw;
     s.current_curve = draw_current_panel(*canvas_, positions, s.current_extremes, s.colors.current, order);
     s.temperature_curve = draw_temperature_panel(*canvas_, positions, s.temperature_extremes, s.colors.temperature);
+    canvas_->set_charge_panel(s.charge_shown);
+    s.charge_curve = nullptr;
+    if (s.charge_shown) {
+        s.charge_extremes = charge_extremes_of(*s.charge_index);
+        s.charge_curve = draw_charge_panel(*canvas_, positions, s.charge_extremes, look::charge_color);
+    }
     time_axis(canvas_->current_panel())->setRange(lower, upper);
     fit_value_ranges();
-    style_time_axis(*canvas_, *canvas_->current_panel());
-    style_time_axis(*canvas_, *canvas_->temperature_panel());
-    s.current_reduced = s.temperature_reduced = ReducedFor{};
+    for (QCPAxisRect* panel : canvas_->panels()) style_time_axis(*canvas_, *panel);
+    s.current_reduced = s.temperature_reduced = s.charge_reduced = ReducedFor{};
+    s.markers->redraw_lines();
     // A chart on screen is reduced for its size now; one not shown yet (a
     // new figure) at its first drawing, when it has the size it is shown at.
     if (canvas_->isVisible()) canvas_->lay_out();
@@ -236,6 +273,12 @@ void LogChart::append_rows(std::shared_ptr<const LogTable> shared_table, ChartSe
     s.extremes_rows = table.row_count();
     if (s.statistics && first_changed < s.statistics->size()) s.statistics.reset();
     if (s.statistics) s.statistics->extend(table);
+    s.raw_current.reset();
+    const std::optional<ChargeExtremes> old_charge_extremes = s.charge_extremes;
+    if (s.charge_index) {
+        s.charge_index->extend(table, first_changed);
+        s.charge_extremes = charge_extremes_of(*s.charge_index);
+    }
 
     const std::span<const double> raw = table.current_A();
     const auto stale = [first_changed](const std::optional<RowValue>& extreme) {
@@ -259,13 +302,15 @@ void LogChart::append_rows(std::shared_ptr<const LogTable> shared_table, ChartSe
     const TimePositions& positions = *s.series.positions;
     const bool same_figure = first_changed == old_rows && s.current_extremes == old_current_extremes &&
                              temperature_extremes_of(s.temperature_index) == s.temperature_extremes &&
-                             positions.non_decreasing == s.drawn_non_decreasing;
+                             positions.non_decreasing == s.drawn_non_decreasing &&
+                             s.charge_extremes == old_charge_extremes;
     if (same_figure) {
         s.position_count = positions.labels->size();
         canvas_->set_time_labels(positions.labels);
         time_axis(canvas_->current_panel())->setRange(time.lower + slide, time.upper + slide);
         fit_value_ranges();
-        s.current_reduced = s.temperature_reduced = ReducedFor{};
+        s.current_reduced = s.temperature_reduced = s.charge_reduced = ReducedFor{};
+        s.markers->redraw_lines();
     } else {
         draw_panels(false, time.lower + slide, time.upper + slide);
     }
@@ -281,7 +326,7 @@ void LogChart::fit_value_ranges() {
         const double x = s.series.positions->x[extreme->row];
         return x >= time.lower && x <= time.upper;
     };
-    const auto visible_extent = [&](const SeriesIndex& index, double& low, double& high) {
+    const auto visible_extent = [&](const auto& index, double& low, double& high) {
         for (const RowRange& range : rows) {
             const SeriesRange part = index.range(range.first, range.end);
             if (!part.min) continue;
@@ -307,6 +352,14 @@ void LogChart::fit_value_ranges() {
         if (low > high) low = s.temperature_extremes->lowest.value, high = s.temperature_extremes->highest.value;
         value_axis(canvas_->temperature_panel())->setRange(padded(low, high));
     }
+
+    if (s.charge_index && s.charge_extremes && canvas_->charge_panel()) {
+        low = std::numeric_limits<double>::infinity();
+        high = -low;
+        visible_extent(*s.charge_index, low, high);
+        if (low > high) low = s.charge_extremes->lowest.value, high = s.charge_extremes->highest.value;
+        value_axis(canvas_->charge_panel())->setRange(padded(low, high));
+    }
 }
 
 void LogChart::refresh_curves(bool force) {
@@ -314,7 +367,7 @@ void LogChart::refresh_curves(bool force) {
     if (!s.series.positions) return;
     const TimePositions& positions = *s.series.positions;
     // The points of a curve whose view or size changed; nothing when it is drawn as it stands.
-    const auto reduction_of = [&](QCPAbstractPlottable* curve, const SeriesIndex& index,
+    const auto reduction_of = [&](QCPAbstractPlottable* curve, const auto& index,
                                   ReducedFor& reduced) -> std::function<std::vector<CurvePoint>()> {
         if (!curve) return {};
         const ReducedFor now = reduced_for(curve->keyAxis()->axisRect());
@@ -341,6 +394,10 @@ void LogChart::refresh_curves(bool force) {
         if (temperature)
             temperature_points = std::async(current ? std::launch::async : std::launch::deferred, temperature);
         if (current) show(s.current_curve, current());
+        if (s.charge_index) {
+            if (const auto charge = reduction_of(s.charge_curve, *s.charge_index, s.charge_reduced))
+                show(s.charge_curve, charge());
+        }
         if (temperature) show(s.temperature_curve, temperature_points.get());
     }
 
@@ -398,13 +455,79 @@ std::optional<CursorReading> LogChart::reading_at(double x) const {
     reading.current = s.table->current_A()[*row];
     reading.temperature = s.table->temperature_C()[*row];
     if (s.current_index.values().averaged()) reading.smoothed = s.current_index.values()[*row];
+    if (s.charge_shown && s.charge_index) reading.charge = s.charge_index->charge_at(*row);
     return reading;
+}
+
+std::optional<std::size_t> LogChart::row_near(double x, bool last) const {
+    const State& s = *state_;
+    if (!s.series.positions || s.series.positions->labels->empty() || !std::isfinite(x)) return std::nullopt;
+    const TimePositions& positions = *s.series.positions;
+    const double last_position = static_cast<double>(positions.labels->size() - 1);
+    if (x < -0.5 || x > last_position + 0.5) return std::nullopt;
+    const auto position = static_cast<std::size_t>(std::lround(std::clamp(x, 0.0, last_position)));
+    return last ? last_row_at(positions, position) : first_row_at(positions, position);
+}
+
+void LogChart::set_charge_shown(bool shown) {
+    State& s = *state_;
+    if (shown == s.charge_shown || !s.table) return;
+    s.charge_shown = shown;
+    // Its memory is paid only while the panel is shown.
+    if (shown)
+        s.charge_index = std::make_unique<ChargeIndex>(*s.table);
+    else
+        s.charge_index.reset(), s.charge_extremes.reset();
+    if (s.toolbar) {
+        // Switched from outside the toolbar: its toggle shows it, without switching again.
+        const QSignalBlocker quiet(s.toolbar->charge_action());
+        s.toolbar->charge_action()->setChecked(shown);
+    }
+    const QCPRange time = time_axis(canvas_->current_panel())->range();
+    draw_panels(false, time.lower, time.upper);
+    emit canvas_->recomposed();
+    canvas_->replot();
+}
+
+bool LogChart::charge_shown() const noexcept { return state_->charge_shown; }
+
+std::optional<RowRange> LogChart::stretch_rows() const {
+    const StretchMarkers& markers = *state_->markers;
+    const auto a = markers.row(StretchMarkers::Marker::a), b = markers.row(StretchMarkers::Marker::b);
+    if (!a || !b) return std::nullopt;
+    return RowRange{std::min(*a, *b), std::max(*a, *b) + 1};
+}
+
+QString LogChart::stretch_text() const {
+    const State& s = *state_;
+    const std::optional<RowRange> rows = stretch_rows();
+    if (!rows || !s.table) return {};
+    if (!s.statistics) s.statistics = std::make_unique<StatisticsIndex>(*s.table);
+    const SeriesIndex* current = &s.current_index;
+    if (s.current_index.values().averaged()) {
+        if (!s.raw_current) s.raw_current = std::make_unique<SeriesIndex>(SeriesValues::current(s.table->current_A(), 0));
+        current = s.raw_current.get();
+    }
+    const StretchFigures figures = stretch_figures(*s.statistics, *current, s.temperature_index, rows->first, rows->end);
+    return QString::fromStdString(stretch_line(figures));
+}
+
+void LogChart::place_marker(bool b, double x) {
+    state_->markers->place(b ? StretchMarkers::Marker::b : StretchMarkers::Marker::a, x);
+}
+
+void LogChart::clear_markers() { state_->markers->clear(); }
+
+void LogChart::zoom_to_stretch() {
+    if (const std::optional<RowRange> rows = stretch_rows()) show_rows(rows->first, rows->end - 1);
 }
 
 std::unique_ptr<ChartToolbar> LogChart::make_toolbar(SaveDialogs dialogs) {
     auto toolbar = std::make_unique<NavigationToolbar>(*canvas_);
     state_->toolbar = toolbar.get();
     toolbar->set_reader([this](double x) { return reading_at(x); });
+    toolbar->set_chart_tools({.show_charge = [this](bool shown) { set_charge_shown(shown); },
+                              .markers = state_->markers.get()});
     connect(toolbar.get(), &NavigationToolbar::readout_changed, this, &LogChart::readout_changed);
     if (dialogs.choose_path) toolbar->set_save_dialogs(std::move(dialogs));
     return toolbar;

@@ -101,6 +101,21 @@ QIcon pan_icon() {
     });
 }
 
+QIcon stretch_icon() {
+    return drawn_icon([](QPainter& painter) {
+        painter.drawLine(QPointF(9, 4), QPointF(9, 28));
+        painter.drawLine(QPointF(23, 4), QPointF(23, 28));
+        painter.drawLine(QPointF(11, 16), QPointF(21, 16));
+    });
+}
+
+QIcon charge_icon() {
+    return drawn_icon([](QPainter& painter) {
+        painter.drawLine(QPointF(4, 28), QPointF(28, 28));
+        painter.drawPolyline(QPolygonF({QPointF(4, 26), QPointF(12, 20), QPointF(18, 12), QPointF(28, 6)}));
+    });
+}
+
 QIcon zoom_icon() {
     return drawn_icon([](QPainter& painter) {
         painter.drawEllipse(QPointF(13, 13), 8.5, 8.5);
@@ -156,9 +171,33 @@ NavigationToolbar::NavigationToolbar(ChartCanvas& canvas, QWidget* parent)
                       .checkable = true,
                       .icon = zoom_icon()});
     connect(zoom_, &QAction::triggered, this, [this](bool on) { set_mode(on ? Mode::zoom : Mode::none); });
-    // Escape leaves either mode; a key of no tool.
+    stretch_ = add_tool({.text = QStringLiteral("Участок"),
+                         .tooltip = QStringLiteral("Маркеры A и B: щелчки или протяжка мышью по графику (m; Esc — убрать маркеры)"),
+                         .keys = {Qt::Key_M},
+                         .checkable = true,
+                         .icon = stretch_icon()});
+    stretch_->setObjectName("stretch_action");
+    stretch_->setEnabled(false);  // until the chart gives its markers
+    connect(stretch_, &QAction::triggered, this, [this](bool on) { set_mode(on ? Mode::stretch : Mode::none); });
+    charge_ = add_tool({.text = QStringLiteral("Заряд"),
+                        .tooltip = QStringLiteral("Панель накопленного заряда под температурой (q)"),
+                        .keys = {Qt::Key_Q},
+                        .checkable = true,
+                        .icon = charge_icon()});
+    charge_->setObjectName("charge_action");
+    charge_->setEnabled(false);
+    connect(charge_, &QAction::toggled, this, [this](bool on) {
+        if (show_charge_ && canvas_) show_charge_(on);
+    });
+    // Escape, a key of no tool: with the stretch tool on it takes the markers
+    // away first, then leaves the tool; it leaves any other mode at once.
     keys_.push_back({Qt::Key_Escape, [this] {
                          if (mode_ == Mode::none) return false;
+                         if (mode_ == Mode::stretch && markers_ &&
+                             (markers_->row(StretchMarkers::Marker::a) || markers_->row(StretchMarkers::Marker::b))) {
+                             markers_->clear();
+                             return true;
+                         }
                          set_mode(Mode::none);
                          return true;
                      }});
@@ -190,8 +229,16 @@ NavigationToolbar::NavigationToolbar(ChartCanvas& canvas, QWidget* parent)
             [this](QMouseEvent*) { QTimer::singleShot(0, this, [this] { record_view(false); }); });
     connect(&canvas, &QCustomPlot::mouseWheel, this,
             [this](QWheelEvent*) { QTimer::singleShot(0, this, [this] { record_view(true); }); });
-    connect(&canvas, &QCustomPlot::mouseMove, this,
-            [this](QMouseEvent* event) { show_readout_at(event->position()); });
+    connect(&canvas, &QCustomPlot::mouseMove, this, [this](QMouseEvent* event) {
+        if (mode_ == Mode::stretch && markers_ && (event->buttons() & Qt::LeftButton)) markers_->move(event->position());
+        show_readout_at(event->position());
+    });
+    connect(&canvas, &QCustomPlot::mousePress, this, [this](QMouseEvent* event) {
+        if (mode_ == Mode::stretch && markers_ && event->button() == Qt::LeftButton) markers_->press(event->position());
+    });
+    connect(&canvas, &QCustomPlot::mouseRelease, this, [this](QMouseEvent* event) {
+        if (mode_ == Mode::stretch && markers_ && event->button() == Qt::LeftButton) markers_->release(event->position());
+    });
 
     history_.push_back(canvas.view());
     update_actions();
@@ -248,16 +295,27 @@ void NavigationToolbar::back() {
 
 void NavigationToolbar::forward() { go_to(index_ + 1); }
 
+void NavigationToolbar::set_chart_tools(ChartTools tools) {
+    show_charge_ = std::move(tools.show_charge);
+    markers_ = tools.markers;
+    charge_->setEnabled(static_cast<bool>(show_charge_));
+    stretch_->setEnabled(markers_ != nullptr);
+}
+
 void NavigationToolbar::set_mode(Mode mode) {
+    if (mode == Mode::stretch && !markers_) mode = Mode::none;
     mode_ = mode;
     pan_->setChecked(mode == Mode::pan);
     zoom_->setChecked(mode == Mode::zoom);
+    stretch_->setChecked(mode == Mode::stretch);
+    if (markers_) markers_->set_active(mode == Mode::stretch);
     if (!canvas_) return;
     canvas_->setInteraction(QCP::iRangeDrag, mode == Mode::pan);
     canvas_->setSelectionRectMode(mode == Mode::zoom ? QCP::srmZoom : QCP::srmNone);
     switch (mode) {
         case Mode::pan: canvas_->setCursor(Qt::OpenHandCursor); break;
         case Mode::zoom: canvas_->setCursor(Qt::CrossCursor); break;
+        case Mode::stretch: canvas_->setCursor(Qt::SplitHCursor); break;
         case Mode::none: canvas_->unsetCursor(); break;
     }
 }

@@ -8,6 +8,7 @@
 #include "chart/log_chart.h"
 #include "chart_canvas.h"
 #include "data_cursor.h"
+#include "stretch_markers.h"
 
 class QAction;
 class QMouseEvent;
@@ -16,14 +17,20 @@ class QWheelEvent;
 namespace logview::chart {
 
 // Home, Back and Forward through the view history, Pan, Zoom to a rectangle,
-// Save, and a readout of the time and values under the mouse pointer, which
+// the charge panel's toggle, the stretch tool with markers A and B, Save, and a readout of the time and values under the mouse pointer, which
 // it tells (readout_changed) for the window to show where it has room. The
 // mouse wheel zooms the time axis in any mode. The toolbar outlives its canvas
 // safely: once the canvas is gone every tool does nothing.
 class NavigationToolbar : public ChartToolbar {
     Q_OBJECT
 public:
-    enum class Mode { none, pan, zoom };
+    enum class Mode { none, pan, zoom, stretch };
+
+    // The chart's own tools: the charge panel's switch and the stretch markers.
+    struct ChartTools {
+        std::function<void(bool shown)> show_charge;
+        StretchMarkers* markers = nullptr;  // the chart's; may go before the toolbar
+    };
 
     // The dialogs of Save, replaceable so that the window and tests answer them.
     using SaveDialogs = chart::SaveDialogs;
@@ -31,6 +38,7 @@ public:
     explicit NavigationToolbar(ChartCanvas& canvas, QWidget* parent = nullptr);
 
     void set_save_dialogs(SaveDialogs dialogs) { dialogs_ = std::move(dialogs); }
+    void set_chart_tools(ChartTools tools);
 
     // The chart's own tools are added in the constructor, the window's after them.
     QAction* add_tool(const ChartTool& tool) override;
@@ -59,6 +67,10 @@ public:
     QAction* pan_action() const noexcept { return pan_; }
     QAction* zoom_action() const noexcept { return zoom_; }
     QAction* save_action() const noexcept { return save_; }
+    // "Заряд": the charge panel on or off (q).
+    QAction* charge_action() const noexcept { return charge_; }
+    // "Участок": clicks on the chart set markers A and B (m; Esc clears them).
+    QAction* stretch_action() const noexcept { return stretch_; }
     // The data cursor's text; empty while the pointer is off the panels.
     QString readout() const { return readout_; }
     // Where the data cursor's readings come from (the chart's full data).
@@ -69,9 +81,11 @@ public:
     bool cursor_visible() const { return cursor_.visible(); }
     double cursor_position() const { return cursor_.position(); }
 
-    // The keys of the tools (h or Home, Left or Backspace, Right, p, o, and
-    // those of the tools the window adds) and Escape, which leaves a mode.
-    // True when `key` is one of them and was taken.
+    // The keys of the tools (h or Home, Left or Backspace, Right, p, o, m for
+    // the stretch tool, q for the charge panel, and those of the tools the
+    // window adds) and Escape, which with the stretch tool on clears the
+    // markers first and otherwise leaves a mode. True when `key` is one of
+    // them and was taken.
     bool handle_key(int key);
 
 signals:
@@ -111,6 +125,10 @@ private:
     QAction* tools_end_ = nullptr;  // the space after the tools, which the window's go before
     // Every key the toolbar acts on, one row a key: a tool's come with it (add_tool).
     std::vector<KeyBinding> keys_;
+    QAction* charge_ = nullptr;
+    QAction* stretch_ = nullptr;
+    std::function<void(bool)> show_charge_;
+    QPointer<StretchMarkers> markers_;
     QString readout_;
 };
 

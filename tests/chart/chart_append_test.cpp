@@ -111,5 +111,40 @@ TEST(ChartAppendTest, NewRowsAreDrawnAndANewExtremeMovesItsTag) {
     EXPECT_EQ(highest->text(), QStringLiteral("21.0°"));
 }
 
+// Following a log with the charge panel on and markers set: the charge goes on
+// from the new rows, and the markers stay at their rows.
+TEST(ChartAppendTest, ChargeGoesOnAndMarkersStay) {
+    const LogTable before = make_log({1, 2, 3, -1, 0, 5, 4, 3, 2, 1}, std::vector<double>(10, 20));
+    const LogTable after = make_log({1, 2, 3, -1, 0, 5, 4, 3, 2, 1, 2, 3, 7}, std::vector<double>(13, 20));
+    auto positions = std::make_shared<TimePositions>(*time_positions_of(before));
+    auto labels = std::make_shared<TimeLabels>(*positions->labels);
+    positions->labels = labels;
+    std::int64_t largest = labels->largest_hms_seconds();
+    auto chart = build_chart(before, {positions, 0}, {QColor("#1976D2"), QColor("#FF9800")});
+    ChartCanvas& canvas = chart->canvas();
+    canvas.resize(900, 700);
+    canvas.lay_out();
+    chart->set_charge_shown(true);
+    chart->place_marker(false, 2);
+    chart->place_marker(true, 5);
+    const auto markers = [&] {
+        int count = 0;
+        for (int i = 0; i < canvas.itemCount(); ++i) count += canvas.item(i)->objectName() == "marker_a" ? 1 : 0;
+        return count;
+    };
+    ASSERT_EQ(markers(), 3);
+
+    ASSERT_TRUE(extend_time_positions(*positions, *labels, *after.text(columns::elapsed_hms), 10, largest));
+    chart->append_rows(after, {positions, 0}, 10);
+    canvas.replot();
+    EXPECT_EQ(last_key(canvas, "charge_curve"), 12);
+    const auto* highest = qobject_cast<const QCPItemText*>(item_named(canvas, "charge_highest_tag"));
+    ASSERT_TRUE(highest);
+    // One second a row: (2+3-1+0+5+4+3+2+1+2+3+7) A·s = 31 A·s.
+    EXPECT_EQ(highest->text(), QString::fromUtf8("0.009 \xD0\x90·ч"));
+    EXPECT_EQ(chart->stretch_rows(), (RowRange{2, 6}));
+    EXPECT_EQ(markers(), 3);
+}
+
 }  // namespace
 }  // namespace logview::chart

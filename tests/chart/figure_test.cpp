@@ -1,6 +1,9 @@
 // The two-panel figure, checked through QCustomPlot's object model.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QImage>
 #include <QLocale>
 
 #include <clocale>
@@ -15,6 +18,7 @@
 #include "log/table/smoothing.h"
 #include "log/util/load_failure.h"
 #include "value_tag.h"
+#include "chart_look.h"
 
 namespace logview::chart {
 namespace {
@@ -453,6 +457,89 @@ TEST(FigureTest, RendersToPng) {
     QImage image(path);
     EXPECT_EQ(image.size(), QSize(1200, 800));
     if (kept.isEmpty()) QFile::remove(path);
+}
+
+// The charge panel: a third panel under the temperature, the lowest, which
+// takes the time labels and the axis title; the three share the height.
+TEST(FigureTest, ChargePanelUnderTheTemperatureTakesTheTimeAxisAndAThirdOfTheHeight) {
+    // One second a row: Q = 0, 2/3600, 4/3600 (the highest), 1/3600, 1/3600, -2/3600 (the lowest), ...
+    std::vector<double> current{9, 2, 2, -3, missing, -3, 4, 1};
+    Chart chart = build(make_log(current, std::vector<double>{20, 21, 22, 23, 24, 25, 26, 27}));
+    ChartCanvas& canvas = chart.canvas;
+    canvas.resize(1200, 900);
+    canvas.setViewport(canvas.rect());
+    chart.widget->set_charge_shown(true);
+    ASSERT_TRUE(chart.widget->charge_shown());
+    ASSERT_NE(canvas.charge_panel(), nullptr);
+    EXPECT_EQ(canvas.axisRectCount(), 3);
+    EXPECT_EQ(canvas.plotLayout()->elementAt(canvas.plotLayout()->rowColToIndex(5, 0)), canvas.charge_panel());
+    EXPECT_EQ(canvas.charge_title()->text(), QStringLiteral("Заряд во времени"));
+    EXPECT_EQ(canvas.charge_panel()->axis(QCPAxis::atLeft)->label(), QString::fromUtf8("Заряд (\xD0\x90·ч)"));
+    QCPAxis* temperature_time = canvas.temperature_panel()->axis(QCPAxis::atBottom);
+    QCPAxis* charge_time = canvas.charge_panel()->axis(QCPAxis::atBottom);
+    EXPECT_EQ(temperature_time->label(), QString());
+    EXPECT_FALSE(temperature_time->tickLabels());
+    EXPECT_EQ(charge_time->label(), QStringLiteral("Время (час:мин:сек)"));
+    EXPECT_TRUE(charge_time->tickLabels());
+    EXPECT_EQ(charge_time->tickLabelRotation(), -45);
+    EXPECT_EQ(charge_time->range(), canvas.current_panel()->axis(QCPAxis::atBottom)->range());
+    charge_time->setRange(1, 4);
+    EXPECT_EQ(canvas.current_panel()->axis(QCPAxis::atBottom)->range(), QCPRange(1, 4));
+
+    // Extremes as the other panels mark theirs, from the same x positions.
+    EXPECT_DOUBLE_EQ(marker_x(canvas, "charge_highest_marker"), 2);
+    EXPECT_DOUBLE_EQ(marker_x(canvas, "charge_lowest_marker"), 5);
+    const auto* high = qobject_cast<ValueTag*>(item_named(canvas, "charge_highest_tag"));
+    ASSERT_TRUE(high);
+    EXPECT_EQ(high->text(), QString::fromUtf8("0.001 \xD0\x90·ч"));
+    const auto* line = qobject_cast<const QCPItemStraightLine*>(item_named(canvas, "charge_highest_marker"));
+    EXPECT_EQ(line->pen().style(), Qt::DotLine);
+
+    canvas.replot();
+    const QRect upper = canvas.current_panel()->rect();
+    const QRect middle = canvas.temperature_panel()->rect();
+    const QRect lower = canvas.charge_panel()->rect();
+    EXPECT_NEAR(upper.height(), middle.height(), 2);
+    EXPECT_NEAR(middle.height(), lower.height(), 2);
+    EXPECT_LT(middle.bottom(), lower.top());
+    EXPECT_EQ(lower.left(), upper.left());
+    EXPECT_LE(lower.bottom(), 900 - 40);
+
+    // Off again: the two panels as a new figure has them.
+    chart.widget->set_charge_shown(false);
+    EXPECT_EQ(canvas.axisRectCount(), 2);
+    EXPECT_EQ(canvas.charge_panel(), nullptr);
+    EXPECT_EQ(temperature_time->label(), QStringLiteral("Время (час:мин:сек)"));
+    EXPECT_TRUE(temperature_time->tickLabels());
+    EXPECT_EQ(plottable_named(canvas, "charge_curve"), nullptr);
+}
+
+TEST(FigureTest, ChargeCurvePictureLiesInTheLowestPanel) {
+    std::vector<double> current, temperature;
+    for (int i = 0; i < 600; ++i) {
+        current.push_back(i < 300 ? 2.0 : -1.5);
+        temperature.push_back(20 + i / 60.0);
+    }
+    Chart chart = build(make_log(current, temperature));
+    chart.canvas.resize(1200, 900);
+    chart.widget->set_charge_shown(true);
+    // CHART_TEST_PNG names a file to keep the picture in, for a look at it.
+    const QString kept = qEnvironmentVariable("CHART_TEST_PNG");
+    const QString path = kept.isEmpty() ? QDir::temp().filePath(QStringLiteral("chart_test_charge.png")) : kept;
+    ASSERT_TRUE(chart.canvas.savePng(path, 1200, 900));
+    const QImage image = QImage(path).convertToFormat(QImage::Format_RGB32);
+    if (kept.isEmpty()) QFile::remove(path);
+    ASSERT_EQ(image.size(), QSize(1200, 900));
+    const QRect lower = chart.canvas.charge_panel()->rect();
+    // The charge curve's hue (antialiased, few pixels hold its exact colour); the others are blue and orange.
+    const auto purplish = [](QColor c) { return c.red() > c.green() + 30 && c.blue() > c.green() + 30; };
+    const int above = chart.canvas.charge_title()->rect().top();  // the upper two panels and their titles
+    int inside = 0, outside = 0, other = 0;  // other: the tags, which may reach past the panel's edge
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (purplish(QColor(image.pixel(x, y)))) (lower.contains(x, y) ? inside : y < above ? outside : other)++;
+    EXPECT_GT(inside, 500) << "the curve rises and falls across the panel";
+    EXPECT_EQ(outside, 0) << other;
 }
 
 }  // namespace

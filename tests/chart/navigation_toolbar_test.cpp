@@ -230,10 +230,28 @@ TEST(DataCursorTest, FirstRowOfAPositionAcrossRunsAndMissingValuesAsDashes) {
                            .label = "1:17:30",
                            .current = -2.8814,
                            .temperature = missing,
-                           .smoothed = std::nullopt}),
+                           .smoothed = std::nullopt,
+                           .charge = std::nullopt}),
               QStringLiteral("Время: 1:17:30   Ток: -2.881 A   Темп.: —"));
-    EXPECT_EQ(cursor_text({.position = 0, .label = "x", .current = missing, .temperature = 27.44, .smoothed = 0.0}),
+    EXPECT_EQ(cursor_text({.position = 0,
+                           .label = "x",
+                           .current = missing,
+                           .temperature = 27.44,
+                           .smoothed = 0.0,
+                           .charge = std::nullopt}),
               QStringLiteral("Время: x   Ток: —   Сглаж.: 0.000 A   Темп.: 27.4 °C"));
+    // While the charge panel is shown.
+    EXPECT_EQ(cursor_text({.position = 0,
+                           .label = "x",
+                           .current = 1,
+                           .temperature = 20,
+                           .smoothed = std::nullopt,
+                           .charge = 2.4984}),
+              QStringLiteral("Время: x   Ток: 1.000 A   Темп.: 20.0 °C   Заряд: 2.498 \u0410·ч"));
+    // B snaps to the last row at a position, found in the last run that holds it.
+    const std::vector<std::optional<std::size_t>> last_rows = {4, 6, 3, 5, std::nullopt};
+    for (std::size_t position = 0; position < last_rows.size(); ++position)
+        EXPECT_EQ(last_row_at(positions, position), last_rows[position]) << position;
 }
 
 // A tool added through the typed call sits after the chart's own tools and
@@ -284,6 +302,130 @@ TEST_F(NavigationToolbarTest, RedrawKeepsTheToolbarWorking) {
     EXPECT_EQ(toolbar_->history_size(), entries);
     toolbar_->home();
     EXPECT_EQ(canvas_->view().time, home_view_.time);
+}
+
+// Sends a press, moves with the left button held, and a release at the last point.
+void mouse_path(ChartCanvas& canvas, const std::vector<QPointF>& path) {
+    QMouseEvent press(QEvent::MouseButtonPress, path.front(), canvas.mapToGlobal(path.front()), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&canvas, &press);
+    for (std::size_t i = 1; i < path.size(); ++i) {
+        QMouseEvent move(QEvent::MouseMove, path[i], canvas.mapToGlobal(path[i]), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(&canvas, &move);
+    }
+    QMouseEvent release(QEvent::MouseButtonRelease, path.back(), canvas.mapToGlobal(path.back()), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(&canvas, &release);
+    QApplication::processEvents();
+}
+
+int items_named(QCustomPlot& plot, const char* name) {
+    int count = 0;
+    for (int i = 0; i < plot.itemCount(); ++i) count += plot.item(i)->objectName() == QLatin1String(name) ? 1 : 0;
+    return count;
+}
+
+TEST(StretchMarkersTest, ClicksDragsSnappingAndSwapThroughTheToolbar) {
+    // Positions 0, 1, 1, 1, 2, 3, 3, 4: rows 1..3 share position 1, rows 5 and 6 position 3.
+    const LogTable table = make_log({"0:00:00", "0:00:01", "0:00:01", "0:00:01", "0:00:02", "0:00:03", "0:00:03", "0:00:04"},
+                                    {1, 2, 3, -4, 0, 5, 4, 3}, std::vector<double>{20, 21, 22, 23, 24, 25, 26, 27});
+    const std::unique_ptr<LogChart> chart = build_chart(table, unsmoothed_series(table), {QColor("#1976D2"), QColor("#FF9800")});
+    ChartCanvas& canvas = chart->canvas();
+    canvas.resize(1200, 800);
+    canvas.setViewport(canvas.rect());
+    canvas.replot();
+    const std::unique_ptr<QToolBar> toolbar_widget = chart->make_toolbar();
+    auto* toolbar = qobject_cast<NavigationToolbar*>(toolbar_widget.get());
+    ASSERT_TRUE(toolbar);
+    int changes = 0;
+    QObject::connect(chart.get(), &LogChart::stretch_changed, [&] { ++changes; });
+    QCPAxis* time = canvas.current_panel()->axis(QCPAxis::atBottom);
+    const auto at = [&](double x) {
+        return QPointF(time->coordToPixel(x), canvas.temperature_panel()->rect().center().y());
+    };
+    const auto rows = [&] { return chart->stretch_rows(); };
+    const auto click = [&](double x) { mouse_path(canvas, {at(x)}); };
+
+    click(1.2);  // the tool is off: nothing
+    EXPECT_FALSE(rows());
+    EXPECT_EQ(changes, 0);
+    ASSERT_TRUE(toolbar->handle_key(Qt::Key_M));
+    EXPECT_EQ(toolbar->mode(), NavigationToolbar::Mode::stretch);
+    EXPECT_TRUE(toolbar->stretch_action()->isChecked());
+
+    const struct {
+        const char* name;
+        std::vector<double> path;  // one point: a click; more: a drag
+        std::optional<RowRange> rows;
+    } steps[] = {
+        {.name = "the first click sets A, at the first row of its position", .path = {1.2}, .rows = std::nullopt},
+        {.name = "the second sets B, at the last row of its position", .path = {2.8}, .rows = RowRange{1, 7}},
+        {.name = "a third starts again at A", .path = {3.9}, .rows = std::nullopt},
+        {.name = "B left of A: they swap, each by its new letter's rule", .path = {0.9}, .rows = RowRange{1, 8}},
+        {.name = "a drag sets both, swapped when it runs leftwards", .path = {2.1, 1.6, 0.8}, .rows = RowRange{1, 5}},
+        {.name = "dragging B's line moves B", .path = {2.0, 2.6, 3.1}, .rows = RowRange{1, 7}},
+        {.name = "dragging A's line past B makes it B", .path = {1.0, 2.0, 4.0}, .rows = RowRange{5, 8}},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        std::vector<QPointF> path;
+        for (const double x : step.path) path.push_back(at(x));
+        mouse_path(canvas, path);
+        EXPECT_EQ(rows(), step.rows);
+        EXPECT_EQ(chart->stretch_text().startsWith(QStringLiteral("A–B: ")), step.rows.has_value());
+    }
+    EXPECT_GT(changes, 0);
+    EXPECT_EQ(items_named(canvas, "marker_a"), 2) << "a line across each panel";
+    EXPECT_EQ(items_named(canvas, "marker_b_label"), 2);
+
+    // Kept through zoom, restyle and the charge panel, whose panel gets its lines too.
+    time->setRange(2, 4);
+    chart->redraw(table, {time_positions_of(table), 5}, {QColor("#E91E63"), QColor("#4CAF50")});
+    ASSERT_TRUE(toolbar->handle_key(Qt::Key_Q));
+    EXPECT_TRUE(chart->charge_shown());
+    EXPECT_TRUE(toolbar->charge_action()->isChecked());
+    EXPECT_EQ(rows(), (RowRange{5, 8}));
+    EXPECT_EQ(items_named(canvas, "marker_a"), 3);
+    EXPECT_EQ(items_named(canvas, "marker_b"), 3);
+
+    // Zoom to the stretch: one step of the history, showing exactly rows A..B.
+    const std::size_t history = toolbar->history_size();
+    chart->zoom_to_stretch();
+    EXPECT_EQ(toolbar->history_size(), history + 1);
+    EXPECT_EQ(chart->visible_rows(), (std::vector<RowRange>{{5, 8}}));
+
+    // Esc with the tool on clears the markers, a second leaves the tool.
+    ASSERT_TRUE(toolbar->handle_key(Qt::Key_Escape));
+    EXPECT_FALSE(rows());
+    EXPECT_EQ(items_named(canvas, "marker_a"), 0);
+    EXPECT_EQ(toolbar->mode(), NavigationToolbar::Mode::stretch);
+    ASSERT_TRUE(toolbar->handle_key(Qt::Key_Escape));
+    EXPECT_EQ(toolbar->mode(), NavigationToolbar::Mode::none);
+}
+
+TEST_F(NavigationToolbarTest, ChargePanelAddsTheChargeToTheReadout) {
+    const auto readout_at = [&](double x) {
+        QCPAxis* time = canvas_->current_panel()->axis(QCPAxis::atBottom);
+        toolbar_->show_readout_at(QPointF(time->coordToPixel(x), canvas_->current_panel()->rect().center().y()));
+        return toolbar_->readout();
+    };
+    EXPECT_FALSE(readout_at(2).contains(QStringLiteral("Заряд")));
+    toolbar_->charge_action()->trigger();
+    ASSERT_TRUE(canvas_widget_->charge_shown());
+    // One second a row: 2 A then 3 A, 5 A·s.
+    EXPECT_TRUE(readout_at(2).endsWith(QStringLiteral("   Заряд: 0.001 \u0410·ч"))) << readout_at(2).toStdString();
+    // Home goes back to a view from before the panel came: the panel keeps its fitted range.
+    toolbar_->home();
+    const QCPRange charge = canvas_->charge_panel()->axis(QCPAxis::atLeft)->range();
+    EXPECT_TRUE(charge.contains(0) && charge.contains(19 / 3600.0) && charge.upper < 0.01)
+        << charge.lower << ".." << charge.upper;
+    toolbar_->charge_action()->trigger();
+    EXPECT_FALSE(canvas_widget_->charge_shown());
+    canvas_widget_->set_charge_shown(true);  // from outside the toolbar: its toggle follows
+    EXPECT_TRUE(toolbar_->charge_action()->isChecked());
+    canvas_widget_->set_charge_shown(false);
+    EXPECT_FALSE(readout_at(2).contains(QStringLiteral("Заряд")));
 }
 
 }  // namespace

@@ -98,6 +98,7 @@ struct PictureCase {
     double zoom_lower;       // visible share of the time axis, [lower, upper]
     double zoom_upper;
     double temperature_step = 0;  // temperatures rounded to multiples of this (0: not rounded)
+    bool charge = false;          // the charge panel shown under the temperature
 };
 
 std::string two_digits(std::size_t value) { return (value < 10 ? "0" : "") + std::to_string(value); }
@@ -131,15 +132,21 @@ TEST_P(ReducedPictureTest, MatchesEveryRowDrawnAtTheSameSize) {
     const LogTable table = picture_log(c);
     const std::unique_ptr<LogChart> chart = chart_of(table);
     ChartCanvas& canvas = chart->canvas();
-    canvas.resize(900, 560);
+    canvas.resize(900, c.charge ? 760 : 560);
     canvas.lay_out();
+    if (c.charge) chart->set_charge_shown(true);
     const QCPRange full = time_axis(*chart)->range();
     time_axis(*chart)->setRange(full.lower + full.size() * c.zoom_lower, full.lower + full.size() * c.zoom_upper);
 
     const QImage every_row = screen_picture(*chart, false, false);
     const int all_points = point_count(curve_named(canvas, "current_curve"));
+    const int all_charge_points = c.charge ? point_count(curve_named(canvas, "charge_curve")) : 0;
     const QImage reduced = screen_picture(*chart, true, false);
     EXPECT_LT(point_count(curve_named(canvas, "current_curve")), all_points / 2) << "the reduction drew fewer points";
+    if (c.charge) {
+        EXPECT_EQ(all_charge_points, static_cast<int>(table.row_count()));
+        EXPECT_LT(point_count(curve_named(canvas, "charge_curve")), all_charge_points / 2) << "the charge, reduced";
+    }
     const std::vector<QPoint> plain_differences = differences(every_row, reduced);
     EXPECT_TRUE(plain_differences.empty()) << plain_differences.size() << " pixels differ without antialiasing, first at "
                                            << plain_differences.front().x() << "," << plain_differences.front().y();
@@ -148,7 +155,8 @@ TEST_P(ReducedPictureTest, MatchesEveryRowDrawnAtTheSameSize) {
     const QImage reduced_smooth = screen_picture(*chart, true, true);
     int far_from_curves = 0;
     for (const QPoint& p : differences(every_row_smooth, reduced_smooth))
-        if (!next_to_curve(every_row, p, blue_orange.current) && !next_to_curve(every_row, p, blue_orange.temperature))
+        if (!next_to_curve(every_row, p, blue_orange.current) && !next_to_curve(every_row, p, blue_orange.temperature) &&
+            !next_to_curve(every_row, p, look::charge_color))
             ++far_from_curves;
     EXPECT_EQ(far_from_curves, 0) << "with antialiasing only the shades along the curves may differ";
 }
@@ -169,7 +177,13 @@ INSTANTIATE_TEST_SUITE_P(
                     .repeat_share = 0.3, .back_every = 0, .zoom_lower = 0, .zoom_upper = 1},
         PictureCase{.name = "a_gap_every_few_rows_stepped_readings", .rows = 40'000, .missing_share = 0.2,
                     .gap_every = 0, .repeat_share = 0.1, .back_every = 0, .zoom_lower = 0.1, .zoom_upper = 0.45,
-                    .temperature_step = 0.5}),
+                    .temperature_step = 0.5},
+        // The running charge, from its block index, under the other two.
+        PictureCase{.name = "charge_panel", .rows = 40'000, .missing_share = 0.01, .gap_every = 7'000,
+                    .repeat_share = 0.3, .back_every = 0, .zoom_lower = 0, .zoom_upper = 1, .charge = true},
+        PictureCase{.name = "charge_panel_labels_going_back_zoomed", .rows = 30'000, .missing_share = 0.002,
+                    .gap_every = 0, .repeat_share = 0.2, .back_every = 11'000, .zoom_lower = 0.27, .zoom_upper = 0.58,
+                    .charge = true}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(ReductionTest, SavingAtAnotherSizeReducesForTheSavedWidth) {

@@ -4,6 +4,7 @@
 #include "app/view_hooks.h"
 #include "chart/log_chart.h"
 #include "log/analysis/log_analysis.h"
+#include "log/read/row_lines.h"
 #include "log/table/log_table.h"
 #include "log/table/smoothing.h"
 
@@ -100,6 +101,13 @@ public:
     QLabel* readout_line() const noexcept { return readout_line_; }
     // Below that: figures of the rows in view, and a warning when the log's time or current has holes.
     QLabel* range_line() const noexcept { return range_line_; }
+    // Below that, while markers A and B are both set: the figures of the rows
+    // from A to B; its context menu copies the line, zooms to the rows and saves them.
+    QLabel* stretch_line() const noexcept { return stretch_line_; }
+    // The menu's "Сохранить строки A–B…": asks where, then writes the log's
+    // header line and rows A..B as the file holds them; when the file changed
+    // since it was read, says so and writes nothing.
+    void save_stretch_rows();
     // The phase and quality analysis of _last_df, made at each load that shows its chart.
     const std::optional<LogAnalysis>& analysis() const noexcept;
     // The phases window, once opened.
@@ -139,6 +147,8 @@ private:
     // After a chart is installed: the analysis, the range line, the phases window.
     // A failed analysis is told on the range line and in the phases window. Never throws.
     void analyse_shown_log();
+    void make_stretch_line();
+    void update_stretch_line();
     // What the chart draws of _last_df: its time positions and the smoothing selected.
     chart::ChartSeries shown_series() const;
 
@@ -170,6 +180,7 @@ private:
     ViewHooks hooks_;
     QLabel* readout_line_ = nullptr;
     QLabel* range_line_ = nullptr;
+    QLabel* stretch_line_ = nullptr;
     QString quality_warning_;
     PhasesWindow* phases_window_ = nullptr;  // a child window of root, made when first asked for
     QString last_folder_;            // of the last log opened or file saved: where the next dialog starts

@@ -48,6 +48,7 @@ struct CursorReading {
     double current = 0;          // the row's current reading; NaN when missing
     double temperature = 0;      // the row's temperature; NaN when missing
     std::optional<double> smoothed;  // the drawn current there, when the curve is smoothed
+    std::optional<double> charge;    // the running charge there (А·ч), while its panel is shown
 };
 
 // How the toolbar's Save asks where to write the figure and tells of a file
@@ -149,6 +150,25 @@ public:
     // nothing beyond the log's positions.
     std::optional<CursorReading> reading_at(double x) const;
 
+    // The third panel, under the temperature: the running net charge of the
+    // rows. Off in a new chart; restyling and following keep it. Repaints.
+    void set_charge_shown(bool shown);
+    bool charge_shown() const noexcept;
+
+    // Markers A and B of the toolbar's stretch tool, which clicks on the chart
+    // set while it is on; they stay through pan, zoom, restyle and following.
+    // The rows from A to B, [first, end), when both are set.
+    std::optional<RowRange> stretch_rows() const;
+    // "A–B: 0:32:10 · получено …" of those rows, from the range indexes; empty unless both are set.
+    QString stretch_text() const;
+    // Sets marker A or B at time coordinate `x` as a click there would (A
+    // snaps to the first row at the nearest position, B to the last; B left
+    // of A swaps them).
+    void place_marker(bool b, double x);
+    void clear_markers();
+    // Shows the rows from A to B, a step of the toolbar's history; nothing unless both are set.
+    void zoom_to_stretch();
+
     // The table drawn, shared with whoever else keeps it.
     const std::shared_ptr<const LogTable>& table() const noexcept;
 
@@ -164,6 +184,8 @@ signals:
     // The data cursor's readout of the last toolbar made: the time, current and
     // temperature under the pointer; empty when it is off the panels.
     void readout_changed(const QString& text);
+    // A marker was set, moved or cleared.
+    void stretch_changed();
 
 private:
     struct State;
@@ -172,6 +194,8 @@ private:
     // Extremes of the temperature, then both panels drawn afresh showing time positions [lower, upper].
     void draw_panels(bool first_drawing, double lower, double upper);
     void refresh_curves(bool force);
+    // The row a marker at time coordinate x snaps to: the first or the last at the nearest position.
+    std::optional<std::size_t> row_near(double x, bool last) const;
     void fit_value_ranges();
 
     ChartCanvas* canvas_ = nullptr;

@@ -29,6 +29,16 @@ SeriesSummary SeriesSummary::join(const SeriesSummary& a, const SeriesSummary& b
     return out;
 }
 
+ChargeExtent ChargeExtent::join(const ChargeExtent& a, const ChargeExtent& b) noexcept {
+    if (a.min_row == no_row) return b;
+    if (b.min_row == no_row) return a;
+    // `a` holds the earlier blocks: on a tie its row stays.
+    ChargeExtent out = a;
+    if (b.min < a.min) out.min = b.min, out.min_row = b.min_row;
+    if (b.max > a.max) out.max = b.max, out.max_row = b.max_row;
+    return out;
+}
+
 }  // namespace detail
 
 void SeriesIndex::extend(SeriesValues values, std::size_t first_changed) {
@@ -221,6 +231,126 @@ StatisticsSums StatisticsIndex::read(std::size_t first, std::size_t end) const n
 
 RangeStatistics StatisticsIndex::statistics(std::size_t first, std::size_t end) const {
     return tree_.query(first, end, [this](std::size_t from, std::size_t to) { return read(from, to); }).to_statistics();
+}
+
+namespace {
+
+// Adds a row's value to a summary of the rows before it.
+void add_value(SeriesRange& out, std::size_t row, double value) noexcept {
+    if (!out.first) {
+        out.first = out.last = out.min = out.max = RowValue{row, value};
+        return;
+    }
+    out.last = RowValue{row, value};
+    if (value < out.min->value) out.min = RowValue{row, value};
+    if (value > out.max->value) out.max = RowValue{row, value};
+}
+
+}  // namespace
+
+double ChargeIndex::step(std::size_t row) const noexcept {
+    // Times the reciprocal rather than divided: a division a row was a third of the index's build.
+    constexpr double per_hour = 1.0 / 3600.0;
+    return current_or_zero(current_[row]) * (*intervals_)[row] * per_hour;
+}
+
+detail::ChargeBlock ChargeIndex::summarise(std::size_t block) const noexcept {
+    detail::ChargeBlock out;
+    const std::size_t first = block * range_block_rows;
+    const std::size_t end = std::min(rows_, first + range_block_rows);
+    double sum = 0;  // as scan() sums: from 0, row by row
+    sum += step(first);
+    out.low = out.high = sum;
+    for (std::size_t row = first + 1; row < end; ++row) {
+        sum += step(row);
+        const auto offset = static_cast<std::uint32_t>(row - first);
+        if (sum < out.low) out.low = sum, out.low_row = offset;
+        if (sum > out.high) out.high = sum, out.high_row = offset;
+    }
+    out.total = sum;
+    return out;
+}
+
+detail::ChargeExtent ChargeIndex::extent_of(std::size_t from, std::size_t to) const noexcept {
+    detail::ChargeExtent out;
+    for (std::size_t block = from; block < to; ++block) {
+        const detail::ChargeBlock& b = blocks_[block];
+        const std::size_t first = block * range_block_rows;
+        out = detail::ChargeExtent::join(out, {b.start + b.low, b.start + b.high, first + b.low_row, first + b.high_row});
+    }
+    return out;
+}
+
+void ChargeIndex::extend(const LogTable& table, std::size_t first_changed) {
+    current_ = table.current_A();
+    intervals_.emplace(table);
+    // Whole blocks before the first changed row stay; a partial last block is read again.
+    const std::size_t kept = std::min({first_changed, rows_, table.row_count()}) / range_block_rows;
+    rows_ = table.row_count();
+    blocks_.resize(kept);
+    const std::size_t blocks = (rows_ + range_block_rows - 1) / range_block_rows;
+    // An eighth more room for the rows a followed log appends, as the block trees keep.
+    if (blocks > blocks_.capacity()) blocks_.reserve(blocks + blocks / 8);
+    // A block's own sums need nothing before it: many are summed in two halves
+    // on two cores, then the charge before each follows in one short pass.
+    blocks_.resize(blocks);
+    const auto summarise_blocks = [this](std::size_t from, std::size_t to) {
+        for (std::size_t block = from; block < to; ++block) blocks_[block] = summarise(block);
+    };
+    if (blocks > kept && blocks - kept >= split_from_blocks_) {
+        const std::size_t middle = kept + (blocks - kept) / 2;
+        std::future<void> later = std::async(std::launch::async, summarise_blocks, middle, blocks);
+        summarise_blocks(kept, middle);
+        later.get();
+    } else {
+        summarise_blocks(kept, blocks);
+    }
+    for (std::size_t block = kept; block < blocks; ++block)
+        blocks_[block].start = block == 0 ? 0.0 : blocks_[block - 1].start + blocks_[block - 1].total;
+    tree_.truncate(kept);
+    tree_.grow(blocks_.size(), [this](std::size_t from, std::size_t to) { return extent_of(from, to); });
+}
+
+void ChargeIndex::scan(std::size_t first, std::size_t end, SeriesRange& out) const noexcept {
+    for (std::size_t block = first / range_block_rows; block * range_block_rows < end; ++block) {
+        const double start = blocks_[block].start;
+        const std::size_t block_end = std::min(end, (block + 1) * range_block_rows);
+        double sum = 0;
+        for (std::size_t row = block * range_block_rows; row < block_end; ++row) {
+            sum += step(row);
+            if (row >= first) add_value(out, row, start + sum);
+        }
+    }
+}
+
+double ChargeIndex::charge_at(std::size_t row) const noexcept {
+    SeriesRange one;
+    scan(row, row + 1, one);
+    return one.first ? one.first->value : 0.0;
+}
+
+SeriesRange ChargeIndex::range(std::size_t first, std::size_t end) const {
+    end = std::min(end, rows_);
+    SeriesRange out;
+    if (first >= end) return out;
+    // Partial blocks at either end are read row by row, whole ones come from the tree.
+    const std::size_t whole_first = (first + range_block_rows - 1) / range_block_rows;
+    const std::size_t whole_end = end == rows_ ? blocks_.size() : end / range_block_rows;
+    if (whole_first >= whole_end) {
+        scan(first, end, out);
+        return out;
+    }
+    if (first % range_block_rows != 0) scan(first, whole_first * range_block_rows, out);
+    else add_value(out, first, blocks_[whole_first].start + step(first));
+    const detail::ChargeExtent middle =
+        tree_.query(whole_first, whole_end, [this](std::size_t from, std::size_t to) { return extent_of(from, to); });
+    // The first row was added above; a tie with it keeps it.
+    if (middle.min < out.min->value) out.min = RowValue{middle.min_row, middle.min};
+    if (middle.max > out.max->value) out.max = RowValue{middle.max_row, middle.max};
+    const detail::ChargeBlock& last_whole = blocks_[whole_end - 1];
+    out.last = RowValue{std::min(rows_, whole_end * range_block_rows) - 1, last_whole.start + last_whole.total};
+    if (whole_end * range_block_rows < end) scan(whole_end * range_block_rows, end, out);
+    return out;
 }
 
 }  // namespace logview

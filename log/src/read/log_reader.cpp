@@ -22,6 +22,7 @@
 #include "csv/missing_markers.h"
 #include "read/read_hooks.h"
 #include "read/record_count.h"
+#include "log/read/row_lines.h"
 #include "table/row_storage.h"
 
 namespace logview {
@@ -241,8 +242,10 @@ struct ChunkResult {
 
 class Reader {
 public:
-    Reader(const LogSource& source, const ProgressSink& sink, const ReadHooks& hooks, bool one_worker)
-        : source_(source), sink_(sink), hooks_(hooks), rows_per_chunk_(hooks.rows_per_chunk), one_worker_(one_worker) {}
+    Reader(const LogSource& source, const ProgressSink& sink, const ReadHooks& hooks, bool one_worker,
+           RowPlaces* places = nullptr)
+        : source_(source), sink_(sink), hooks_(hooks), rows_per_chunk_(hooks.rows_per_chunk), one_worker_(one_worker),
+          places_(places) {}
 
     // A file cut short while it is read is read again from the top, as a fresh
     // read would take it; what else changes its used bytes is refused.
@@ -267,6 +270,7 @@ private:
         leading_bytes_.resize(source_.read(0, leading_bytes_.data(), leading_bytes_.size()));
         const RecordCount count = count_records(source_, rows_per_chunk_);
         columns_.set_dialect(count.dialect);
+        if (places_) note_places(count);
         if (hooks_.after_count) hooks_.after_count();
         total_lines_ = count.lines > 0 ? count.lines - 1 : 0;
         std::uint64_t line = 0;
@@ -304,6 +308,15 @@ private:
         leading.resize(source_.read(0, leading.data(), leading.size()));
         if (leading_bytes_.compare(0, leading.size(), leading) != 0) throw changed_failure(source_);
         if (now.size < used_end) throw CutShort{};
+    }
+
+    // Where the counted rows begin, for finding their bytes again later.
+    void note_places(const RecordCount& count) {
+        places_->separator = count.dialect.separator;
+        places_->header_end = count.chunks.empty() ? 0 : count.chunks.front().offset;
+        places_->starts.clear();
+        places_->starts.reserve(count.chunks.size());
+        for (const ReadPosition& chunk : count.chunks) places_->starts.push_back({chunk.offset, chunk.line, chunk.row});
     }
 
     void read_header(const RecordCount& count, const FileState& opened) {
@@ -501,6 +514,7 @@ private:
     const ReadHooks& hooks_;
     const std::size_t rows_per_chunk_;
     const bool one_worker_;
+    RowPlaces* const places_;  // null: nobody asked
     std::string leading_bytes_;  // the file's first bytes (its header) as they were counted
     std::uint64_t used_end_ = 0;  // the end of the bytes parsed so far
     std::uint64_t total_lines_ = 0;
@@ -512,9 +526,9 @@ private:
 // Reads the log; memory or a thread refused anywhere in it (the count's
 // second thread, the parse's workers) is a MemoryError, not a fault.
 LogTable read_within_resources(const LogSource& source, const ProgressSink& sink, const ReadHooks& hooks,
-                               bool one_worker) {
+                               bool one_worker, RowPlaces* places = nullptr) {
     try {
-        return Reader(source, sink, hooks, one_worker).read();
+        return Reader(source, sink, hooks, one_worker, places).read();
     } catch (const LoadFailure&) {
         throw;
     } catch (const std::exception& fault) {
@@ -535,6 +549,15 @@ std::size_t count_data_lines(const std::filesystem::path& path) {
 LogTable read_log(const std::filesystem::path& path, const ProgressSink& sink) {
     const LogSource source(path);
     return read_within_resources(source, sink, ReadHooks{}, false);
+}
+
+LogTable read_log(const std::filesystem::path& path, const ProgressSink& sink, RowPlaces& places) {
+    const LogSource source(path);  // its failure to open is the one a reader reports
+    // Marked before the first byte is read: a change during the read makes the mark old, never new.
+    places = RowPlaces{};
+    places.path = path;
+    places.mark = file_mark(path);
+    return read_within_resources(source, sink, ReadHooks{}, false, &places);
 }
 
 LogTable read_log(const LogText& text, const ProgressSink& sink) {

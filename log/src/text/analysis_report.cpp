@@ -458,6 +458,15 @@ std::string visible_range_line(const std::vector<RangeStatistics>& ranges) {
            " А·ч · макс (+) " + fixed(largest, 2) + " А · мин (−) " + fixed(smallest, 2) + " А · темп. " + temperature;
 }
 
+std::string stretch_line(const StretchFigures& f) {
+    std::string temperature = "—";
+    if (f.temp_first && f.temp_last && f.temp_max)
+        temperature = fixed(*f.temp_first, 1) + " → " + fixed(*f.temp_last, 1) + " °C (макс " + fixed(*f.temp_max, 1) + ")";
+    return "A–B: " + hours_minutes_seconds(f.duration_s) + " · получено " + fixed(f.total_in, 3) + " А·ч · отдано " +
+           fixed(f.total_out, 3) + " А·ч · чисто " + fixed(f.net_balance, 3) + " А·ч · ср. ток " +
+           fixed(f.mean_current, 2) + " А · пик " + fixed(f.peak, 2) + " А · темп. " + temperature;
+}
+
 std::string quality_warning(const LogQuality& quality) {
     std::string items;
     const auto add = [&](std::string item) { items += (items.empty() ? "" : ", ") + item; };

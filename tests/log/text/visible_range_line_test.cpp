@@ -52,5 +52,26 @@ TEST(VisibleRangeLine, NothingInView) {
               "макс (+) 0.00 А · мин (−) 0.00 А · темп. —");
 }
 
+// The line under the range line while markers A and B are both set.
+TEST(StretchLine, ReadsTheFiguresOfTheRowsBetweenTheMarkers) {
+    const struct {
+        const char* name;
+        StretchFigures figures;
+        const char* line;
+    } cases[] = {
+        {.name = "with temperatures",
+         .figures = {.duration_s = 1930, .total_in = 1.2041, .total_out = 0, .net_balance = 1.2041,
+                     .mean_current = 2.2459, .peak = 5.05, .temp_first = 24.1, .temp_last = 31.3, .temp_max = 31.5},
+         .line = "A–B: 0:32:10 · получено 1.204 А·ч · отдано 0.000 А·ч · чисто 1.204 А·ч · ср. ток 2.25 А · "
+                 "пик 5.05 А · темп. 24.1 → 31.3 °C (макс 31.5)"},
+        {.name = "no temperature, a negative peak",
+         .figures = {.duration_s = 0, .total_in = 0, .total_out = 0, .net_balance = 0, .mean_current = 0,
+                     .peak = -3.5, .temp_first = std::nullopt, .temp_last = std::nullopt, .temp_max = std::nullopt},
+         .line = "A–B: 0:00:00 · получено 0.000 А·ч · отдано 0.000 А·ч · чисто 0.000 А·ч · ср. ток 0.00 А · "
+                 "пик -3.50 А · темп. —"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(stretch_line(c.figures), c.line) << c.name;
+}
+
 }  // namespace
 }  // namespace logview

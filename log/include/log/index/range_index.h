@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <future>
 #include <limits>
 #include <optional>
@@ -134,6 +135,25 @@ struct SeriesSummary {
     std::size_t missing = 0;
 
     static SeriesSummary join(const SeriesSummary& a, const SeriesSummary& b) noexcept;
+};
+
+// One block of the running net charge, relative to the block's start: the
+// sum of its rows' c*dt/3600 (A·h), and the lowest and highest running sum after
+// each of its rows, with the first row (from the block's start) holding each.
+struct ChargeBlock {
+    double start = 0;  // the running charge before the block's first row
+    double total = 0;
+    double low = 0, high = 0;
+    std::uint32_t low_row = 0, high_row = 0;
+};
+
+// The extremes of the running charge over whole blocks, as absolute values
+// (start + low, start + high): the same bits a row-by-row pass gives.
+struct ChargeExtent {
+    double min = 0, max = 0;
+    std::size_t min_row = no_row, max_row = no_row;  // no_row: no blocks
+
+    static ChargeExtent join(const ChargeExtent& a, const ChargeExtent& b) noexcept;
 };
 
 }  // namespace detail
@@ -267,6 +287,68 @@ private:
     std::span<const double> temperature_;
     std::optional<RowIntervals> intervals_;
     detail::BlockTree<StatisticsSums, statistics_block_rows> tree_;
+};
+
+// The running net charge of a log, Q_i = sum over k <= i of c_k * dt_k / 3600
+// (A·h), with the summary's current (missing as 0) and intervals, answered
+// for any row range without a value per row: each block of range_block_rows
+// rows keeps the charge before it and the extremes of its running sum
+// relative to that, and a tree over the blocks finds the extremes of many.
+// Q_i is always start of its block + the block's running sum up to i, so every
+// way of asking gives the same bits.
+class ChargeIndex {
+public:
+    ChargeIndex() = default;
+    // The table must stay where it is while the index is used.
+    explicit ChargeIndex(const LogTable& table) { extend(table); }
+
+    // `table` grew at its end, or its rows from `first_changed` on were read
+    // again: indexes the rows that are new or changed.
+    void extend(const LogTable& table, std::size_t first_changed = no_row);
+
+    std::size_t size() const noexcept { return rows_; }
+    // From this many new blocks on, extend sums them on two cores (more than parallel_blocks by default).
+    void split_from(std::size_t blocks) noexcept {
+        split_from_blocks_ = blocks;
+        tree_.split_from(blocks);
+    }
+
+    // Q of one row, in A·h; O(range_block_rows).
+    double charge_at(std::size_t row) const noexcept;
+
+    // Rows [first, end) of Q, end clamped to size(); ties go to the first row.
+    // Never missing: a missing current counts 0. O(log n + range_block_rows).
+    SeriesRange range(std::size_t first, std::size_t end) const;
+
+    // What a SeriesIndex answers for drawing: Q has no missing rows, so one piece.
+    std::size_t next_missing(std::size_t) const noexcept { return no_row; }
+    template <class Visit>
+    void visit_pieces(std::size_t first, std::size_t end, Visit&& visit) const {
+        end = std::min(end, size());
+        if (first < end) visit(range(first, end), no_row);
+    }
+
+    std::size_t memory_bytes() const noexcept {
+        return blocks_.capacity() * sizeof(detail::ChargeBlock) + tree_.memory_bytes();
+    }
+
+private:
+    // c*dt/3600 of a row, A·h.
+    double step(std::size_t row) const noexcept;
+    // Rows [first, end) into `out`, each block read from its start.
+    void scan(std::size_t first, std::size_t end, SeriesRange& out) const noexcept;
+    // Block `block` without its start.
+    detail::ChargeBlock summarise(std::size_t block) const noexcept;
+    // The extremes of blocks [from, to) as absolute values.
+    detail::ChargeExtent extent_of(std::size_t from, std::size_t to) const noexcept;
+
+    std::span<const double> current_;
+    std::optional<RowIntervals> intervals_;
+    std::size_t rows_ = 0;
+    std::vector<detail::ChargeBlock> blocks_;
+    std::size_t split_from_blocks_ = parallel_blocks + 1;
+    // Over blocks: its "rows" are blocks, range_fanout of them a leaf.
+    detail::BlockTree<detail::ChargeExtent, range_fanout> tree_;
 };
 
 }  // namespace logview

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string_view>
 
+#include "log/read/row_lines.h"
 #include "log/table/log_table.h"
 
 namespace logview {
@@ -40,6 +41,8 @@ std::size_t count_data_lines(const std::filesystem::path& path);
 // first such failure in file order, with its line; nothing of a partly read
 // file is kept.
 LogTable read_log(const std::filesystem::path& path, const ProgressSink& sink);
+// The same, and where its rows lie in the file (for copy_row_lines).
+LogTable read_log(const std::filesystem::path& path, const ProgressSink& sink, RowPlaces& places);
 LogTable read_log(const LogText& text, const ProgressSink& sink);
 
 }  // namespace logview

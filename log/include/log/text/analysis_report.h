@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "log/analysis/log_analysis.h"
+#include "log/stats/stretch_figures.h"
 #include "log/text/summary_text.h"
 
 namespace logview {
@@ -64,6 +65,11 @@ std::string analysis_tables(const LogAnalysis& analysis, char separator, TableNu
 // чисто 0.078 А·ч · макс (+) 2.50 А · мин (−) -1.20 А · темп. 20.1…35.2 °C".
 // The duration is the sum of the rows' intervals, written H:MM:SS (rounded to whole seconds).
 std::string visible_range_line(const std::vector<RangeStatistics>& ranges);
+
+// One line on the rows between two markers: "A–B: 0:32:10 · получено 1.204 А·ч ·
+// отдано 0.000 А·ч · чисто 1.204 А·ч · ср. ток 2.25 А · пик 5.05 А · темп. 24.1 → 31.3 °C
+// (макс 31.5)", the temperature "—" when the rows have none.
+std::string stretch_line(const StretchFigures& figures);
 
 // "⚠ разрывов: 2, шагов назад: 1, без тока: 5 %" with only the nonzero items,
 // or "" when the log has no gaps, backward steps or missing currents.

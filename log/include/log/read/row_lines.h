@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace logview {
+
+// Which file a log was read from and as what: identity, size and time of
+// its last change when reading began. Two equal marks: the same bytes, as
+// far as the file system tells.
+struct FileMark {
+    std::uint64_t device = 0, inode = 0, size = 0;
+    std::int64_t modified_ns = 0;
+    friend bool operator==(const FileMark&, const FileMark&) = default;
+};
+
+// The mark of `path` now; throws LoadFailure when it cannot be looked at.
+FileMark file_mark(const std::filesystem::path& path);
+
+// Where a log's rows lie in its file, as its reader counted them: where every
+// step-th row begins (row k * step, its byte offset and line), and the end of
+// the header line. Enough to find any row's bytes again by the CSV grammar
+// from the nearest start, without an offset per row.
+struct RowPlaces {
+    struct Start {
+        std::uint64_t offset = 0;
+        std::uint64_t line = 0;
+        std::size_t row = 0;
+    };
+    std::filesystem::path path;
+    FileMark mark;
+    char separator = ',';
+    std::uint64_t header_end = 0;  // rows start here: the bytes before are the header line (a byte-order mark too)
+    std::vector<Start> starts;     // empty when the log has no header line
+};
+
+// What copy_row_lines did.
+enum class RowLinesResult { written, file_changed, failed };
+
+// Writes to `out` the log's header line and rows first..last (inclusive,
+// numbered from 0) exactly as the file holds them, byte for byte (with the
+// line end of each, the last row's included when the file has one), read back
+// from the file by `places`. When the file's mark is not places.mark any more
+// (or its bytes do not hold those rows) nothing is written and the result is
+// file_changed; a file that cannot be read or written is `failed` with the
+// system's reason in `message`. `out` is written as a whole or not at all.
+RowLinesResult copy_row_lines(const RowPlaces& places, std::size_t first, std::size_t last,
+                              const std::filesystem::path& out, std::string& message);
+
+}  // namespace logview

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+
+#include "log/table/log_table.h"
+
+namespace logview {
+
+// What the rows of one stretch of a log (between two markers) amount to.
+struct StretchFigures {
+    double duration_s = 0;  // the sum of the rows' intervals
+    double total_in = 0, total_out = 0, net_balance = 0;  // A·h, as the summary counts them
+    double mean_current = 0;  // net_balance * 3600 / duration_s, 0 when the duration is 0
+    double peak = 0;          // the current of largest magnitude, sign kept, the first on ties; 0 if none
+    std::optional<double> temp_first, temp_last;  // the first and last present temperature
+    std::optional<double> temp_max;
+};
+
+// Rows [first, end) (end clamped to the row count) by one plain pass: the
+// reference a range index is checked against. A missing current counts as 0.
+StretchFigures compute_stretch_figures(const LogTable& table, std::size_t first, std::size_t end);
+
+// The mean current of a stretch: net A·h over its seconds, 0 for no seconds.
+inline double stretch_mean_current(double net_balance, double duration_s) noexcept {
+    return duration_s > 0 ? net_balance * 3600.0 / duration_s : 0.0;
+}
+
+}  // namespace logview

@@ -1,0 +1,34 @@
+#include "log/stats/stretch_figures.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "log/stats/log_statistics.h"
+#include "log/table/row_values.h"
+
+namespace logview {
+
+StretchFigures compute_stretch_figures(const LogTable& table, std::size_t first, std::size_t end) {
+    end = std::min(end, table.row_count());
+    const RangeStatistics range = compute_range_statistics(table, first, end);
+    StretchFigures out;
+    out.duration_s = range.duration_s;
+    out.total_in = range.statistics.total_in;
+    out.total_out = range.statistics.total_out;
+    out.net_balance = range.statistics.net_balance;
+    out.mean_current = stretch_mean_current(out.net_balance, out.duration_s);
+    out.temp_max = range.statistics.temp_max;
+    const std::span<const double> current = table.current_A();
+    const std::span<const double> temperature = table.temperature_C();
+    for (std::size_t row = first; row < end; ++row) {
+        const double c = current_or_zero(current[row]);
+        if (std::abs(c) > std::abs(out.peak)) out.peak = c;
+        if (!std::isnan(temperature[row])) {
+            if (!out.temp_first) out.temp_first = temperature[row];
+            out.temp_last = temperature[row];
+        }
+    }
+    return out;
+}
+
+}  // namespace logview

@@ -1,0 +1,105 @@
+// The A–B line under the range line, and its menu: copy, zoom to the rows, save them.
+#include "app_fixture.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QToolBar>
+
+#include <iterator>
+
+#include "chart/log_chart.h"
+#include "log/read/log_reader.h"
+#include "log/stats/stretch_figures.h"
+#include "log/text/analysis_report.h"
+#include "qt_text.h"
+
+namespace logview::testing {
+namespace {
+
+class StretchLineTest : public AppFixture {
+protected:
+    // The log loaded, markers A at row `a`'s position and B at row `b`'s (labels count seconds, one a row).
+    void load_and_mark(std::size_t a, std::size_t b) {
+        app.load_log(log_);
+        ASSERT_TRUE(app.canvas_widget());
+        app.canvas_widget()->place_marker(false, static_cast<double>(a));
+        app.canvas_widget()->place_marker(true, static_cast<double>(b));
+    }
+    QAction* menu_action(const char* name) const { return app.stretch_line()->findChild<QAction*>(name); }
+    static std::string file_text(const std::filesystem::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+
+    const std::string header_ = "elapsed_hms,current_A,temperature_C\r\n";
+    std::vector<std::string> rows_ = [] {
+        std::vector<std::string> out;
+        for (int i = 0; i < 40; ++i)
+            out.push_back("0:00:" + std::string(i < 10 ? "0" : "") + std::to_string(i) + "," +
+                          std::to_string(i % 5 - 1) + ".25," + (i % 4 == 0 ? "" : std::to_string(20 + i)) + "\r\n");
+        return out;
+    }();
+    std::filesystem::path log_ = [this] {
+        std::string text = header_;
+        for (const std::string& row : rows_) text += row;
+        return write_log("marked.csv", text);
+    }();
+};
+
+TEST_F(StretchLineTest, HiddenUntilBothMarkersAreSetThenReadsTheirRows) {
+    app.load_log(log_);
+    EXPECT_FALSE(app.stretch_line()->isVisible());
+    app.canvas_widget()->place_marker(false, 5);
+    EXPECT_FALSE(app.stretch_line()->isVisible());
+    app.canvas_widget()->place_marker(true, 17);
+    ASSERT_TRUE(app.stretch_line()->isVisible());
+    const LogTable table = read_log(log_, {});
+    EXPECT_EQ(app.stretch_line()->text(), qt_text(stretch_line(compute_stretch_figures(table, 5, 18))));
+
+    // A new load clears them.
+    app.load_log(log_);
+    EXPECT_FALSE(app.stretch_line()->isVisible());
+    EXPECT_FALSE(app.canvas_widget()->stretch_rows());
+}
+
+TEST_F(StretchLineTest, MenuCopiesTheLineAndZoomsToTheRows) {
+    load_and_mark(3, 9);
+    ASSERT_EQ(app.stretch_line()->contextMenuPolicy(), Qt::ActionsContextMenu);
+    ASSERT_EQ(app.stretch_line()->actions().size(), 3);
+    EXPECT_EQ(app.stretch_line()->actions()[0]->text(), QStringLiteral("Копировать"));
+    EXPECT_EQ(app.stretch_line()->actions()[1]->text(), QStringLiteral("Приблизить к участку"));
+    EXPECT_EQ(app.stretch_line()->actions()[2]->text(), QStringLiteral("Сохранить строки A–B…"));
+    menu_action("copy_stretch_action")->trigger();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), app.stretch_line()->text());
+    menu_action("zoom_stretch_action")->trigger();
+    EXPECT_EQ(app.canvas_widget()->visible_rows(), (std::vector<RowRange>{{3, 10}}));
+}
+
+TEST_F(StretchLineTest, SavedRowsAreTheFilesOwnBytes) {
+    load_and_mark(12, 30);
+    const std::filesystem::path out = temp_path("rows.csv");
+    desktop.next_save_file = out;
+    menu_action("save_stretch_action")->trigger();
+    ASSERT_EQ(desktop.save_dialogs.size(), 1u);
+    EXPECT_EQ(desktop.save_dialogs[0].name, QStringLiteral("marked_A-B.csv"));
+    EXPECT_TRUE(desktop.boxes.empty());
+    std::string want = header_;
+    for (std::size_t row = 12; row <= 30; ++row) want += rows_[row];
+    EXPECT_EQ(file_text(out), want);
+}
+
+TEST_F(StretchLineTest, AFileChangedSinceItWasReadIsNotSaved) {
+    load_and_mark(1, 2);
+    std::ofstream(log_, std::ios::binary | std::ios::app) << "0:00:40,1,1\r\n";
+    const std::filesystem::path out = temp_path("rows.csv");
+    desktop.next_save_file = out;
+    menu_action("save_stretch_action")->trigger();
+    ASSERT_EQ(desktop.boxes.size(), 1u);
+    EXPECT_EQ(desktop.boxes[0].kind, ShownBox::Warning);
+    EXPECT_TRUE(desktop.boxes[0].text.contains(QStringLiteral("изменился")));
+    EXPECT_FALSE(std::filesystem::exists(out));
+}
+
+}  // namespace
+}  // namespace logview::testing
