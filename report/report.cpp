@@ -202,8 +202,8 @@ int run_mode(const Parsed& parsed, std::ostream& out, std::ostream& err) {
         return parsed.mode->run(parsed.request, out, err);
     } catch (const std::exception& fault) {
         if (is_out_of_resources(fault)) {
-            err << load_failure_text(LoadFailure("MemoryError", "'" + parsed.request.file.string() +
-                                                                    "': не хватает памяти, чтобы обработать журнал"))
+            err << load_failure_text(LoadFailure::in_file(FailureKind::memory, parsed.request.file.string(), 0,
+                                                          "не хватает памяти, чтобы обработать журнал"))
                 << '\n';
             return exit_load_failure;
         }

@@ -14,8 +14,6 @@
 namespace logview {
 namespace {
 
-std::string quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
-
 // Where each complete record of a text ends and the line it began on.
 struct RecordEnds {
     const char* base;
@@ -38,16 +36,9 @@ struct RecordEnds {
     }
 };
 
-// "'<name>', строка N: what" from the reader: the what, since its line counts from the piece.
-std::string reason_of(const LoadFailure& failure, std::string_view name) {
-    const std::string& message = failure.message();
-    const std::string prefix = "'" + std::string(name) + "', строка ";
-    if (message.starts_with(prefix)) {
-        const std::size_t colon = message.find(": ", prefix.size());
-        if (colon != std::string::npos) return message.substr(colon + 2);
-    }
-    return message;
-}
+// What the reader found wrong at a line of the piece: without that line,
+// which counts from the piece, not from the file.
+std::string reason_of(const LoadFailure& failure) { return failure.line() != 0 ? failure.reason() : failure.message(); }
 
 constexpr std::string_view piece_name = "новые строки";
 
@@ -57,12 +48,12 @@ LogFollow::LogFollow(std::filesystem::path path, const LogTable& table) : path_(
     const LogSource source(path_);
     const RecordCount count = count_records(source, chunk_size);
     if (count.failure) throw *count.failure;
-    if (count.chunks.empty()) throw LoadFailure("FollowError", quoted(path_) + ": нет строки заголовка");
+    if (count.chunks.empty()) throw LoadFailure::in_file(FailureKind::follow, path_.string(), 0, "нет строки заголовка");
     known_ = identify_file(path_);
     separator_ = count.dialect.separator;
     const std::size_t rows = table.row_count();
     if (rows == 0 || count.rows < rows)
-        throw LoadFailure("FollowError", quoted(path_) + " короче, чем был при загрузке");
+        throw LoadFailure::naming(FailureKind::follow, "", path_.string(), " короче, чем был при загрузке");
     header_.resize(static_cast<std::size_t>(count.chunks.front().offset));
     header_.resize(source.read(0, header_.data(), header_.size()));
 
@@ -86,7 +77,8 @@ LogFollow::LogFollow(std::filesystem::path path, const LogTable& table) : path_(
         line_ = parser.line();
         provisional_ = true;
     } else {
-        throw LoadFailure("FollowError", quoted(path_) + " больше не содержит строк, прочитанных при загрузке");
+        throw LoadFailure::naming(FailureKind::follow, "", path_.string(),
+                                  " больше не содержит строк, прочитанных при загрузке");
     }
 }
 
@@ -172,7 +164,7 @@ FollowStep LogFollow::step(std::size_t piece) {
     } catch (const LoadFailure& failure) {
         // Rows before the one rejected are kept: the largest prefix that reads.
         std::size_t lo = 0, hi = good;  // the first lo records read, the first hi do not
-        std::string why = reason_of(failure, piece_name);
+        std::string why = reason_of(failure);
         while (hi - lo > 1) {
             const std::size_t mid = lo + (hi - lo) / 2;
             try {
@@ -180,7 +172,7 @@ FollowStep LogFollow::step(std::size_t piece) {
                 lo = mid;
             } catch (const LoadFailure& at_mid) {
                 hi = mid;
-                why = reason_of(at_mid, piece_name);
+                why = reason_of(at_mid);
             }
         }
         good = lo;

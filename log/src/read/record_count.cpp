@@ -256,8 +256,7 @@ private:
     }
 
     void fail(std::uint64_t offset, const std::string& what) {
-        count_.failure.emplace("EncodingError",
-                               source_.quoted_name() + ", строка " + std::to_string(line_ends_ + 1) + ": " + what);
+        count_.failure = LoadFailure::in_file(FailureKind::encoding, source_.name(), line_ends_ + 1, what);
         count_.stop = offset;
     }
 

@@ -46,7 +46,7 @@ std::string outcome_of(const std::function<LogTable()>& read) {
         }
         return text;
     } catch (const LoadFailure& failure) {
-        return failure.kind() + ": " + failure.message();
+        return failure.what();
     }
 }
 

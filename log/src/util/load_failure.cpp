@@ -1,0 +1,58 @@
+#include "log/util/load_failure.h"
+
+namespace logview {
+namespace {
+
+std::string message_of(const std::string& before, const std::string& path, std::uint64_t line,
+                       std::string_view joint, const std::string& reason) {
+    if (path.empty() && before.empty()) return reason;
+    std::string message = before + quoted_path(path);
+    if (line != 0) message += ", строка " + std::to_string(line);
+    message += joint;
+    return message + reason;
+}
+
+}  // namespace
+
+std::string_view kind_word(FailureKind kind) noexcept {
+    switch (kind) {
+    case FailureKind::open:
+        return "OpenError";
+    case FailureKind::read:
+        return "ReadError";
+    case FailureKind::encoding:
+        return "EncodingError";
+    case FailureKind::parse:
+        return "ParseError";
+    case FailureKind::memory:
+        return "MemoryError";
+    case FailureKind::follow:
+        return "FollowError";
+    case FailureKind::chart:
+        return "ChartError";
+    case FailureKind::summary:
+        return "SummaryError";
+    case FailureKind::toolbar:
+        return "ToolbarError";
+    case FailureKind::internal:
+        break;
+    }
+    return "InternalError";
+}
+
+std::string quoted_path(std::string_view path) {
+    std::string quoted;
+    quoted.reserve(path.size() + 2);
+    return quoted.append(1, '\'').append(path).append(1, '\'');
+}
+
+LoadFailure::LoadFailure(FailureKind kind, std::string before, std::string path, std::uint64_t line,
+                         std::string_view joint, std::string reason)
+    : std::runtime_error(std::string(kind_word(kind)) + ": " + message_of(before, path, line, joint, reason)),
+      kind_(kind),
+      path_(std::move(path)),
+      line_(line),
+      reason_(std::move(reason)),
+      message_(std::runtime_error::what() + kind_word(kind).size() + 2) {}
+
+}  // namespace logview
