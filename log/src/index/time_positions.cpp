@@ -12,6 +12,7 @@
 #include <string>
 
 #include "log/table/log_table.h"
+#include "log/util/hms_text.h"
 #include "table/row_storage.h"
 #include "util/shared_tasks.h"
 
@@ -90,13 +91,7 @@ void TimeLabels::shrink_to_fit() {
 std::string TimeLabels::operator[](std::size_t position) const {
     const std::uint32_t code = code_of(position);
     if (code & text_bit) return std::string(text_of(code & ~text_bit));
-    char text[24];
-    auto [end, error] = std::to_chars(text, text + 16, code / 3600);
-    const std::uint32_t minutes = code / 60 % 60, seconds = code % 60;
-    for (char c : {':', static_cast<char>('0' + minutes / 10), static_cast<char>('0' + minutes % 10), ':',
-                   static_cast<char>('0' + seconds / 10), static_cast<char>('0' + seconds % 10)})
-        *end++ = c;
-    return std::string(text, end);
+    return format_hms(std::uint64_t{code});
 }
 
 std::string_view TimeLabels::text_at(std::size_t position) const noexcept {
