@@ -11,7 +11,7 @@
 #include <span>
 
 #include "log/table/row_values.h"
-#include "util/shared_tasks.h"
+#include "log/util/shared_tasks.h"
 
 namespace logview {
 namespace {

@@ -3,18 +3,17 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#include <future>
 #include <limits>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
 
-#include "read/utf8_validator.h"
+#include "log/util/shared_tasks.h"
+#include "util/utf8.h"
 
 namespace logview {
 namespace {
@@ -379,19 +378,17 @@ RecordCount count_records(const LogSource& source, std::size_t rows_per_chunk, s
     // runs across), else the first half's counter goes on through it.
     const std::uint64_t size = source.size_now();
     std::optional<std::uint64_t> middle;
-    if (size >= parallel_bytes && std::thread::hardware_concurrency() > 1) middle = second_half_start(source, size);
+    if (size >= parallel_bytes && task_threads() > 1) middle = second_half_start(source, size);
     if (!middle) {
         feed_range(counter, source, 0, to_the_end);
         return counter.finish();
     }
-    std::future<std::optional<RecordCount>> later = std::async(std::launch::async, [&source, &middle, dialect] {
-        Counter second = Counter::from_record_start(source, *middle, grid_rows, dialect);
-        if (!feed_range(second, source, *middle, to_the_end))
-            return std::optional<RecordCount>();
-        return std::optional<RecordCount>(second.finish());
+    bool fed = false;
+    std::optional<RecordCount> second;
+    run_both(true, [&] { fed = feed_range(counter, source, 0, *middle); }, [&] {
+        Counter later = Counter::from_record_start(source, *middle, grid_rows, dialect);
+        if (feed_range(later, source, *middle, to_the_end)) second = later.finish();
     });
-    const bool fed = feed_range(counter, source, 0, *middle);
-    const std::optional<RecordCount> second = later.get();
     if (fed && second && !second->failure && counter.at_record_start()) {
         if (const auto chunks =
                 chunks_after(source, *second, counter.rows_so_far(), counter.lines_so_far(), rows_per_chunk, dialect)) {

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstddef>
 #include <string_view>
-#include <thread>
 
 #include "log/table/row_values.h"
+#include "log/util/shared_tasks.h"
 
 namespace logview {
 
@@ -30,10 +30,8 @@ void StatisticsAccumulator::add_rows(const LogTable& table, std::size_t first, s
     // the temperatures are summed on a second thread, each in its own order.
     if (temperatures.size() >= second_thread_from) {
         StatisticsAccumulator temperature_sums = *this;
-        {
-            const std::jthread second([&] { temperature_sums.add_temperatures(temperatures); });
-            add_currents(currents, RowIntervals(table), first);
-        }
+        run_both(true, [&] { add_currents(currents, RowIntervals(table), first); },
+                 [&] { temperature_sums.add_temperatures(temperatures); });
         temp_sum_ = temperature_sums.temp_sum_;
         temp_count_ = temperature_sums.temp_count_;
         temp_min_ = temperature_sums.temp_min_;

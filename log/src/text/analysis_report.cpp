@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "log/util/hms_text.h"
+#include "util/utf8.h"
 
 namespace logview {
 namespace {
@@ -94,34 +95,6 @@ std::vector<std::string> quality_lines(const LogQuality& q) {
 }
 
 // ---- JSON
-
-// The length of the valid UTF-8 character starting at text[i], or 0 when
-// text[i] does not start one.
-std::size_t utf8_length(std::string_view text, std::size_t i) {
-    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-    const unsigned char lead = byte(i);
-    if (lead < 0x80) return 1;
-    std::size_t length = 0;
-    unsigned char low = 0x80;  // range of the second byte: excludes overlong forms, surrogates, > U+10FFFF
-    unsigned char high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0) low = 0xA0;
-        if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0) low = 0x90;
-        if (lead == 0xF4) high = 0x8F;
-    } else {
-        return 0;
-    }
-    if (i + length > text.size() || byte(i + 1) < low || byte(i + 1) > high) return 0;
-    for (std::size_t k = 2; k < length; ++k)
-        if ((byte(i + k) & 0xC0) != 0x80) return 0;
-    return length;
-}
 
 void append_json_string(std::string& out, std::string_view text) {
     out += '"';

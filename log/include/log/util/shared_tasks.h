@@ -39,6 +39,14 @@ void share_tasks(bool parallel, std::size_t count, const Task& task) {
     if (failure) std::rethrow_exception(failure);
 }
 
+// Runs first() and second(), at once on two cores when `parallel` (else
+// first() then second() here); returns once both have run. An exception
+// either throws is thrown here. The one way the data core splits a job in two.
+template <class First, class Second>
+void run_both(bool parallel, const First& first, const Second& second) {
+    share_tasks(parallel, 2, [&](std::size_t task) { task == 0 ? first() : second(); });
+}
+
 // How many threads share_tasks(true, ...) runs tasks on at most.
 inline std::size_t task_threads() { return std::max(1u, std::thread::hardware_concurrency()); }
 
