@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "csv/csv_grammar.h"
 #include "csv/csv_parser.h"
 #include "log/util/load_failure.h"
 #include "log/read/log_reader.h"
@@ -16,7 +17,7 @@ namespace {
 
 // Where each complete record of a text ends and the line it began on.
 struct RecordEnds {
-    const char* base;
+    std::string_view text;
     std::vector<std::size_t> ends;
     std::vector<std::uint64_t> lines;
     CsvParser& parser;
@@ -25,12 +26,9 @@ struct RecordEnds {
     bool on_record(std::span<const CsvField> fields, std::size_t) {
         // The last field's bytes end where the record's line end begins.
         const CsvField& last = fields.back();
-        auto end = static_cast<std::size_t>(last.raw.data() + last.raw.size() - base);
-        if (base[end] == '\r' && base[end + 1] == '\n')
-            end += 2;
-        else
-            end += 1;
-        ends.push_back(end);
+        const char* const end = last.raw.data() + last.raw.size();
+        const char* const text_end = text.data() + text.size();
+        ends.push_back(static_cast<std::size_t>(end - text.data()) + (end < text_end ? line_end_length(end, text_end) : 0));
         lines.push_back(parser.record_line());
         return ends.size() < limit;
     }
@@ -63,7 +61,7 @@ LogFollow::LogFollow(std::filesystem::path path, const LogTable& table) : path_(
     const ReadPosition& from = count.chunks[chunk];
     const std::string text = read_file_part(path_, from.offset, known_.size - from.offset);
     CsvParser parser(from.line, separator_);
-    RecordEnds ends{text.data(), {}, {}, parser, rows - from.row};
+    RecordEnds ends{text, {}, {}, parser, rows - from.row};
     const std::size_t consumed = parser.parse(text, CsvEnd::more, ends);
     offset_ = from.offset;
     line_ = from.line;
@@ -119,7 +117,7 @@ FollowStep LogFollow::step(std::size_t piece) {
     const bool whole = offset_ + text.size() >= known_.size;
 
     CsvParser parser(line_, separator_);
-    RecordEnds ends{text.data(), {}, {}, parser};
+    RecordEnds ends{text, {}, {}, parser};
     std::size_t consumed = 0;
     std::optional<std::string> bad;  // why the record after the good ones cannot be read
     std::uint64_t bad_line = 0;
@@ -139,7 +137,7 @@ FollowStep LogFollow::step(std::size_t piece) {
             std::string why = "запись длиннее 1 МиБ не закончена";
             try {
                 CsvParser closing(line_, separator_);
-                RecordEnds none{text.data(), {}, {}, closing};
+                RecordEnds none{text, {}, {}, closing};
                 closing.parse(text, CsvEnd::eof, none);
             } catch (const CsvError& error) {
                 why = error.what;
