@@ -66,7 +66,8 @@ TEST_F(PhasesWindowTest, ShowsReadableNumbersRightAlignedAndCopiesWhatItShows) {
 
 TEST_F(PhasesWindowTest, SavesCommaSeparatedTablesWhereTheUserSays) {
     window.show_analysis(two_phases(), QStringLiteral("cycle.csv"));
-    const std::filesystem::path path = std::filesystem::temp_directory_path() / "phases_window_test.csv";
+    const test_support::TempFolder temp;
+    const std::filesystem::path path = temp / "phases_window_test.csv";
     desktop.next_save_file = path;
     window.save_tables();
     ASSERT_EQ(desktop.save_dialogs.size(), 1u);
@@ -77,7 +78,6 @@ TEST_F(PhasesWindowTest, SavesCommaSeparatedTablesWhereTheUserSays) {
     EXPECT_EQ(written.str().rfind("№,Состояние,Первая строка (от 0),", 0), 0u) << "the header says rows count from 0";
     EXPECT_NE(written.str().find(",99,0.0275,0,1,1,20.5,,\n"), std::string::npos) << "full precision: " << written.str();
     EXPECT_EQ(folder, QString::fromStdString(path.parent_path().string())) << "the next dialog starts there";
-    std::filesystem::remove(path);
 
     desktop.next_save_file = "/no/such/folder/phases.csv";
     window.save_tables();

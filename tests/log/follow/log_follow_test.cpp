@@ -12,10 +12,12 @@
 
 #include "log/read/log_reader.h"
 #include "log/index/time_positions.h"
-#include "temp_log.h"
+#include "support/temp_folder.h"
 
 namespace logview {
 namespace {
+
+using test_support::TempLog;
 
 void append(const std::filesystem::path& path, std::string_view bytes) {
     std::ofstream(path, std::ios::binary | std::ios::app).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

@@ -16,10 +16,12 @@
 #include <vector>
 
 #include "log/util/load_failure.h"
-#include "temp_log.h"
+#include "support/temp_folder.h"
 
 namespace logview {
 namespace {
+
+using test_support::TempLog;
 
 constexpr std::size_t rows_per_chunk = 4;
 

@@ -13,10 +13,12 @@
 
 #include "log/util/load_failure.h"
 #include "dialect_logs.h"
-#include "temp_log.h"
+#include "support/temp_folder.h"
 
 namespace logview {
 namespace {
+
+using test_support::TempLog;
 
 // "name|name;cell|cell;..." with "~" for a missing cell and numbers in shortest form.
 std::string render(const LogTable& table) {
