@@ -1,5 +1,7 @@
 #include "log/util/load_failure.h"
 
+#include <iterator>
+
 namespace logview {
 namespace {
 
@@ -15,29 +17,12 @@ std::string message_of(const std::string& before, const std::string& path, std::
 }  // namespace
 
 std::string_view kind_word(FailureKind kind) noexcept {
-    switch (kind) {
-    case FailureKind::open:
-        return "OpenError";
-    case FailureKind::read:
-        return "ReadError";
-    case FailureKind::encoding:
-        return "EncodingError";
-    case FailureKind::parse:
-        return "ParseError";
-    case FailureKind::memory:
-        return "MemoryError";
-    case FailureKind::follow:
-        return "FollowError";
-    case FailureKind::chart:
-        return "ChartError";
-    case FailureKind::summary:
-        return "SummaryError";
-    case FailureKind::toolbar:
-        return "ToolbarError";
-    case FailureKind::internal:
-        break;
-    }
-    return "InternalError";
+    // In the order of FailureKind.
+    static constexpr std::string_view words[] = {"OpenError",   "ReadError",   "EncodingError", "ParseError",
+                                                 "MemoryError", "FollowError", "ChartError",    "SummaryError",
+                                                 "ToolbarError", "InternalError"};
+    static_assert(std::size(words) == static_cast<std::size_t>(FailureKind::internal) + 1);
+    return words[static_cast<std::size_t>(kind)];
 }
 
 std::string quoted_path(std::string_view path) {

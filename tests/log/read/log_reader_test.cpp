@@ -478,10 +478,10 @@ TEST(ReadLog, ALargeLogWhoseFirstHalfIsBlankLinesReadsAsOnePass) {
 // A device or a FIFO never ends (or never starts): the reader refuses anything
 // but a regular file, and opening a FIFO without a writer does not block.
 TEST(ReadLog, UnopenablePathsNameThePath) {
-    const std::filesystem::path absent = std::filesystem::temp_directory_path() / "log_test_no_such_file.csv";
-    const std::filesystem::path folder = std::filesystem::temp_directory_path();
-    const std::filesystem::path fifo =
-        std::filesystem::temp_directory_path() / ("log_test_fifo_" + std::to_string(::getpid()));
+    const test_support::TempFolder temp;
+    const std::filesystem::path absent = temp / "no_such_file.csv";
+    const std::filesystem::path& folder = temp.path();
+    const std::filesystem::path fifo = temp / "fifo";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     for (const std::filesystem::path& path : {absent, folder, fifo, std::filesystem::path("/dev/zero"),
                                               std::filesystem::path("/dev/null")}) {
@@ -496,7 +496,6 @@ TEST(ReadLog, UnopenablePathsNameThePath) {
     }
     EXPECT_THROW(count_data_lines(absent), LoadFailure);
     EXPECT_THROW(count_data_lines("/dev/zero"), LoadFailure);
-    std::filesystem::remove(fifo);
 }
 
 }  // namespace
