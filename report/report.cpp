@@ -93,8 +93,8 @@ int json_report(const Request& request, std::ostream& out, std::ostream& err) {
             return exit_load_failure;
         }
         if (rows.last >= table.row_count()) {
-            err << "Строки " << rows.first << ":" << rows.last << " вне журнала '" << request.file.string()
-                << "': в нём " << count_of(table.row_count(), rows_noun) << " с номерами от 0 до "
+            err << "Строки " << rows.first << ":" << rows.last << " вне журнала " << quoted_path(request.file.string())
+                << ": в нём " << count_of(table.row_count(), rows_noun) << " с номерами от 0 до "
                 << table.row_count() - 1 << "\n";
             return exit_load_failure;
         }
