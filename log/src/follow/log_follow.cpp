@@ -80,10 +80,10 @@ LogFollow::LogFollow(std::filesystem::path path, const LogTable& table) : path_(
     }
 }
 
-FollowStep LogFollow::stopped(FileChange change, std::string message) {
+FollowStep LogFollow::stopped(FileChange change, std::string message, std::uint64_t line) {
     ended_ = true;
     FollowStep step;
-    step.stop = FollowStop{change, std::move(message)};
+    step.stop = FollowStop{change, std::move(message), line};
     return step;
 }
 
@@ -142,7 +142,7 @@ FollowStep LogFollow::step(std::size_t piece) {
             } catch (const CsvError& error) {
                 why = error.what;
             }
-            return stopped(FileChange::unchanged, "строка " + std::to_string(line_) + ": " + why);
+            return stopped(FileChange::unchanged, "строка " + std::to_string(line_) + ": " + why, line_);
         }
         out.more = !whole;
         return out;
@@ -190,7 +190,8 @@ FollowStep LogFollow::step(std::size_t piece) {
     line_ = parser.line();
     held_ = whole ? text.size() - consumed : 0;
     out.more = !whole;
-    if (bad) out.stop = stopped(FileChange::unchanged, "строка " + std::to_string(bad_line) + " не читается: " + *bad).stop;
+    if (bad)
+        out.stop = stopped(FileChange::unchanged, "строка " + std::to_string(bad_line) + " не читается: " + *bad, bad_line).stop;
     return out;
 }
 
