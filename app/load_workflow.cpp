@@ -65,7 +65,8 @@ void App::load_log(const std::filesystem::path& path) {
         if (is_out_of_resources(raised))
             failure = LoadFailure::naming(FailureKind::memory, "не хватает памяти, чтобы загрузить ", path.string(), "");
         else
-            failure = LoadFailure::naming(FailureKind::internal, "сбой при загрузке ", path.string(), std::string(": ") + raised.what());
+            failure = LoadFailure::naming(FailureKind::internal, "сбой при загрузке ", path.string(),
+                                          std::string(": ") + raised.what());
     } catch (...) {
         failure = LoadFailure::naming(FailureKind::internal, "неизвестный сбой при загрузке ", path.string(), "");
     }

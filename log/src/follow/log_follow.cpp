@@ -28,7 +28,8 @@ struct RecordEnds {
         const CsvField& last = fields.back();
         const char* const end = last.raw.data() + last.raw.size();
         const char* const text_end = text.data() + text.size();
-        ends.push_back(static_cast<std::size_t>(end - text.data()) + (end < text_end ? line_end_length(end, text_end) : 0));
+        ends.push_back(static_cast<std::size_t>(end - text.data()) +
+                       (end < text_end ? line_end_length(end, text_end) : 0));
         lines.push_back(parser.record_line());
         return ends.size() < limit;
     }
@@ -191,7 +192,8 @@ FollowStep LogFollow::step(std::size_t piece) {
     held_ = whole ? text.size() - consumed : 0;
     out.more = !whole;
     if (bad)
-        out.stop = stopped(FileChange::unchanged, "строка " + std::to_string(bad_line) + " не читается: " + *bad, bad_line).stop;
+        out.stop =
+            stopped(FileChange::unchanged, "строка " + std::to_string(bad_line) + " не читается: " + *bad, bad_line).stop;
     return out;
 }
 

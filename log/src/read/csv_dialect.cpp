@@ -24,7 +24,8 @@ CsvDialect detect_dialect(const LogSource& source, std::uint64_t data_begin) {
             if (c == ',') return comma_dialect;  // quoted or not
             const CsvStep step = csv_step(state, c, ';');
             if (step.record_ends) return separated ? semicolon_dialect : comma_dialect;
-            if (step.next == CsvState::broken) return comma_dialect;  // text after a closing quote: no header of this dialect
+            // Text after a closing quote: no header of this dialect.
+            if (step.next == CsvState::broken) return comma_dialect;
             separated = separated || (c == ';' && step.next == CsvState::field_start);
             state = step.next;
         }
