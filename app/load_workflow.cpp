@@ -63,11 +63,12 @@ void App::load_log(const std::filesystem::path& path) {
     } catch (const std::exception& raised) {
         // Memory, or a thread, refused while summarising or drawing: the log is too big, not a fault.
         if (is_out_of_resources(raised))
-            failure.emplace("MemoryError", "не хватает памяти, чтобы загрузить '" + path.string() + "'");
+            failure = LoadFailure::naming(FailureKind::memory, "не хватает памяти, чтобы загрузить ", path.string(), "");
         else
-            failure.emplace("InternalError", "сбой при загрузке '" + path.string() + "': " + raised.what());
+            failure = LoadFailure::naming(FailureKind::internal, "сбой при загрузке ", path.string(),
+                                          std::string(": ") + raised.what());
     } catch (...) {
-        failure.emplace("InternalError", "неизвестный сбой при загрузке '" + path.string() + "'");
+        failure = LoadFailure::naming(FailureKind::internal, "неизвестный сбой при загрузке ", path.string(), "");
     }
     if (failure) desktop_.show_error(root_, error_title, qt_text(load_failure_text(*failure)));
     // A load that has shown its chart has succeeded: what follows reports its own failures in its own place.
@@ -150,7 +151,7 @@ void App::install_chart(std::unique_ptr<chart::LogChart> figure) {
     canvas_widget_ = nullptr;
     delete toolbar_;
     toolbar_ = nullptr;
-    if (!figure) throw LoadFailure("ChartError", "у графика нет холста");
+    if (!figure) throw LoadFailure(FailureKind::chart, "у графика нет холста");
 
     auto* layout = static_cast<QBoxLayout*>(canvas_container_->layout());
     figure->setParent(canvas_container_);
@@ -158,7 +159,7 @@ void App::install_chart(std::unique_ptr<chart::LogChart> figure) {
     figure->show();
     run_hook(ViewStep::make_toolbar);
     std::unique_ptr<chart::ChartToolbar> tools = figure->make_toolbar(save_dialogs());
-    if (!tools) throw LoadFailure("ChartError", "у графика нет панели навигации");
+    if (!tools) throw LoadFailure(FailureKind::chart, "у графика нет панели навигации");
     tools->setParent(canvas_container_);
     layout->addWidget(tools.get(), 0);
     tools->show();

@@ -8,13 +8,13 @@
 #include "chart/log_chart.h"
 #include "chart_canvas.h"
 #include "chart_look.h"
+#include "log/text/summary_text.h"
 
 namespace logview::chart {
 namespace {
 
 QString value_or_dash(double value, int decimals, const QString& unit) {
-    // QString::number writes a point whatever the locale, and a hyphen-minus.
-    return std::isnan(value) ? QStringLiteral("—") : QString::number(value, 'f', decimals) + unit;
+    return std::isnan(value) ? QStringLiteral("—") : QString::fromStdString(format_fixed(value, decimals)) + unit;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "chart_look.h"
 #include "log/table/row_values.h"
+#include "log/text/summary_text.h"
 #include "segment_lines.h"
 #include "time_ticker.h"
 #include "value_tag.h"
@@ -152,9 +153,11 @@ void set_curve_points(QCPAbstractPlottable& plottable, const std::vector<CurvePo
     }
 }
 
-QString current_tag_text(double amperes) { return QString::number(amperes, 'f', 2) + QLatin1Char('A'); }
+QString current_tag_text(double amperes) { return QString::fromStdString(format_fixed(amperes, 2)) + QLatin1Char('A'); }
 
-QString temperature_tag_text(double celsius) { return QString::number(celsius, 'f', 1) + QStringLiteral("°"); }
+QString temperature_tag_text(double celsius) {
+    return QString::fromStdString(format_fixed(celsius, 1)) + QStringLiteral("°");
+}
 
 QString charge_tag_text(double ampere_hours) {
     return QString::number(ampere_hours, 'f', 3) + QStringLiteral(" \u0410·ч");

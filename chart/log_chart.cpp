@@ -110,9 +110,9 @@ struct LogChart::State {
 
 std::shared_ptr<const TimePositions> time_positions_of(const LogTable& table) {
     const TextColumn* elapsed = table.text(columns::elapsed_hms);
-    if (!elapsed) throw LoadFailure("ChartError", "в журнале нет текстового столбца 'elapsed_hms', по которому строки размещаются во времени");
+    if (!elapsed) throw LoadFailure(FailureKind::chart, "в журнале нет текстового столбца 'elapsed_hms', по которому строки размещаются во времени");
     if (table.row_count() > static_cast<std::size_t>(INT_MAX))
-        throw LoadFailure("ChartError", "в журнале " + count_of(table.row_count(), rows_noun) +
+        throw LoadFailure(FailureKind::chart, "в журнале " + count_of(table.row_count(), rows_noun) +
                                             ", больше, чем вмещает график (" + std::to_string(INT_MAX) + ")");
     return std::make_shared<TimePositions>(compute_time_positions(*elapsed));
 }
@@ -545,7 +545,7 @@ std::unique_ptr<LogChart> build_chart(std::shared_ptr<const LogTable> table, Cha
     try {
         return std::make_unique<LogChart>(std::move(table), std::move(series), colors);
     } catch (const std::bad_alloc&) {
-        throw LoadFailure("MemoryError",
+        throw LoadFailure(FailureKind::memory,
                           "не хватает памяти, чтобы нарисовать график из " + count_of(rows, rows_genitive_noun));
     }
 }

@@ -93,8 +93,8 @@ int json_report(const Request& request, std::ostream& out, std::ostream& err) {
             return exit_load_failure;
         }
         if (rows.last >= table.row_count()) {
-            err << "Строки " << rows.first << ":" << rows.last << " вне журнала '" << request.file.string()
-                << "': в нём " << count_of(table.row_count(), rows_noun) << " с номерами от 0 до "
+            err << "Строки " << rows.first << ":" << rows.last << " вне журнала " << quoted_path(request.file.string())
+                << ": в нём " << count_of(table.row_count(), rows_noun) << " с номерами от 0 до "
                 << table.row_count() - 1 << "\n";
             return exit_load_failure;
         }
@@ -202,8 +202,8 @@ int run_mode(const Parsed& parsed, std::ostream& out, std::ostream& err) {
         return parsed.mode->run(parsed.request, out, err);
     } catch (const std::exception& fault) {
         if (is_out_of_resources(fault)) {
-            err << load_failure_text(LoadFailure("MemoryError", "'" + parsed.request.file.string() +
-                                                                    "': не хватает памяти, чтобы обработать журнал"))
+            err << load_failure_text(LoadFailure::in_file(FailureKind::memory, parsed.request.file.string(), 0,
+                                                          "не хватает памяти, чтобы обработать журнал"))
                 << '\n';
             return exit_load_failure;
         }

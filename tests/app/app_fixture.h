@@ -6,6 +6,7 @@
 #include "app/desktop.h"
 #include "app/view_hooks.h"
 #include "log/table/series_values.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -139,16 +140,11 @@ protected:
         QApplication::processEvents();
     }
 
-    ~AppFixture() override {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
-    }
-
     // A path in the test's temporary folder; write_log puts a file there.
     std::filesystem::path temp_path(const std::string& name) const { return folder_ / name; }
     std::filesystem::path write_log(const std::string& name, const std::string& content) {
         const std::filesystem::path path = temp_path(name);
-        std::ofstream(path, std::ios::binary) << content;
+        test_support::write_file(path, content);
         return path;
     }
 
@@ -176,12 +172,7 @@ protected:
     App app;
 
 private:
-    static std::filesystem::path make_folder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "app_tests.XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot create a temporary folder");
-        return pattern;
-    }
-    std::filesystem::path folder_ = make_folder();
+    test_support::TempFolder folder_;
 };
 
 // A label's text with its non-breaking spaces (which keep each item of a

@@ -89,16 +89,16 @@ protected:
     void inject(Fault fault) {
         switch (fault) {
         case Fault::None: break;
-        case Fault::Summary: recorder.summary_fault = [] { throw LoadFailure("SummaryError", "injected"); }; break;
+        case Fault::Summary: recorder.summary_fault = [] { throw LoadFailure(FailureKind::summary, "injected"); }; break;
         case Fault::SummaryOutOfMemory: recorder.summary_fault = [] { throw std::bad_alloc(); }; break;
         case Fault::SummaryThreadRefused:
             recorder.summary_fault = [] {
                 throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
             };
             break;
-        case Fault::ChartBuild: recorder.build_fault = [] { throw LoadFailure("ChartError", "injected"); }; break;
+        case Fault::ChartBuild: recorder.build_fault = [] { throw LoadFailure(FailureKind::chart, "injected"); }; break;
         case Fault::ChartToolbar:
-            recorder.toolbar_fault = [] { throw LoadFailure("ToolbarError", "injected"); };
+            recorder.toolbar_fault = [] { throw LoadFailure(FailureKind::toolbar, "injected"); };
             break;
         }
     }
@@ -236,8 +236,8 @@ TEST_F(AfterFailedLoadTest, EarlierFigureKeepsWorkingOnItsOwnTable) {
         std::function<void(RecordingHooks&)> inject;
     };
     const Case cases[] = {
-        {"summary phase", [](RecordingHooks& r) { r.summary_fault = [] { throw LoadFailure("SummaryError", "x"); }; }},
-        {"chart phase", [](RecordingHooks& r) { r.build_fault = [] { throw LoadFailure("ChartError", "x"); }; }},
+        {"summary phase", [](RecordingHooks& r) { r.summary_fault = [] { throw LoadFailure(FailureKind::summary, "x"); }; }},
+        {"chart phase", [](RecordingHooks& r) { r.build_fault = [] { throw LoadFailure(FailureKind::chart, "x"); }; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -79,7 +79,8 @@ TEST_F(PhasesWindowTest, ShowsReadableNumbersRightAlignedAndCopiesWhatItShows) {
 
 TEST_F(PhasesWindowTest, SavesCommaSeparatedTablesWhereTheUserSays) {
     window.show_analysis(two_phases(), QStringLiteral("cycle.csv"));
-    const std::filesystem::path path = std::filesystem::temp_directory_path() / "phases_window_test.csv";
+    const test_support::TempFolder temp;
+    const std::filesystem::path path = temp / "phases_window_test.csv";
     desktop.next_save_file = path;
     window.save_tables();
     ASSERT_EQ(desktop.save_dialogs.size(), 1u);
@@ -92,7 +93,6 @@ TEST_F(PhasesWindowTest, SavesCommaSeparatedTablesWhereTheUserSays) {
     EXPECT_NE(written.str().find(",100,7201,0,0.025,-0.9,-1.25,,,\n"), std::string::npos) << written.str();
     EXPECT_NE(written.str().find("\n\"Отдано в разрывах (вне фаз), А·ч\",10.0014\n"), std::string::npos) << written.str();
     EXPECT_EQ(folder, QString::fromStdString(path.parent_path().string())) << "the next dialog starts there";
-    std::filesystem::remove(path);
 
     desktop.next_save_file = "/no/such/folder/phases.csv";
     window.save_tables();

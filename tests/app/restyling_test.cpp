@@ -84,7 +84,7 @@ TEST_F(RestyleTest, EachChoiceRedrawsTheRememberedLogAndNothingElse) {
 
 TEST_F(RestyleTest, FailedRedrawEndsQuietlyAndTheWindowGoesOn) {
     app.load_log(write_rows("log.csv", 10));
-    recorder.redraw_fault = [] { throw LoadFailure("ChartError", "injected"); };
+    recorder.redraw_fault = [] { throw LoadFailure(FailureKind::chart, "injected"); };
     app.rb_ma_5()->click();
     choose_color(*app.cb_current(), QStringLiteral("Красный"));
     EXPECT_EQ(app.var_ma_type(), SmoothingMode::MA5);
@@ -101,7 +101,7 @@ TEST_F(RestyleTest, FailedRedrawEndsQuietlyAndTheWindowGoesOn) {
 
 TEST_F(RestyleTest, AfterAFailedChartPhaseTheEarlierFigureTakesTheNewLogAtTheNextRestyle) {
     app.load_log(write_rows("log.csv", 10));
-    recorder.build_fault = [] { throw LoadFailure("ChartError", "injected"); };
+    recorder.build_fault = [] { throw LoadFailure(FailureKind::chart, "injected"); };
     app.load_log(write_rows("other.csv", 40));
     ASSERT_EQ(desktop.boxes.size(), 1u);
     ASSERT_NE(app.canvas_widget(), nullptr);

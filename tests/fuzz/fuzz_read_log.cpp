@@ -164,7 +164,7 @@ void read_from_memory(const std::uint8_t* data, std::size_t size) {
             check_smoothing(logview::current_series(table));
         }
     } catch (const logview::LoadFailure& failure) {
-        check(!failure.kind().empty() && !failure.message().empty(), "a failure says what and why");
+        check(!logview::kind_word(failure.kind()).empty() && !failure.message().empty(), "a failure says what and why");
         check(failure.message().starts_with("'fuzz.csv'"), "a failure names the file first");
     }
 }

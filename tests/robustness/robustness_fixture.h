@@ -4,6 +4,7 @@
 // whether a bad load touched it), peak memory, and Qt objects alive.
 
 #include "app_fixture.h"  // ScriptedDesktop, from the window's own tests
+#include "support/temp_folder.h"
 
 #include "app/app.h"
 #include "log/table/log_table.h"
@@ -16,8 +17,6 @@
 #include <QPointer>
 #include <QRadioButton>
 #include <QWidget>
-
-#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -57,36 +56,10 @@ inline constexpr bool memory_is_measurable = true;
 inline constexpr bool memory_is_measurable = true;
 #endif
 
-// ---- a temporary folder -----------------------------------------------------------
+// ---- temporary files ----------------------------------------------------------------
 
-class TempFolder {
-public:
-    TempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "robustness.XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot create a temporary folder");
-        path_ = pattern;
-        // Others may enter, so that a test can run a child as an unprivileged user.
-        ::chmod(path_.c_str(), 0755);
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-    const std::filesystem::path& path() const noexcept { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
-
-inline void write_file(const std::filesystem::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out) throw std::runtime_error("cannot write " + path.string());
-}
+using test_support::TempFolder;
+using test_support::write_file;
 
 // A valid log of `rows` rows, one a second, currents changing sign, temperatures climbing.
 inline std::string good_log(int rows, int seed = 0) {

@@ -12,7 +12,7 @@
 #include "log/stats/log_statistics.h"
 #include "log/stats/statistics_sums.h"
 #include "log/table/row_values.h"
-#include "util/shared_tasks.h"
+#include "log/util/shared_tasks.h"
 
 namespace logview {
 namespace {

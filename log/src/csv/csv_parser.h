@@ -15,6 +15,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "csv/csv_grammar.h"
+
 namespace logview {
 
 // Why the CSV text was rejected; `line` is the 1-based line where it was found.
@@ -37,10 +39,9 @@ enum class CsvEnd {
     eof,       // the end of the text: a last record without a line end counts
 };
 
-// RFC 4180 as the README describes it: comma (or semicolon) separator, fields
-// optionally in double quotes (separators, line breaks and doubled quotes inside), a quote
-// inside an unquoted field kept as a character, records ending at LF, CRLF or
-// a lone CR, blank lines skipped. The only record splitter of the reader:
+// RFC 4180 as the README describes it: comma (or semicolon) separator and
+// the rules of csv_grammar.h (quotes, line ends, blank lines, a last record
+// without an end). The only record splitter of the reader:
 // rows, the header line and a row's extra fields split on request all go
 // through parse(). A parser resumes where it stopped given the offset of a
 // record start and that record's line number.
@@ -73,9 +74,6 @@ public:
     std::size_t parse(std::string_view bytes, CsvEnd end, Handler& handler);
 
 private:
-    // The separator, LF and CR: what ends an unquoted field.
-    static bool special(char c, char separator) noexcept { return c == separator || c == '\n' || c == '\r'; }
-
 #ifdef __SSE2__
     using SeparatorBytes = __m128i;
     static SeparatorBytes separator_bytes(char separator) noexcept { return _mm_set1_epi8(separator); }
@@ -98,7 +96,7 @@ private:
                 return p + std::countr_zero(static_cast<unsigned>(mask));
         }
 #endif
-        while (p < end && !special(*p, separator)) ++p;
+        while (p < end && !ends_unquoted_field(*p, separator)) ++p;
         return p;
     }
 
@@ -115,7 +113,7 @@ private:
     // Line ends inside a quoted field: LF, CRLF and a lone CR count once each.
     void count_lines(const char* p, const char* end) noexcept {
         for (; p < end; ++p)
-            if (*p == '\r' || (*p == '\n' && p[-1] != '\r')) ++line_;  // p[-1] is the opening quote at first
+            if (counts_a_line(*p, p[-1] == '\r')) ++line_;  // p[-1] is the opening quote at first
     }
 
     void unescape_doubled_quotes();
@@ -143,11 +141,11 @@ template <class Handler>
     const char* consumed = begin;
     while (true) {
         // Blank lines between records.
-        while (p < end && (*p == '\n' || *p == '\r')) {
-            // A CR at the end may be the first half of a CRLF: the lines before it are read.
-            if (*p == '\r' && p + 1 == end && !final_end) return static_cast<std::size_t>(p - begin);
+        while (p < end && is_line_end(*p)) {
+            // The lines before a CR that may be half a CRLF are read.
+            if (may_be_half_a_crlf(p, end, final_end)) return static_cast<std::size_t>(p - begin);
             ++line_;
-            p += (*p == '\r' && p + 1 < end && p[1] == '\n') ? 2 : 1;
+            p += line_end_length(p, end);
         }
         consumed = p;
         if (p == end) return static_cast<std::size_t>(consumed - begin);
@@ -160,12 +158,12 @@ template <class Handler>
         while (true) {  // one field a turn
             const char* const field = p;
             std::string_view value;
-            if (*p == '"') {
+            if (*p == csv_quote) {
                 const char* q = p + 1;
                 bool doubled = false;
                 bool cut = false;
                 while (true) {
-                    const void* found = std::memchr(q, '"', static_cast<std::size_t>(end - q));
+                    const void* found = std::memchr(q, csv_quote, static_cast<std::size_t>(end - q));
                     if (!found) {
                         if (!final_end) {
                             cut = true;
@@ -178,7 +176,7 @@ template <class Handler>
                         cut = true;
                         break;
                     }
-                    if (q < end && *q == '"') {
+                    if (q < end && *q == csv_quote) {
                         doubled = true;
                         ++q;
                         continue;
@@ -190,7 +188,7 @@ template <class Handler>
                     return static_cast<std::size_t>(consumed - begin);
                 }
                 count_lines(p + 1, q - 1);
-                if (q < end && !special(*q, separator))
+                if (q < end && !ends_unquoted_field(*q, separator))
                     throw CsvError{line_, "текст после закрывающей кавычки поля (кавычку внутри поля в кавычках "
                                           "нужно удвоить)"};
                 value = std::string_view(p + 1, static_cast<std::size_t>(q - 1 - (p + 1)));
@@ -218,9 +216,9 @@ template <class Handler>
                 continue;
             }
             // A line end.
-            if (*p == '\r' && p + 1 == end && !final_end) break;
+            if (may_be_half_a_crlf(p, end, final_end)) break;
             ++line_;
-            p += (*p == '\r' && p + 1 < end && p[1] == '\n') ? 2 : 1;
+            p += line_end_length(p, end);
             complete = true;
             break;
         }

@@ -1,52 +1,14 @@
 #include "log/follow/followed_file.h"
 
 #include <cerrno>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include "log/util/load_failure.h"
 #include "log/util/system_reason.h"
+#include "util/file_access.h"
 
 namespace logview {
 namespace {
-
-std::string quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
-
-// An open file descriptor, closed on every path out.
-class OpenFile {
-public:
-    explicit OpenFile(const std::filesystem::path& path)
-        // Without blocking: a FIFO put in the log's place must not hang the window.
-        : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)), error_(fd_ < 0 ? errno : 0) {}
-    ~OpenFile() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    OpenFile(const OpenFile&) = delete;
-    OpenFile& operator=(const OpenFile&) = delete;
-
-    int fd() const noexcept { return fd_; }
-    int error() const noexcept { return error_; }
-
-private:
-    int fd_;
-    int error_;
-};
-
-// Reads up to `size` bytes at `offset`; -1 with errno on failure.
-long long read_at(int fd, char* buffer, std::uint64_t size, std::uint64_t offset) {
-    std::uint64_t filled = 0;
-    while (filled < size) {
-        const ssize_t got = ::pread(fd, buffer + filled, size - filled, static_cast<off_t>(offset + filled));
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            return -1;
-        }
-        if (got == 0) break;
-        filled += static_cast<std::uint64_t>(got);
-    }
-    return static_cast<long long>(filled);
-}
 
 // FNV-1a: enough to notice a head that was rewritten, cheap for 64 KiB a second.
 std::uint64_t hash_bytes(const char* data, std::uint64_t size) noexcept {
@@ -76,17 +38,22 @@ bool describe(int fd, std::uint64_t head_bytes, FileIdentity& out, bool& regular
     return true;
 }
 
+LoadFailure not_regular(const std::filesystem::path& path) {
+    return LoadFailure::naming(FailureKind::open, "", path.string(), " — не обычный файл");
+}
+
 }  // namespace
 
 FileIdentity identify_file(const std::filesystem::path& path) {
     const OpenFile file(path);
-    if (file.fd() < 0)
-        throw LoadFailure("OpenError", "не удаётся открыть " + quoted(path) + ": " + system_reason(file.error()));
+    if (file.fd() < 0) throw cannot_open(path.string(), file.error());
     FileIdentity identity;
     bool regular = false;
-    if (!describe(file.fd(), followed_head_bytes, identity, regular))
-        throw LoadFailure("ReadError", "не удаётся прочитать " + quoted(path) + ": " + system_reason(errno));
-    if (!regular) throw LoadFailure("OpenError", quoted(path) + " — не обычный файл");
+    if (!describe(file.fd(), followed_head_bytes, identity, regular)) {
+        const int error = errno;
+        throw cannot_read(path.string(), error);
+    }
+    if (!regular) throw not_regular(path);
     return identity;
 }
 
@@ -120,15 +87,16 @@ FileCheck check_file(const std::filesystem::path& path, const FileIdentity& know
 
 std::string read_file_part(const std::filesystem::path& path, std::uint64_t offset, std::uint64_t max_bytes) {
     const OpenFile file(path);
-    if (file.fd() < 0)
-        throw LoadFailure("OpenError", "не удаётся открыть " + quoted(path) + ": " + system_reason(file.error()));
+    if (file.fd() < 0) throw cannot_open(path.string(), file.error());
     struct stat info {};
-    if (::fstat(file.fd(), &info) != 0 || !S_ISREG(info.st_mode))
-        throw LoadFailure("OpenError", quoted(path) + " — не обычный файл");
+    if (::fstat(file.fd(), &info) != 0 || !S_ISREG(info.st_mode)) throw not_regular(path);
     const auto size = static_cast<std::uint64_t>(info.st_size);
     std::string bytes(offset < size ? std::min(max_bytes, size - offset) : 0, '\0');
     const long long got = read_at(file.fd(), bytes.data(), bytes.size(), offset);
-    if (got < 0) throw LoadFailure("ReadError", "не удаётся прочитать " + quoted(path) + ": " + system_reason(errno));
+    if (got < 0) {
+        const int error = errno;
+        throw cannot_read(path.string(), error);
+    }
     bytes.resize(static_cast<std::size_t>(got));
     return bytes;
 }

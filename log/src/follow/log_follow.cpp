@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "csv/csv_grammar.h"
 #include "csv/csv_parser.h"
 #include "log/util/load_failure.h"
 #include "log/read/log_reader.h"
@@ -14,11 +15,9 @@
 namespace logview {
 namespace {
 
-std::string quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
-
 // Where each complete record of a text ends and the line it began on.
 struct RecordEnds {
-    const char* base;
+    std::string_view text;
     std::vector<std::size_t> ends;
     std::vector<std::uint64_t> lines;
     CsvParser& parser;
@@ -27,27 +26,18 @@ struct RecordEnds {
     bool on_record(std::span<const CsvField> fields, std::size_t) {
         // The last field's bytes end where the record's line end begins.
         const CsvField& last = fields.back();
-        auto end = static_cast<std::size_t>(last.raw.data() + last.raw.size() - base);
-        if (base[end] == '\r' && base[end + 1] == '\n')
-            end += 2;
-        else
-            end += 1;
-        ends.push_back(end);
+        const char* const end = last.raw.data() + last.raw.size();
+        const char* const text_end = text.data() + text.size();
+        ends.push_back(static_cast<std::size_t>(end - text.data()) +
+                       (end < text_end ? line_end_length(end, text_end) : 0));
         lines.push_back(parser.record_line());
         return ends.size() < limit;
     }
 };
 
-// "'<name>', строка N: what" from the reader: the what, since its line counts from the piece.
-std::string reason_of(const LoadFailure& failure, std::string_view name) {
-    const std::string& message = failure.message();
-    const std::string prefix = "'" + std::string(name) + "', строка ";
-    if (message.starts_with(prefix)) {
-        const std::size_t colon = message.find(": ", prefix.size());
-        if (colon != std::string::npos) return message.substr(colon + 2);
-    }
-    return message;
-}
+// What the reader found wrong at a line of the piece: without that line,
+// which counts from the piece, not from the file.
+std::string reason_of(const LoadFailure& failure) { return failure.line() != 0 ? failure.reason() : failure.message(); }
 
 constexpr std::string_view piece_name = "новые строки";
 
@@ -57,12 +47,12 @@ LogFollow::LogFollow(std::filesystem::path path, const LogTable& table) : path_(
     const LogSource source(path_);
     const RecordCount count = count_records(source, chunk_size);
     if (count.failure) throw *count.failure;
-    if (count.chunks.empty()) throw LoadFailure("FollowError", quoted(path_) + ": нет строки заголовка");
+    if (count.chunks.empty()) throw LoadFailure::in_file(FailureKind::follow, path_.string(), 0, "нет строки заголовка");
     known_ = identify_file(path_);
     separator_ = count.dialect.separator;
     const std::size_t rows = table.row_count();
     if (rows == 0 || count.rows < rows)
-        throw LoadFailure("FollowError", quoted(path_) + " короче, чем был при загрузке");
+        throw LoadFailure::naming(FailureKind::follow, "", path_.string(), " короче, чем был при загрузке");
     header_.resize(static_cast<std::size_t>(count.chunks.front().offset));
     header_.resize(source.read(0, header_.data(), header_.size()));
 
@@ -72,7 +62,7 @@ LogFollow::LogFollow(std::filesystem::path path, const LogTable& table) : path_(
     const ReadPosition& from = count.chunks[chunk];
     const std::string text = read_file_part(path_, from.offset, known_.size - from.offset);
     CsvParser parser(from.line, separator_);
-    RecordEnds ends{text.data(), {}, {}, parser, rows - from.row};
+    RecordEnds ends{text, {}, {}, parser, rows - from.row};
     const std::size_t consumed = parser.parse(text, CsvEnd::more, ends);
     offset_ = from.offset;
     line_ = from.line;
@@ -86,14 +76,15 @@ LogFollow::LogFollow(std::filesystem::path path, const LogTable& table) : path_(
         line_ = parser.line();
         provisional_ = true;
     } else {
-        throw LoadFailure("FollowError", quoted(path_) + " больше не содержит строк, прочитанных при загрузке");
+        throw LoadFailure::naming(FailureKind::follow, "", path_.string(),
+                                  " больше не содержит строк, прочитанных при загрузке");
     }
 }
 
-FollowStep LogFollow::stopped(FileChange change, std::string message) {
+FollowStep LogFollow::stopped(FileChange change, std::string message, std::uint64_t line) {
     ended_ = true;
     FollowStep step;
-    step.stop = FollowStop{change, std::move(message)};
+    step.stop = FollowStop{change, std::move(message), line};
     return step;
 }
 
@@ -127,7 +118,7 @@ FollowStep LogFollow::step(std::size_t piece) {
     const bool whole = offset_ + text.size() >= known_.size;
 
     CsvParser parser(line_, separator_);
-    RecordEnds ends{text.data(), {}, {}, parser};
+    RecordEnds ends{text, {}, {}, parser};
     std::size_t consumed = 0;
     std::optional<std::string> bad;  // why the record after the good ones cannot be read
     std::uint64_t bad_line = 0;
@@ -147,12 +138,12 @@ FollowStep LogFollow::step(std::size_t piece) {
             std::string why = "запись длиннее 1 МиБ не закончена";
             try {
                 CsvParser closing(line_, separator_);
-                RecordEnds none{text.data(), {}, {}, closing};
+                RecordEnds none{text, {}, {}, closing};
                 closing.parse(text, CsvEnd::eof, none);
             } catch (const CsvError& error) {
                 why = error.what;
             }
-            return stopped(FileChange::unchanged, "строка " + std::to_string(line_) + ": " + why);
+            return stopped(FileChange::unchanged, "строка " + std::to_string(line_) + ": " + why, line_);
         }
         out.more = !whole;
         return out;
@@ -172,7 +163,7 @@ FollowStep LogFollow::step(std::size_t piece) {
     } catch (const LoadFailure& failure) {
         // Rows before the one rejected are kept: the largest prefix that reads.
         std::size_t lo = 0, hi = good;  // the first lo records read, the first hi do not
-        std::string why = reason_of(failure, piece_name);
+        std::string why = reason_of(failure);
         while (hi - lo > 1) {
             const std::size_t mid = lo + (hi - lo) / 2;
             try {
@@ -180,7 +171,7 @@ FollowStep LogFollow::step(std::size_t piece) {
                 lo = mid;
             } catch (const LoadFailure& at_mid) {
                 hi = mid;
-                why = reason_of(at_mid, piece_name);
+                why = reason_of(at_mid);
             }
         }
         good = lo;
@@ -200,7 +191,9 @@ FollowStep LogFollow::step(std::size_t piece) {
     line_ = parser.line();
     held_ = whole ? text.size() - consumed : 0;
     out.more = !whole;
-    if (bad) out.stop = stopped(FileChange::unchanged, "строка " + std::to_string(bad_line) + " не читается: " + *bad).stop;
+    if (bad)
+        out.stop =
+            stopped(FileChange::unchanged, "строка " + std::to_string(bad_line) + " не читается: " + *bad, bad_line).stop;
     return out;
 }
 

@@ -297,14 +297,9 @@ void ChargeIndex::extend(const LogTable& table, std::size_t first_changed) {
     const auto summarise_blocks = [this](std::size_t from, std::size_t to) {
         for (std::size_t block = from; block < to; ++block) blocks_[block] = summarise(block);
     };
-    if (blocks > kept && blocks - kept >= split_from_blocks_) {
-        const std::size_t middle = kept + (blocks - kept) / 2;
-        std::future<void> later = std::async(std::launch::async, summarise_blocks, middle, blocks);
-        summarise_blocks(kept, middle);
-        later.get();
-    } else {
-        summarise_blocks(kept, blocks);
-    }
+    const std::size_t middle = kept + (blocks - kept) / 2;
+    run_both(blocks > kept && blocks - kept >= split_from_blocks_, [&] { summarise_blocks(kept, middle); },
+             [&] { summarise_blocks(middle, blocks); });
     for (std::size_t block = kept; block < blocks; ++block)
         blocks_[block].start = block == 0 ? 0.0 : blocks_[block - 1].start + blocks_[block - 1].total;
     tree_.truncate(kept);

@@ -7,13 +7,14 @@
 #include <cstring>
 #include <functional>
 #include <limits>
-#include <future>
 #include <span>
 #include <string>
 
 #include "log/table/log_table.h"
+#include "log/util/hms_text.h"
+#include "log/util/shared_tasks.h"
 #include "table/row_storage.h"
-#include "util/shared_tasks.h"
+#include "util/utf8.h"
 
 namespace logview {
 
@@ -37,9 +38,7 @@ constexpr std::size_t max_shown_label_bytes = 64;
 
 std::string shown_label(std::string_view label) {
     if (label.size() <= max_shown_label_bytes) return std::string(label);
-    std::size_t end = max_shown_label_bytes;
-    while (end > 0 && (static_cast<unsigned char>(label[end]) & 0xC0) == 0x80) --end;
-    return std::string(label.substr(0, end)) + "…";
+    return std::string(label.substr(0, character_boundary(label, max_shown_label_bytes))) + "…";
 }
 
 }  // namespace
@@ -90,13 +89,7 @@ void TimeLabels::shrink_to_fit() {
 std::string TimeLabels::operator[](std::size_t position) const {
     const std::uint32_t code = code_of(position);
     if (code & text_bit) return std::string(text_of(code & ~text_bit));
-    char text[24];
-    auto [end, error] = std::to_chars(text, text + 16, code / 3600);
-    const std::uint32_t minutes = code / 60 % 60, seconds = code % 60;
-    for (char c : {':', static_cast<char>('0' + minutes / 10), static_cast<char>('0' + minutes % 10), ':',
-                   static_cast<char>('0' + seconds / 10), static_cast<char>('0' + seconds % 10)})
-        *end++ = c;
-    return std::string(text, end);
+    return format_hms(std::uint64_t{code});
 }
 
 std::string_view TimeLabels::text_at(std::size_t position) const noexcept {
@@ -331,24 +324,23 @@ private:
 bool number_forward(const TextColumn& elapsed, TimePositions& out, TimeLabels& labels, const PositionsSplit& split) {
     const std::size_t rows = elapsed.size();
     const std::size_t half = rows >= split.from_rows ? rows / 2 : rows;
+    std::size_t before = half;
+    while (half < rows && before > 0 && elapsed.is_missing(before - 1)) --before;
     TimeLabels later_labels;
-    std::future<bool> later;
-    if (half < rows) {
-        std::size_t before = half;
-        while (before > 0 && elapsed.is_missing(before - 1)) --before;
-        if (before > 0)
-            later = std::async(std::launch::async, [&, before] {
-                ForwardScan second(later_labels, std::span(out.x).subspan(half), half, elapsed[before - 1]);
-                return second.scan(elapsed, half, rows);
-            });
-    }
+    bool first_counts_up = false, later_counts_up = false;
     ForwardScan first(labels, out.x, 0);
-    if (!first.scan(elapsed, 0, half)) {
-        if (later.valid()) later.wait();  // it writes into out.x
-        return false;
+    const auto scan_first = [&] { first_counts_up = first.scan(elapsed, 0, half); };
+    if (half < rows && before > 0) {
+        run_both(true, scan_first, [&] {
+            ForwardScan second(later_labels, std::span(out.x).subspan(half), half, elapsed[before - 1]);
+            later_counts_up = second.scan(elapsed, half, rows);
+        });
+    } else {
+        scan_first();
     }
+    if (!first_counts_up) return false;
     if (half == rows) return true;
-    if (later.valid() && later.get()) {
+    if (later_counts_up) {
         for (std::size_t row = half; row < rows; ++row) out.x[row] += first.position();
         labels.append(later_labels);
         return true;

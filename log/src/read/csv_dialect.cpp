@@ -4,13 +4,14 @@
 #include <cstddef>
 #include <string_view>
 
+#include "csv/csv_grammar.h"
+
 namespace logview {
 
 CsvDialect detect_dialect(const LogSource& source, std::uint64_t data_begin) {
-    // The semicolon grammar's states within the header record; a quote opens
-    // a field only at its start. Blank lines before the record are skipped, as the parser skips them.
-    enum class State { record_start, field_start, unquoted, quoted, quote_closed };
-    State state = State::record_start;
+    // The header record read by the semicolon grammar; blank lines before it
+    // are skipped, as the parser skips them.
+    CsvState state = CsvState::record_start;
     bool separated = false;
     // A header is usually found whole in the first piece; a long one in growing pieces.
     std::size_t piece = std::size_t{4} << 10;
@@ -21,42 +22,16 @@ CsvDialect detect_dialect(const LogSource& source, std::uint64_t data_begin) {
         offset += text.size();
         for (const char c : text) {
             if (c == ',') return comma_dialect;  // quoted or not
-            const bool line_end = c == '\n' || c == '\r';
-            switch (state) {
-            case State::record_start:
-                if (line_end) break;
-                [[fallthrough]];
-            case State::field_start:
-                if (c == '"') {
-                    state = State::quoted;
-                    break;
-                }
-                [[fallthrough]];
-            case State::unquoted:
-                if (line_end) return separated ? semicolon_dialect : comma_dialect;
-                separated = separated || c == ';';
-                state = c == ';' ? State::field_start : State::unquoted;
-                break;
-            case State::quoted:
-                if (c == '"') state = State::quote_closed;
-                break;
-            case State::quote_closed:
-                if (c == '"') {
-                    state = State::quoted;
-                } else if (c == ';') {
-                    separated = true;
-                    state = State::field_start;
-                } else if (line_end) {
-                    return separated ? semicolon_dialect : comma_dialect;
-                } else {
-                    return comma_dialect;  // text after a closing quote: no header of this dialect
-                }
-                break;
-            }
+            const CsvStep step = csv_step(state, c, ';');
+            if (step.record_ends) return separated ? semicolon_dialect : comma_dialect;
+            // Text after a closing quote: no header of this dialect.
+            if (step.next == CsvState::broken) return comma_dialect;
+            separated = separated || (c == ';' && step.next == CsvState::field_start);
+            state = step.next;
         }
     }
     // A quote never closed leaves the header to the comma grammar, which reports it.
-    return separated && state != State::quoted ? semicolon_dialect : comma_dialect;
+    return separated && state != CsvState::quoted ? semicolon_dialect : comma_dialect;
 }
 
 }  // namespace logview

@@ -21,7 +21,7 @@ std::string missing_columns_message(const std::vector<std::string>& missing) {
 }
 
 std::string load_failure_text(const LoadFailure& failure) {
-    return "Не удалось загрузить файл:\n" + failure.kind() + ": " + failure.message();
+    return std::string("Не удалось загрузить файл:\n") + failure.what();
 }
 
 }  // namespace logview

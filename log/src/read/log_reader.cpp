@@ -204,23 +204,18 @@ struct RowHandler {
     }
 };
 
-std::string at_line(const LogSource& source, std::uint64_t line) {
-    return source.quoted_name() + ", строка " + std::to_string(line) + ": ";
-}
-
 LoadFailure parse_failure(const LogSource& source, const CsvError& error) {
-    return LoadFailure("ParseError", at_line(source, error.line) + error.what);
+    return LoadFailure::in_file(FailureKind::parse, source.name(), error.line, error.what);
 }
 
 // `line` 0 when the memory was for the whole log, not for the rows at a line.
 LoadFailure memory_failure(const LogSource& source, std::uint64_t line) {
     // The window catches load failures only; a log too big for memory is one of them.
-    return LoadFailure("MemoryError", (line == 0 ? source.quoted_name() + ": " : at_line(source, line)) +
-                                          "не хватает памяти, чтобы прочитать журнал");
+    return LoadFailure::in_file(FailureKind::memory, source.name(), line, "не хватает памяти, чтобы прочитать журнал");
 }
 
 LoadFailure changed_failure(const LogSource& source) {
-    return LoadFailure("ReadError", source.quoted_name() + " изменился во время чтения; откройте его снова");
+    return LoadFailure::naming(FailureKind::read, "", source.name(), " изменился во время чтения; откройте его снова");
 }
 
 // The file is shorter than the bytes already used: it is read again as it is now.
@@ -293,7 +288,7 @@ private:
         check_used_bytes(opened, used_end_);
         if (count.failure) throw *count.failure;
         if (!columns_.has_header())
-            throw LoadFailure("ParseError", source_.quoted_name() + ": нет строки заголовка — файл пуст");
+            throw LoadFailure::in_file(FailureKind::parse, source_.name(), 0, "нет строки заголовка — файл пуст");
         if (rows_ % rows_per_chunk_ != 0 || rows_ == 0) report(rows_);
         return std::move(columns_).into_table();
     }

@@ -5,44 +5,39 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include "log/util/load_failure.h"
 #include "log/util/system_reason.h"
 
 namespace logview {
 
-LogSource::LogSource(const std::filesystem::path& path) : quoted_name_("'" + path.string() + "'") {
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd_ < 0) {
-        const int error = errno;
-        throw LoadFailure("OpenError", "не удаётся открыть " + quoted_name_ + ": " + system_reason(error));
-    }
+LogSource::LogSource(const std::filesystem::path& path) : file_(path), name_(path.string()) {
+    if (file_.fd() < 0) throw cannot_open(name_, file_.error());
     struct stat status {};
-    std::string refusal;
-    if (::fstat(fd_, &status) != 0)
-        refusal = "не удаётся открыть " + quoted_name_ + ": " + system_reason(errno);
-    else if (S_ISDIR(status.st_mode))
-        refusal = quoted_name_ + " — это папка, а не файл журнала";
-    else if (!S_ISREG(status.st_mode))
-        refusal = quoted_name_ + " — не обычный файл (устройство, канал или сокет), а журнал читается только из файла";
-    else if (const int flags = ::fcntl(fd_, F_GETFL); flags < 0 || ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) != 0)
-        refusal = "не удаётся открыть " + quoted_name_ + ": " + system_reason(errno);
-    if (!refusal.empty()) {
-        ::close(fd_);
-        fd_ = -1;
-        throw LoadFailure("OpenError", refusal);
+    std::string before, after;
+    if (::fstat(file_.fd(), &status) != 0) {
+        before = "не удаётся открыть ";
+        after = ": " + system_reason(errno);
+    } else if (S_ISDIR(status.st_mode)) {
+        after = " — это папка, а не файл журнала";
+    } else if (!S_ISREG(status.st_mode)) {
+        after = " — не обычный файл (устройство, канал или сокет), а журнал читается только из файла";
+    } else if (const int flags = ::fcntl(file_.fd(), F_GETFL);
+               flags < 0 || ::fcntl(file_.fd(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        before = "не удаётся открыть ";
+        after = ": " + system_reason(errno);
+    }
+    if (!after.empty()) {
+        file_.close();
+        throw LoadFailure::naming(FailureKind::open, std::move(before), name_, std::move(after));
     }
 }
 
-LogSource::LogSource(std::string_view bytes, std::string name) : memory_(bytes), quoted_name_("'" + name + "'") {}
+LogSource::LogSource(std::string_view bytes, std::string name) : memory_(bytes), name_(std::move(name)) {}
 
-LogSource::~LogSource() {
-    if (fd_ >= 0) ::close(fd_);
-}
+LogSource::~LogSource() = default;
 
 std::string_view LogSource::view(std::uint64_t offset, std::size_t size, ReadBuffer& buffer) const {
-    if (fd_ < 0) {
+    if (file_.fd() < 0) {
         if (offset >= memory_.size()) return {};
         return memory_.substr(static_cast<std::size_t>(offset), size);
     }
@@ -51,34 +46,28 @@ std::string_view LogSource::view(std::uint64_t offset, std::size_t size, ReadBuf
 }
 
 std::size_t LogSource::read(std::uint64_t offset, char* out, std::size_t size) const {
-    if (fd_ < 0) {
+    if (file_.fd() < 0) {
         const std::string_view part = offset < memory_.size() ? memory_.substr(static_cast<std::size_t>(offset), size)
                                                               : std::string_view();
         std::copy(part.begin(), part.end(), out);
         return part.size();
     }
-    std::size_t filled = 0;
-    while (filled < size) {
-        const ssize_t got = ::pread(fd_, out + filled, size - filled, static_cast<off_t>(offset + filled));
-        if (got == 0) break;
-        if (got < 0) {
-            const int error = errno;
-            if (error == EINTR) continue;
-            throw LoadFailure("ReadError", "не удаётся прочитать " + quoted_name_ + ": " + system_reason(error));
-        }
-        filled += static_cast<std::size_t>(got);
+    const long long got = read_at(file_.fd(), out, size, offset);
+    if (got < 0) {
+        const int error = errno;
+        throw cannot_read(name_, error);
     }
-    return filled;
+    return static_cast<std::size_t>(got);
 }
 
 std::uint64_t LogSource::size_now() const { return state_now().size; }
 
 FileState LogSource::state_now() const {
-    if (fd_ < 0) return {0, 0, memory_.size()};
+    if (file_.fd() < 0) return {0, 0, memory_.size()};
     struct stat status {};
-    if (::fstat(fd_, &status) != 0) {
+    if (::fstat(file_.fd(), &status) != 0) {
         const int error = errno;
-        throw LoadFailure("ReadError", "не удаётся прочитать " + quoted_name_ + ": " + system_reason(error));
+        throw cannot_read(name_, error);
     }
     return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino),
             status.st_size > 0 ? static_cast<std::uint64_t>(status.st_size) : 0};

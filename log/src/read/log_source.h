@@ -7,6 +7,9 @@
 #include <string>
 #include <string_view>
 
+#include "log/util/load_failure.h"
+#include "util/file_access.h"
+
 namespace logview {
 
 // A buffer that grows on request and is never filled with zeros first.
@@ -58,13 +61,13 @@ public:
     std::uint64_t size_now() const;
     // The file's identity and size now.
     FileState state_now() const;
-    // "'<path>'" for messages.
-    const std::string& quoted_name() const noexcept { return quoted_name_; }
+    // The file as messages name it (LoadFailure quotes it).
+    const std::string& name() const noexcept { return name_; }
 
 private:
-    int fd_ = -1;
+    OpenFile file_;
     std::string_view memory_;
-    std::string quoted_name_;
+    std::string name_;
 };
 
 }  // namespace logview

@@ -3,18 +3,18 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#include <future>
 #include <limits>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
 
-#include "read/utf8_validator.h"
+#include "csv/csv_grammar.h"
+#include "log/util/shared_tasks.h"
+#include "util/utf8.h"
 
 namespace logview {
 namespace {
@@ -101,7 +101,7 @@ public:
     // past the header and a first row, so that every chunk start up to here
     // is found and the rows after it are numbered from rows_so_far() on.
     bool at_record_start() const noexcept {
-        return !failed() && state_ == State::record_start && last_ == '\n' && !was_cr_ && !boundary_pending_ &&
+        return !failed() && state_ == CsvState::record_start && last_ == '\n' && !was_cr_ && !boundary_pending_ &&
                utf8_.complete() && records_ > header_records_;
     }
     std::size_t rows_so_far() const noexcept { return records_ - header_records_; }
@@ -143,8 +143,7 @@ public:
             return std::move(count_);
         }
         if (!failed()) {
-            if (boundary_pending_ || state_ == State::field_start || state_ == State::unquoted ||
-                state_ == State::quote_closed)
+                if (boundary_pending_ || ends_in_open_record(state_))
                 ++records_;  // a last record without a line end: no chunk starts after it, as its text may go on
             if (!utf8_.complete()) {
                 const std::uint64_t lead_offset = end_ - utf8_.taken();
@@ -159,16 +158,14 @@ public:
     }
 
 private:
-    enum class State : std::uint8_t { record_start, field_start, unquoted, quoted, quote_closed, broken };
-
     bool plain_state() const noexcept {
-        return (state_ == State::record_start || state_ == State::field_start || state_ == State::unquoted) &&
+        return (state_ == CsvState::record_start || state_ == CsvState::field_start || state_ == CsvState::unquoted) &&
                !was_cr_ && !boundary_pending_ && utf8_.complete();
     }
 
     // 64 plain bytes from `offset`, the last of them `last`.
     void plain_block(std::uint64_t line_feeds, char last, std::uint64_t offset) {
-        const std::uint64_t line_starts = (line_feeds << 1) | (state_ == State::record_start ? 1 : 0);
+        const std::uint64_t line_starts = (line_feeds << 1) | (state_ == CsvState::record_start ? 1 : 0);
         const std::uint64_t record_ends = line_feeds & ~line_starts;  // a line feed at a line start ends a blank line
         const auto feeds = static_cast<std::size_t>(count_ones(line_feeds));
         const std::uint64_t blank = line_feeds & line_starts;  // rare: counted only when there is one
@@ -183,7 +180,8 @@ private:
                 if ((record_ends >> at) & 1) record_ended(offset + static_cast<std::uint64_t>(at) + 1);
             }
         }
-        state_ = last == '\n' ? State::record_start : last == separator_ ? State::field_start : State::unquoted;
+        // csv_step of the last byte, which is neither a quote nor a CR.
+        state_ = last == '\n' ? CsvState::record_start : last == separator_ ? CsvState::field_start : CsvState::unquoted;
     }
 
     void step(unsigned char byte, std::uint64_t offset) {
@@ -200,48 +198,14 @@ private:
             }
             record_ended(offset);
         }
-        if (byte == '\r') {
-            ++line_ends_;
-        } else if (byte == '\n' && !was_cr_) {
-            ++line_ends_;
-        }
-        was_cr_ = byte == '\r';
+        const char c = static_cast<char>(byte);
+        if (counts_a_line(c, was_cr_)) ++line_ends_;
+        was_cr_ = c == '\r';
         if (offset < count_.data_begin) return;
-        const bool line_end = byte == '\n' || byte == '\r';
-        switch (state_) {
-        case State::record_start:
-            if (!line_end) state_ = byte == '"' ? State::quoted : byte == separator_ ? State::field_start : State::unquoted;
-            break;
-        case State::field_start:
-        case State::unquoted:
-            if (state_ == State::field_start && byte == '"')
-                state_ = State::quoted;
-            else if (line_end)
-                end_record(byte, offset);
-            else
-                state_ = byte == separator_ ? State::field_start : State::unquoted;
-            break;
-        case State::quoted:
-            if (byte == '"') state_ = State::quote_closed;
-            break;
-        case State::quote_closed:
-            if (byte == '"')
-                state_ = State::quoted;
-            else if (byte == separator_)
-                state_ = State::field_start;
-            else if (line_end)
-                end_record(byte, offset);
-            else
-                state_ = State::broken;
-            break;
-        case State::broken:
-            break;
-        }
-    }
-
-    void end_record(unsigned char byte, std::uint64_t offset) {
-        state_ = State::record_start;
-        if (byte == '\r')
+        const CsvStep next = csv_step(state_, c, separator_);
+        state_ = next.next;
+        if (!next.record_ends) return;
+        if (c == '\r')
             boundary_pending_ = true;
         else
             record_ended(offset + 1);
@@ -256,8 +220,7 @@ private:
     }
 
     void fail(std::uint64_t offset, const std::string& what) {
-        count_.failure.emplace("EncodingError",
-                               source_.quoted_name() + ", строка " + std::to_string(line_ends_ + 1) + ": " + what);
+        count_.failure = LoadFailure::in_file(FailureKind::encoding, source_.name(), line_ends_ + 1, what);
         count_.stop = offset;
     }
 
@@ -266,7 +229,7 @@ private:
     const char separator_;
     RecordCount count_;
     Utf8Validator utf8_;
-    State state_ = State::record_start;
+    CsvState state_ = CsvState::record_start;
     std::uint64_t line_ends_ = 0;
     std::size_t records_ = 0;
     std::size_t header_records_ = 1;  // records before the first row: the header line
@@ -380,19 +343,17 @@ RecordCount count_records(const LogSource& source, std::size_t rows_per_chunk, s
     // runs across), else the first half's counter goes on through it.
     const std::uint64_t size = source.size_now();
     std::optional<std::uint64_t> middle;
-    if (size >= parallel_bytes && std::thread::hardware_concurrency() > 1) middle = second_half_start(source, size);
+    if (size >= parallel_bytes && task_threads() > 1) middle = second_half_start(source, size);
     if (!middle) {
         feed_range(counter, source, 0, to_the_end);
         return counter.finish();
     }
-    std::future<std::optional<RecordCount>> later = std::async(std::launch::async, [&source, &middle, dialect] {
-        Counter second = Counter::from_record_start(source, *middle, grid_rows, dialect);
-        if (!feed_range(second, source, *middle, to_the_end))
-            return std::optional<RecordCount>();
-        return std::optional<RecordCount>(second.finish());
+    bool fed = false;
+    std::optional<RecordCount> second;
+    run_both(true, [&] { fed = feed_range(counter, source, 0, *middle); }, [&] {
+        Counter later = Counter::from_record_start(source, *middle, grid_rows, dialect);
+        if (feed_range(later, source, *middle, to_the_end)) second = later.finish();
     });
-    const bool fed = feed_range(counter, source, 0, *middle);
-    const std::optional<RecordCount> second = later.get();
     if (fed && second && !second->failure && counter.at_record_start()) {
         if (const auto chunks =
                 chunks_after(source, *second, counter.rows_so_far(), counter.lines_so_far(), rows_per_chunk, dialect)) {

@@ -37,9 +37,9 @@ struct RecordCount {
 };
 
 // Counts lines (LF, CRLF, lone CR; a last line without an end counts too),
-// checks UTF-8, and follows the CSV grammar of CsvParser, in the dialect of
-// the header record (detect_dialect), to find where every
-// rows_per_chunk-th record ends. After text that breaks the grammar (a
+// checks UTF-8, and follows the CSV grammar (csv_grammar.h, as CsvParser
+// does) in the dialect of the header record (detect_dialect), to find where
+// every rows_per_chunk-th record ends. After text that breaks the grammar (a
 // quoted field followed by text) only lines are counted: parsing reports it.
 // A text of parallel_bytes or more is counted in two halves on two cores.
 RecordCount count_records(const LogSource& source, std::size_t rows_per_chunk,

@@ -19,7 +19,7 @@ namespace logview {
 FileMark file_mark(const std::filesystem::path& path) {
     struct stat status {};
     if (::stat(path.c_str(), &status) != 0)
-        throw LoadFailure("ReadError", "'" + path.string() + "': " + system_reason(errno));
+        throw LoadFailure::in_file(FailureKind::read, path.string(), 0, system_reason(errno));
     return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino),
             static_cast<std::uint64_t>(status.st_size),
             static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec};
@@ -87,7 +87,7 @@ RowLinesResult copy_row_lines(const RowPlaces& places, std::size_t first, std::s
     try {
         const LogSource source(places.path);
         std::ofstream file(part, std::ios::binary | std::ios::trunc);
-        if (!file) return fail(RowLinesResult::failed, "'" + out.string() + "': " + system_reason(errno));
+        if (!file) return fail(RowLinesResult::failed, quoted_path(out.string()) + ": " + system_reason(errno));
         ReadBuffer buffer;
         const auto bytes_at = [&](std::uint64_t offset, std::uint64_t end) {
             return source.view(offset, static_cast<std::size_t>(end - offset), buffer);
@@ -120,7 +120,7 @@ RowLinesResult copy_row_lines(const RowPlaces& places, std::size_t first, std::s
             done = found.has_last;
         }
         file.close();
-        if (!file) return fail(RowLinesResult::failed, "'" + out.string() + "': " + system_reason(errno));
+        if (!file) return fail(RowLinesResult::failed, quoted_path(out.string()) + ": " + system_reason(errno));
         // The file may have changed while it was read.
         if (file_mark(places.path) != places.mark) return fail(RowLinesResult::file_changed, {});
         std::filesystem::rename(part, out);
@@ -129,7 +129,7 @@ RowLinesResult copy_row_lines(const RowPlaces& places, std::size_t first, std::s
     } catch (const LoadFailure& failure) {
         return fail(RowLinesResult::failed, failure.what());
     } catch (const std::filesystem::filesystem_error& failure) {
-        return fail(RowLinesResult::failed, "'" + out.string() + "': " + system_reason(failure.code().value()));
+        return fail(RowLinesResult::failed, quoted_path(out.string()) + ": " + system_reason(failure.code().value()));
     }
     return RowLinesResult::written;
 }

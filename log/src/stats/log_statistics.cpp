@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <thread>
 
 #include "log/table/row_values.h"
+#include "log/util/shared_tasks.h"
 
 namespace logview {
 
@@ -28,10 +28,8 @@ void StatisticsAccumulator::add_rows(const LogTable& table, std::size_t first, s
     // the temperatures are summed on a second thread, each in its own order.
     if (temperatures.size() >= second_thread_from) {
         StatisticsAccumulator temperature_sums = *this;
-        {
-            const std::jthread second([&] { temperature_sums.add_temperatures(temperatures); });
-            add_currents(currents, RowIntervals(table), first);
-        }
+        run_both(true, [&] { add_currents(currents, RowIntervals(table), first); },
+                 [&] { temperature_sums.add_temperatures(temperatures); });
         sums_.take_temperatures(temperature_sums.sums_);
     } else {
         add_currents(currents, RowIntervals(table), first);

@@ -7,6 +7,9 @@
 #include <cstdio>
 #include <string_view>
 
+#include "log/util/hms_text.h"
+#include "util/utf8.h"
+
 namespace logview {
 namespace {
 
@@ -15,24 +18,14 @@ std::string integer(std::size_t value) {
     return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
 }
 
-std::string fixed(double value, int decimals) { return format_fixed(value, decimals); }
-
 // As shown to a reader: fixed-point, "—" for a value that is missing or not finite.
-std::string shown(double value, int decimals) { return std::isfinite(value) ? fixed(value, decimals) : "—"; }
+std::string shown(double value, int decimals) { return std::isfinite(value) ? format_fixed(value, decimals) : "—"; }
 std::string shown(const std::optional<double>& value, int decimals) { return value ? shown(*value, decimals) : "—"; }
 
-// Seconds rounded to the nearest whole one as H:MM:SS, hours without a limit:
-// a phase of 599.99 s reads 0:10:00, as a reader would say it.
-std::string hours_minutes_seconds(double seconds) {
-    if (!std::isfinite(seconds) || seconds < 0) return "—";
-    if (seconds >= 1e15) return integer(static_cast<std::size_t>(seconds / 3600)) + ":…";
-    const auto whole = static_cast<std::size_t>(std::round(seconds));
-    const std::size_t minutes = whole / 60 % 60, rest = whole % 60;
-    return integer(whole / 3600) + ":" + (minutes < 10 ? "0" : "") + integer(minutes) + ":" + (rest < 10 ? "0" : "") +
-           integer(rest);
+// Rounded to the nearest second as H:MM:SS; "—" for a duration that is missing or not a duration.
+std::string shown_duration(double seconds) {
+    return std::isfinite(seconds) && seconds >= 0 ? format_hms(seconds) : "—";
 }
-
-std::string shown_duration(double seconds) { return hours_minutes_seconds(seconds); }
 std::string shown_duration(const std::optional<double>& seconds) { return seconds ? shown_duration(*seconds) : "—"; }
 
 // The shortest text that reads back to the same double; "" when not finite.
@@ -109,34 +102,6 @@ std::vector<std::string> quality_lines(const LogQuality& q) {
 }
 
 // ---- JSON
-
-// The length of the valid UTF-8 character starting at text[i], or 0 when
-// text[i] does not start one.
-std::size_t utf8_length(std::string_view text, std::size_t i) {
-    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-    const unsigned char lead = byte(i);
-    if (lead < 0x80) return 1;
-    std::size_t length = 0;
-    unsigned char low = 0x80;  // range of the second byte: excludes overlong forms, surrogates, > U+10FFFF
-    unsigned char high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0) low = 0xA0;
-        if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0) low = 0x90;
-        if (lead == 0xF4) high = 0x8F;
-    } else {
-        return 0;
-    }
-    if (i + length > text.size() || byte(i + 1) < low || byte(i + 1) > high) return 0;
-    for (std::size_t k = 2; k < length; ++k)
-        if ((byte(i + k) & 0xC0) != 0x80) return 0;
-    return length;
-}
 
 void append_json_string(std::string& out, std::string_view text) {
     out += '"';
@@ -452,19 +417,19 @@ std::string visible_range_line(const std::vector<RangeStatistics>& ranges) {
         if (s.temp_max) temp_max = temp_max ? std::max(*temp_max, *s.temp_max) : *s.temp_max;
     }
     const std::string temperature =
-        temp_min && temp_max ? fixed(*temp_min, 1) + "…" + fixed(*temp_max, 1) + " °C" : std::string("—");
-    return "Видимый участок: " + hours_minutes_seconds(duration) + " · получено " + fixed(charge_in, 3) +
-           " А·ч · отдано " + fixed(charge_out, 3) + " А·ч · чисто " + fixed(charge_in - charge_out, 3) +
-           " А·ч · макс (+) " + fixed(largest, 2) + " А · мин (−) " + fixed(smallest, 2) + " А · темп. " + temperature;
+        temp_min && temp_max ? format_fixed(*temp_min, 1) + "…" + format_fixed(*temp_max, 1) + " °C" : std::string("—");
+    return "Видимый участок: " + shown_duration(duration) + " · получено " + format_fixed(charge_in, 3) +
+           " А·ч · отдано " + format_fixed(charge_out, 3) + " А·ч · чисто " + format_fixed(charge_in - charge_out, 3) +
+           " А·ч · макс (+) " + format_fixed(largest, 2) + " А · мин (−) " + format_fixed(smallest, 2) + " А · темп. " + temperature;
 }
 
 std::string stretch_line(const StretchFigures& f) {
     std::string temperature = "—";
     if (f.temp_first && f.temp_last && f.temp_max)
-        temperature = fixed(*f.temp_first, 1) + " → " + fixed(*f.temp_last, 1) + " °C (макс " + fixed(*f.temp_max, 1) + ")";
-    return "A–B: " + hours_minutes_seconds(f.duration_s) + " · получено " + fixed(f.total_in, 3) + " А·ч · отдано " +
-           fixed(f.total_out, 3) + " А·ч · чисто " + fixed(f.net_balance, 3) + " А·ч · ср. ток " +
-           fixed(f.mean_current, 2) + " А · пик " + fixed(f.peak, 2) + " А · темп. " + temperature;
+        temperature = format_fixed(*f.temp_first, 1) + " → " + format_fixed(*f.temp_last, 1) + " °C (макс " + format_fixed(*f.temp_max, 1) + ")";
+    return "A–B: " + shown_duration(f.duration_s) + " · получено " + format_fixed(f.total_in, 3) + " А·ч · отдано " +
+           format_fixed(f.total_out, 3) + " А·ч · чисто " + format_fixed(f.net_balance, 3) + " А·ч · ср. ток " +
+           format_fixed(f.mean_current, 2) + " А · пик " + format_fixed(f.peak, 2) + " А · темп. " + temperature;
 }
 
 std::string quality_warning(const LogQuality& quality) {
@@ -476,7 +441,7 @@ std::string quality_warning(const LogQuality& quality) {
         const double percent =
             100.0 * static_cast<double>(quality.missing_current_rows) / static_cast<double>(quality.rows);
         // Below 1 % one decimal, rounded up: a log with missing currents never reads "0 %".
-        add("без тока: " + (percent >= 1.0 ? fixed(std::round(percent), 0) : fixed(std::ceil(percent * 10.0) / 10.0, 1)) +
+        add("без тока: " + (percent >= 1.0 ? format_fixed(std::round(percent), 0) : format_fixed(std::ceil(percent * 10.0) / 10.0, 1)) +
             " %");
     }
     return items.empty() ? items : "⚠ " + items;

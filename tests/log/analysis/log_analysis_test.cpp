@@ -21,6 +21,7 @@
 #include "log/stats/log_statistics.h"
 #include "log/table/row_values.h"
 #include "same_statistics.h"
+#include "support/test_tables.h"
 
 namespace logview {
 
@@ -36,30 +37,14 @@ void PrintTo(const LogQuality& q, std::ostream* out) {
 
 namespace {
 
-constexpr double missing = std::numeric_limits<double>::quiet_NaN();
+using test_support::missing;
 constexpr RowState C = RowState::charge;
 constexpr RowState D = RowState::discharge;
 constexpr RowState R = RowState::rest;
 
-// A log to build by hand. Empty stamps or temperatures mean the column is
-// absent; empty labels mean "0", "1", ...
-struct Log {
-    std::vector<double> current;
-    std::vector<double> stamps = {};
-    std::vector<double> temperature = {};
-    TextColumn labels = {};
-};
-
-LogTable table_of(Log log) {
-    LogTable table;
-    if (log.labels.size() == 0)
-        for (std::size_t i = 0; i < log.current.size(); ++i) log.labels.push_back(std::to_string(i));
-    table.add_column("elapsed_hms", std::move(log.labels));
-    table.add_column("current_A", std::move(log.current));
-    if (!log.temperature.empty()) table.add_column("temperature_C", std::move(log.temperature));
-    if (!log.stamps.empty()) table.add_column("timestamp_ms", std::move(log.stamps));
-    return table;
-}
+// A log to build by hand: test_support::TestLog.
+using Log = test_support::TestLog;
+using test_support::make_table;
 
 // Stretches of equal currents: {{1, 100}, {0, 10}} is 100 rows of 1 A, then 10 of 0 A.
 // Without stamps row 0 lasts 0 s and every other row 1 s.
@@ -134,7 +119,7 @@ TEST(Phases, ShortRunsMergeByTheRules) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(spans(analyse_log(table_of(c.log))), c.phases);
+        EXPECT_EQ(spans(analyse_log(make_table(c.log))), c.phases);
     }
 }
 
@@ -194,7 +179,7 @@ TEST(Phases, MergeMatchesThePlainRule) {
             stamp += steps.empty() ? std::uniform_real_distribution(0.0, 20'000.0)(random) : steps[random() % steps.size()];
             stamps[i] = stamp;
         }
-        const LogTable table = table_of({.current = current, .stamps = stamps});
+        const LogTable table = make_table({.current = current, .stamps = stamps});
         EXPECT_EQ(spans(analyse_log(table)), plain_phases(states, RowIntervals(table))) << "log " << log_number;
     }
 }
@@ -218,7 +203,7 @@ TEST(Phases, LongNoisyLogsMergeAsTheRuleSays) {
             stamps.push_back(stamp);
         }
     }
-    const LogTable table = table_of({.current = current, .stamps = stamps});
+    const LogTable table = make_table({.current = current, .stamps = stamps});
     EXPECT_EQ(spans(analyse_log(table)), plain_phases(states, RowIntervals(table)));
 }
 
@@ -256,7 +241,7 @@ TEST(Phases, LargeLogsMatchOnePassInRowOrder) {
     // A missing current reads as 0 A: rest, whatever its neighbours.
     for (std::size_t i = 0; i < rows; ++i)
         if (std::isnan(current[i])) states[i] = R;
-    const LogTable table = table_of({.current = current, .stamps = stamps, .temperature = temperature});
+    const LogTable table = make_table({.current = current, .stamps = stamps, .temperature = temperature});
     const RowIntervals intervals(table);
     const LogAnalysis analysis = analyse_log(table);
     const std::vector<Span> expected = plain_phases(states, intervals);
@@ -427,7 +412,7 @@ TEST(AnalysisSplit, SixteenSharesGiveBitForBitTheSerialAnalysis) {
                                  {{80, 3'600'000}, {1000, 50'000}})});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const LogTable table = table_of(c.log);
+        const LogTable table = make_table(c.log);
         const LogAnalysis one = analyse_log(table, serial);
         EXPECT_EQ(bits_of(analyse_log(table, 0)), bits_of(one));
         EXPECT_EQ(bits_of(analyse_log(table)), bits_of(one));
@@ -458,16 +443,16 @@ TEST(Threshold, NinetyNinePointNinthPercentileOfTheCurrent) {
         SCOPED_TRACE(c.name);
         std::vector<double> current(c.rows, 1.0);
         std::fill_n(current.begin(), c.large, c.large_value);
-        EXPECT_DOUBLE_EQ(analyse_log(table_of({.current = current})).threshold_a, c.threshold);
+        EXPECT_DOUBLE_EQ(analyse_log(make_table({.current = current})).threshold_a, c.threshold);
     }
-    EXPECT_EQ(analyse_log(table_of({.current = {missing, missing}})).threshold_a, 0.001);
+    EXPECT_EQ(analyse_log(make_table({.current = {missing, missing}})).threshold_a, 0.001);
 }
 
 TEST(Threshold, OverflowCodesLeaveChargeAndDischargeApart) {
     std::vector<double> current = stretches({{2, 2000}, {-2, 2000}});
     current[100] = 9.9E37;
     current[2500] = 9.9E37;
-    EXPECT_EQ(spans(analyse_log(table_of({.current = current}))), (std::vector<Span>{{C, 0, 1999}, {D, 2000, 3999}}));
+    EXPECT_EQ(spans(analyse_log(make_table({.current = current}))), (std::vector<Span>{{C, 0, 1999}, {D, 2000, 3999}}));
 }
 
 // Logs of more than 65536 rows take the sampled selection: it must give the
@@ -505,7 +490,7 @@ TEST(Threshold, LargeLogsGiveTheExactQuantileAndMedian) {
             stamp = std::isnan(step) ? stamp : stamp + step;
             stamps[i] = std::isnan(step) ? missing : stamp;
         }
-        const LogTable table = table_of({.current = current, .stamps = stamps});
+        const LogTable table = make_table({.current = current, .stamps = stamps});
         const LogAnalysis analysis = analyse_log(table);
 
         std::vector<double> magnitudes;
@@ -535,7 +520,7 @@ TEST(Threshold, LargeLogRowsNearTheThresholdClassifiedByTheTrueOne) {
     }
     current.insert(current.end(), 120, 100.0);  // 0.12 % of rows: the 99.9th percentile is 100 A
     expected.back().last = current.size() - 1;
-    const LogAnalysis analysis = analyse_log(table_of({.current = current}));
+    const LogAnalysis analysis = analyse_log(make_table({.current = current}));
     EXPECT_EQ(analysis.threshold_a, 1.0);
     EXPECT_EQ(spans(analysis), expected);
 }
@@ -543,7 +528,7 @@ TEST(Threshold, LargeLogRowsNearTheThresholdClassifiedByTheTrueOne) {
 TEST(PhaseFigures, SumsPeaksAndTemperaturesOverThePhaseRows) {
     // States C C D C R R D D; the 1 s discharge sits between two charges, so
     // the phases are 0..3 charge, 4..5 rest, 6..7 discharge.
-    const LogTable table = table_of({
+    const LogTable table = make_table({
         .current = {2, 2, -4, 4, 0, 0, -1, -1},
         .stamps = {0, 60'000, 61'000, 121'000, 181'000, 300'000, 400'000, 500'000},
         .temperature = {missing, 25.0, missing, 26.5, 26.0, missing, 24.0, missing},
@@ -584,7 +569,7 @@ TEST(PhaseFigures, SumsPeaksAndTemperaturesOverThePhaseRows) {
         EXPECT_DOUBLE_EQ(p.duration_s, range.duration_s);
     }
 
-    const LogPhase lone = analyse_log(table_of({.current = {3, 3}, .stamps = {missing, missing}})).phases.at(0);
+    const LogPhase lone = analyse_log(make_table({.current = {3, 3}, .stamps = {missing, missing}})).phases.at(0);
     EXPECT_EQ(lone.duration_s, 0.0);
     EXPECT_EQ(lone.mean_a, 0.0) << "no duration, no mean";
     EXPECT_FALSE(lone.temp_start || lone.temp_end || lone.temp_max);
@@ -592,7 +577,7 @@ TEST(PhaseFigures, SumsPeaksAndTemperaturesOverThePhaseRows) {
 
 TEST(Cycles, EachDischargeWithTheChargesSinceTheLastOne) {
     // Phases: 0 D, 1 C, 2 R, 3 C (top-up), 4 D, 5 R, 6 D, 7 C, 8 D, 9 C.
-    const LogAnalysis analysis = analyse_log(table_of({.current = stretches({{-1, 101},
+    const LogAnalysis analysis = analyse_log(make_table({.current = stretches({{-1, 101},
                                                                              {2, 100},
                                                                              {0, 100},
                                                                              {2, 100},
@@ -672,7 +657,7 @@ TEST(GapPhases, AGapRowCountsNoTimeInTheMergingAndTheFigures) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const LogAnalysis analysis = analyse_log(table_of(c.log));
+        const LogAnalysis analysis = analyse_log(make_table(c.log));
         ASSERT_EQ(spans(analysis), c.phases);
         for (std::size_t p = 0; p < c.phases.size(); ++p) {
             const LogPhase& phase = analysis.phases[p];
@@ -689,7 +674,7 @@ TEST(GapPhases, AGapRowCountsNoTimeInTheMergingAndTheFigures) {
 // 12.5 А·ч, and the cycle's efficiency 100 %, not 500 %. The summary keeps its rule.
 TEST(GapPhases, APauseOfTheLoggerIsNoDischarge) {
     const Log log{.current = stretches({{5, 1800}, {-5, 1800}}), .stamps = seconds_with_pauses(3600, {{1800, 7200}})};
-    const LogTable table = table_of(log);
+    const LogTable table = make_table(log);
     const LogAnalysis analysis = analyse_log(table);
     ASSERT_EQ(spans(analysis), (std::vector<Span>{{C, 0, 1799}, {D, 1800, 3599}}));
     const LogPhase& discharge = analysis.phases[1];
@@ -719,7 +704,7 @@ TEST(GapPhases, PhasesPlusGapsAreTheSummarysTotals) {
     for (int k = 0; k < 6; ++k) {
         SCOPED_TRACE("log " + std::to_string(k));
         const LogTable table =
-            table_of(with_random_pauses(noisy_log(3000, k < 3 ? 10 : 400, random), k % 2 == 0 ? 50 : 500, random));
+            make_table(with_random_pauses(noisy_log(3000, k < 3 ? 10 : 400, random), k % 2 == 0 ? 50 : 500, random));
         const LogAnalysis analysis = analyse_log(table);
         const RangeStatistics summary = compute_range_statistics(table, 0, table.row_count());
         double ah_in = analysis.quality.gap_ah_in, ah_out = analysis.quality.gap_ah_out, seconds = 0.0, gaps = 0.0;
@@ -808,7 +793,7 @@ TEST(Quality, IntervalsGapsAndMissingReadings) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(analyse_log(table_of(c.log)).quality, c.quality);
+        EXPECT_EQ(analyse_log(make_table(c.log)).quality, c.quality);
     }
 }
 
@@ -827,7 +812,7 @@ TEST(Quality, LongestStepWithinALimitIsTheLastNotAboveIt) {
 }
 
 TEST(Analysis, EmptyTable) {
-    const LogAnalysis analysis = analyse_log(table_of({}));
+    const LogAnalysis analysis = analyse_log(make_table({}));
     EXPECT_TRUE(analysis.phases.empty());
     EXPECT_TRUE(analysis.cycles.empty());
     EXPECT_EQ(analysis.threshold_a, 0.001);
@@ -849,11 +834,11 @@ LogTable random_log(std::uint64_t seed, std::size_t rows) {
         stamp += std::uniform_real_distribution(chance(0.05) ? -3000.0 : 0.0, 2000.0)(random);
         log.stamps.push_back(chance(0.05) ? missing : stamp);
     }
-    return table_of(std::move(log));
+    return make_table(std::move(log));
 }
 
 TEST(RangeStatistics, WholeLogIsTheSummary) {
-    for (const LogTable& table : {random_log(1, 500), table_of({.current = stretches({{2, 10}, {-1, 10}})})}) {
+    for (const LogTable& table : {random_log(1, 500), make_table({.current = stretches({{2, 10}, {-1, 10}})})}) {
         const LogStatistics summary = compute_statistics(table);
         const RangeStatistics range = compute_range_statistics(table, 0, table.row_count());
         EXPECT_EQ(range.statistics.total_in, summary.total_in);

@@ -11,10 +11,12 @@
 #include <string>
 
 #include "log/util/load_failure.h"
-#include "temp_log.h"
+#include "support/temp_folder.h"
 
 namespace logview {
 namespace {
+
+using test_support::TempLog;
 
 void write(const std::filesystem::path& path, const std::string& bytes, std::ios::openmode mode) {
     std::ofstream(path, std::ios::binary | mode) << bytes;

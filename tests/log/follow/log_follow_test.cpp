@@ -12,10 +12,12 @@
 
 #include "log/read/log_reader.h"
 #include "log/index/time_positions.h"
-#include "temp_log.h"
+#include "support/temp_folder.h"
 
 namespace logview {
 namespace {
+
+using test_support::TempLog;
 
 void append(const std::filesystem::path& path, std::string_view bytes) {
     std::ofstream(path, std::ios::binary | std::ios::app).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -133,6 +135,7 @@ struct StopCase {
     std::string appended;
     std::size_t rows_kept;         // rows of the table when following stops
     FileChange change;
+    std::uint64_t line;  // of the record that stopped it
     const char* message_part;
 };
 
@@ -152,6 +155,7 @@ TEST_P(FollowStopTest, KeepsTheGoodRowsAndSaysWhy) {
     if (step.rows) table.replace_tail(step.first_row, *step.rows);
     ASSERT_TRUE(step.stop);
     EXPECT_EQ(step.stop->change, c.change);
+    EXPECT_EQ(step.stop->line, c.line);
     EXPECT_NE(step.stop->message.find(c.message_part), std::string::npos) << step.stop->message;
     EXPECT_EQ(table.row_count(), c.rows_kept);
     EXPECT_FALSE(follow.step().rows);  // stopped for good
@@ -162,16 +166,20 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         StopCase{.name = "row_with_more_fields_than_the_header",
                  .appended = "0:00:03,3\n0:00:04,4\n0:00:05,5,extra\n0:00:06,6\n",
-                 .rows_kept = 4, .change = FileChange::unchanged, .message_part = "строка 6 не читается"},
+                 .rows_kept = 4, .change = FileChange::unchanged, .line = 6,
+                 .message_part = "строка 6 не читается"},
         StopCase{.name = "text_after_a_closing_quote",
                  .appended = "0:00:03,3\n\"0:00:04\"x,4\n",
-                 .rows_kept = 3, .change = FileChange::unchanged, .message_part = "строка 5 не читается"},
+                 .rows_kept = 3, .change = FileChange::unchanged, .line = 5,
+                 .message_part = "строка 5 не читается"},
         StopCase{.name = "bytes_that_are_not_utf8",
                  .appended = "0:00:03,3\n0:00:04,\xff\n",
-                 .rows_kept = 3, .change = FileChange::unchanged, .message_part = "строка 5 не читается"},
+                 .rows_kept = 3, .change = FileChange::unchanged, .line = 5,
+                 .message_part = "строка 5 не читается"},
         StopCase{.name = "quote_left_open_for_more_than_a_mebibyte",
                  .appended = "0:00:03,\"" + std::string(follow_open_record_limit + 1, 'x'),
-                 .rows_kept = 2, .change = FileChange::unchanged, .message_part = "не закрыто"}),
+                 .rows_kept = 2, .change = FileChange::unchanged, .line = 4,
+                 .message_part = "не закрыто"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(LogFollowTest, TruncationReplacementAndRemovalEndFollowing) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <limits>
 #include <random>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "log/index/range_index.h"
 #include "log/table/smoothing.h"
 #include "same_statistics.h"
+#include "support/test_tables.h"
 
 namespace logview {
 namespace {
@@ -308,6 +310,13 @@ TEST(SeriesIndexSplitTest, RowsAppendedInPiecesSplitAsTheyComeAnswerBitForBitAsO
     }
 }
 
+// A table of `log` whose rows are all labelled "x", with a temperature column even when it has no rows.
+LogTable labelled_x(test_support::TestLog log) {
+    log.labels = test_support::text_column(std::vector<std::optional<std::string>>(log.current.size(), "x"));
+    log.with_temperature = true;
+    return test_support::make_table(std::move(log));
+}
+
 // A table of `rows` with a current that changes sign, missing cells, and
 // optionally time stamps that sometimes go back or are missing.
 LogTable random_table(std::size_t rows, bool stamped, std::mt19937_64& random, bool spike = false) {
@@ -321,14 +330,9 @@ LogTable random_table(std::size_t rows, bool stamped, std::mt19937_64& random, b
         stamps[i] = unit(random) < 0.01 ? nan : stamp;
     }
     if (spike && rows > 10) current[rows / 3] = 9.9e37, temperature[rows / 3] = 9.9e37;
-    LogTable table;
-    TextColumn labels;
-    for (std::size_t i = 0; i < rows; ++i) labels.push_back("x");
-    table.add_column(std::string(columns::elapsed_hms), std::move(labels));
-    table.add_column(std::string(columns::current_A), std::move(current));
-    table.add_column(std::string(columns::temperature_C), std::move(temperature));
-    if (stamped) table.add_column(std::string(columns::timestamp_ms), std::move(stamps));
-    return table;
+    return labelled_x({.current = std::move(current),
+                       .stamps = stamped ? std::move(stamps) : std::vector<double>{},
+                       .temperature = std::move(temperature)});
 }
 
 void expect_near(double got, double want, const char* what) {
@@ -389,14 +393,7 @@ LogTable with_blank_rows(const LogTable& table, std::size_t first, std::size_t e
         current[row] = temperature[row] = nan;
         if (!stamp.empty()) stamp[row] = nan;
     }
-    LogTable out;
-    TextColumn labels;
-    for (std::size_t i = 0; i < current.size(); ++i) labels.push_back("x");
-    out.add_column(std::string(columns::elapsed_hms), std::move(labels));
-    out.add_column(std::string(columns::current_A), std::move(current));
-    out.add_column(std::string(columns::temperature_C), std::move(temperature));
-    if (!stamp.empty()) out.add_column(std::string(columns::timestamp_ms), std::move(stamp));
-    return out;
+    return labelled_x({.current = std::move(current), .stamps = std::move(stamp), .temperature = std::move(temperature)});
 }
 
 TEST(StatisticsIndexSplitTest, TwoHalvesOnTwoCoresAnswerBitForBitAsOne) {

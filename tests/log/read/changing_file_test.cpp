@@ -16,10 +16,12 @@
 #include <vector>
 
 #include "log/util/load_failure.h"
-#include "temp_log.h"
+#include "support/temp_folder.h"
 
 namespace logview {
 namespace {
+
+using test_support::TempLog;
 
 constexpr std::size_t rows_per_chunk = 4;
 
@@ -46,7 +48,7 @@ std::string outcome_of(const std::function<LogTable()>& read) {
         }
         return text;
     } catch (const LoadFailure& failure) {
-        return failure.kind() + ": " + failure.message();
+        return failure.what();
     }
 }
 

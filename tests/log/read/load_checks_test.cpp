@@ -26,7 +26,7 @@ TEST(LoadChecks, MessagesAsTheWindowShowsThem) {
     EXPECT_EQ(missing_columns_message({"elapsed_hms", "current_A"}), "Не хватает столбцов: ['elapsed_hms', 'current_A']");
     EXPECT_EQ(missing_columns_message({"current_A"}), "Не хватает столбцов: ['current_A']");
     EXPECT_EQ(empty_log_message, "Файл пуст.");
-    EXPECT_EQ(load_failure_text(LoadFailure("ParseError", "'a.csv', строка 3: полей в строке: 3")),
+    EXPECT_EQ(load_failure_text(LoadFailure::in_file(FailureKind::parse, "a.csv", 3, "полей в строке: 3")),
               "Не удалось загрузить файл:\nParseError: 'a.csv', строка 3: полей в строке: 3");
 }
 

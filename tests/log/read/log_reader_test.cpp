@@ -13,10 +13,12 @@
 
 #include "log/util/load_failure.h"
 #include "dialect_logs.h"
-#include "temp_log.h"
+#include "support/temp_folder.h"
 
 namespace logview {
 namespace {
+
+using test_support::TempLog;
 
 // "name|name;cell|cell;..." with "~" for a missing cell and numbers in shortest form.
 std::string render(const LogTable& table) {
@@ -186,8 +188,7 @@ TEST(ReadLog, BlankLinesAcrossAReadPieceKeepLineNumbers) {
         read_bytes(bytes);
         ADD_FAILURE() << "a row with a field too many was read";
     } catch (const LoadFailure& failure) {
-        EXPECT_NE(failure.message().find(", строка " + std::to_string(line) + ":"), std::string::npos)
-            << failure.message();
+        EXPECT_EQ(failure.line(), line) << failure.what();
     }
 }
 
@@ -246,8 +247,7 @@ TEST(ReadLog, MixedRecordsAtEveryBlockOffset) {
         read_bytes(bytes + "x,1,2,3\n");
         ADD_FAILURE() << "a row with a field too many was read";
     } catch (const LoadFailure& failure) {
-        EXPECT_NE(failure.message().find(", строка " + std::to_string(line) + ":"), std::string::npos)
-            << failure.message();
+        EXPECT_EQ(failure.line(), line) << failure.what();
     }
 }
 
@@ -307,8 +307,9 @@ INSTANTIATE_TEST_SUITE_P(
 struct FailureCase {
     const char* name;
     std::string bytes;
-    const char* kind;
-    std::vector<std::string> message_parts;
+    FailureKind kind;
+    std::uint64_t line;  // 0: about no line
+    std::vector<std::string> reason_parts;
 };
 
 void PrintTo(const FailureCase& row, std::ostream* out) { *out << row.name; }
@@ -320,10 +321,12 @@ TEST_P(Failure, NamesKindLineAndCause) {
         read_log(LogText{GetParam().bytes, "журнал.csv"}, {});
         FAIL() << "no LoadFailure";
     } catch (const LoadFailure& failure) {
-        EXPECT_EQ(failure.kind(), GetParam().kind);
+        EXPECT_EQ(failure.kind(), GetParam().kind) << failure.what();
+        EXPECT_EQ(failure.path(), "журнал.csv");
+        EXPECT_EQ(failure.line(), GetParam().line) << failure.what();
         EXPECT_EQ(failure.message().find("'журнал.csv'"), 0u) << failure.message();
-        for (const std::string& part : GetParam().message_parts)
-            EXPECT_NE(failure.message().find(part), std::string::npos) << failure.message();
+        for (const std::string& part : GetParam().reason_parts)
+            EXPECT_NE(failure.reason().find(part), std::string::npos) << failure.message();
     }
 }
 
@@ -333,48 +336,48 @@ std::string rows(int count) { return repeat("0:00:01,1.5\n", count); }
 INSTANTIATE_TEST_SUITE_P(
     Cases, Failure,
     testing::Values(
-        FailureCase{"empty_file", "", "ParseError", {"нет строки заголовка", "файл пуст"}},
-        FailureCase{"only_bom_and_blank_lines", "\xEF\xBB\xBF\r\n\n", "ParseError", {"нет строки заголовка"}},
-        FailureCase{"more_fields_than_header", "a,b\nx,y\nx,y,z\n", "ParseError",
-                    {"строка 3", "полей в строке: 3", "в строке заголовка: 2"}},
-        FailureCase{"line_number_after_quoted_line_break", "a,b\n\"1\r\n2\",x\nx,y,z\n", "ParseError", {"строка 4"}},
-        FailureCase{"unterminated_quote", "a,b\nx,y\n\"open,\nmore\n", "ParseError", {"строка 3", "не закрыто"}},
-        FailureCase{"text_after_closing_quote", "a\n\"x\"y\n", "ParseError", {"строка 2", "закрывающей кавычки"}},
-        FailureCase{"known_column_twice", "current_A,b,current_A\n", "ParseError", {"строка 1", "'current_A'", "дважды"}},
-        FailureCase{"invalid_byte", "a,b\nx,y\nx,\xFF\n", "EncodingError", {"строка 3", "0xFF", "UTF-8"}},
-        FailureCase{"invalid_byte_in_header", "a,\xFF\nx,y\n", "EncodingError", {"строка 1", "0xFF"}},
-        FailureCase{"overlong_form", "a\n\xC0\xAF\n", "EncodingError", {"строка 2"}},
-        FailureCase{"surrogate", "a\n\xED\xA0\x80\n", "EncodingError", {"строка 2"}},
-        FailureCase{"cut_character_at_end", "a\nx\r\xD0", "EncodingError",
-                    {"строка 3", "посреди символа", "(байт 0xD0 по смещению 4)"}},
-        FailureCase{"cut_three_byte_character_at_end", "a\nx,\xE2\x82", "EncodingError",
-                    {"строка 2", "посреди символа", "(байт 0xE2 по смещению 4)"}},
-        FailureCase{"cut_four_byte_character_after_bom", "\xEF\xBB\xBF" "a\n\xF0\x9F\x98", "EncodingError",
-                    {"строка 2", "посреди символа", "(байт 0xF0 по смещению 5)"}},
+        FailureCase{"empty_file", "", FailureKind::parse, 0, {"нет строки заголовка", "файл пуст"}},
+        FailureCase{"only_bom_and_blank_lines", "\xEF\xBB\xBF\r\n\n", FailureKind::parse, 0, {"нет строки заголовка"}},
+        FailureCase{"more_fields_than_header", "a,b\nx,y\nx,y,z\n", FailureKind::parse, 3,
+                    {"полей в строке: 3", "в строке заголовка: 2"}},
+        FailureCase{"line_number_after_quoted_line_break", "a,b\n\"1\r\n2\",x\nx,y,z\n", FailureKind::parse, 4, {}},
+        FailureCase{"unterminated_quote", "a,b\nx,y\n\"open,\nmore\n", FailureKind::parse, 3, {"не закрыто"}},
+        FailureCase{"text_after_closing_quote", "a\n\"x\"y\n", FailureKind::parse, 2, {"закрывающей кавычки"}},
+        FailureCase{"known_column_twice", "current_A,b,current_A\n", FailureKind::parse, 1, {"'current_A'", "дважды"}},
+        FailureCase{"invalid_byte", "a,b\nx,y\nx,\xFF\n", FailureKind::encoding, 3, {"0xFF", "UTF-8"}},
+        FailureCase{"invalid_byte_in_header", "a,\xFF\nx,y\n", FailureKind::encoding, 1, {"0xFF"}},
+        FailureCase{"overlong_form", "a\n\xC0\xAF\n", FailureKind::encoding, 2, {}},
+        FailureCase{"surrogate", "a\n\xED\xA0\x80\n", FailureKind::encoding, 2, {}},
+        FailureCase{"cut_character_at_end", "a\nx\r\xD0", FailureKind::encoding, 3,
+                    {"посреди символа", "(байт 0xD0 по смещению 4)"}},
+        FailureCase{"cut_three_byte_character_at_end", "a\nx,\xE2\x82", FailureKind::encoding, 2,
+                    {"посреди символа", "(байт 0xE2 по смещению 4)"}},
+        FailureCase{"cut_four_byte_character_after_bom", "\xEF\xBB\xBF" "a\n\xF0\x9F\x98", FailureKind::encoding, 2,
+                    {"посреди символа", "(байт 0xF0 по смещению 5)"}},
         FailureCase{"latin1_after_many_lines", std::string("a\n") + std::string(3 << 20, '\n') + "caf\xE9\n",
-                    "EncodingError", {"строка " + std::to_string((3 << 20) + 2)}},
+                    FailureKind::encoding, (3 << 20) + 2, {}},
         // Chunks are parsed at once on all cores; the failure reported is the first in the file.
         FailureCase{"first_of_two_failures_in_later_chunks",
-                    "elapsed_hms,current_A\n" + rows(12000) + "x,1,2\n" + rows(20000) + "\"a\"b\n", "ParseError",
-                    {"строка 12002", "полей в строке: 3"}},
+                    "elapsed_hms,current_A\n" + rows(12000) + "x,1,2\n" + rows(20000) + "\"a\"b\n", FailureKind::parse,
+                    12002, {"полей в строке: 3"}},
         FailureCase{"parse_failure_before_encoding_failure",
-                    "elapsed_hms,current_A\n" + rows(7000) + "x,1,2\n" + rows(9000) + "\xFF\n", "ParseError",
-                    {"строка 7002"}},
+                    "elapsed_hms,current_A\n" + rows(7000) + "x,1,2\n" + rows(9000) + "\xFF\n", FailureKind::parse, 7002,
+                    {}},
         FailureCase{"encoding_failure_before_parse_failure",
-                    "elapsed_hms,current_A\n" + rows(7000) + "\xFF\n" + rows(9000) + "x,1,2\n", "EncodingError",
-                    {"строка 7002"}},
+                    "elapsed_hms,current_A\n" + rows(7000) + "\xFF\n" + rows(9000) + "x,1,2\n", FailureKind::encoding,
+                    7002, {}},
         FailureCase{"unterminated_quote_in_a_later_chunk", "elapsed_hms,current_A\n" + rows(16000) + "\"x\n" + rows(10),
-                    "ParseError", {"строка 16002", "не закрыто"}},
-        FailureCase{"more_columns_than_a_log_has", wide_header((1 << 14) + 1) + "x\n", "ParseError",
-                    {"строка 1", "больше 16384 столбцов"}},
+                    FailureKind::parse, 16002, {"не закрыто"}},
+        FailureCase{"more_columns_than_a_log_has", wide_header((1 << 14) + 1) + "x\n", FailureKind::parse, 1,
+                    {"больше 16384 столбцов"}},
         // Another separator: the header is one field, and decimal commas split the rows.
-        FailureCase{"tab_separated_with_decimal_commas", "elapsed_hms\tcurrent_A\n0:00:01\t1,5\n", "ParseError",
-                    {"строка 2", "полей в строке: 2, а столбцов в строке заголовка: 1; "
-                                 "разделитель значений — запятая (или точка с запятой)"}},
-        FailureCase{"semicolon_row_longer_than_its_header", "a;b\nx;y;z\n", "ParseError",
-                    {"строка 2", "полей в строке: 3, а столбцов в строке заголовка: 2"}},
-        FailureCase{"semicolon_text_after_closing_quote", "a;b\n\"x\",y\n", "ParseError",
-                    {"строка 2", "закрывающей кавычки"}}),
+        FailureCase{"tab_separated_with_decimal_commas", "elapsed_hms\tcurrent_A\n0:00:01\t1,5\n", FailureKind::parse, 2,
+                    {"полей в строке: 2, а столбцов в строке заголовка: 1; "
+                     "разделитель значений — запятая (или точка с запятой)"}},
+        FailureCase{"semicolon_row_longer_than_its_header", "a;b\nx;y;z\n", FailureKind::parse, 2,
+                    {"полей в строке: 3, а столбцов в строке заголовка: 2"}},
+        FailureCase{"semicolon_text_after_closing_quote", "a;b\n\"x\",y\n", FailureKind::parse, 2,
+                    {"закрывающей кавычки"}}),
     [](const testing::TestParamInfo<FailureCase>& row) { return std::string(row.param.name); });
 
 // The separator hint belongs to a one-field header only: a wider one names just the counts.
@@ -475,10 +478,10 @@ TEST(ReadLog, ALargeLogWhoseFirstHalfIsBlankLinesReadsAsOnePass) {
 // A device or a FIFO never ends (or never starts): the reader refuses anything
 // but a regular file, and opening a FIFO without a writer does not block.
 TEST(ReadLog, UnopenablePathsNameThePath) {
-    const std::filesystem::path absent = std::filesystem::temp_directory_path() / "log_test_no_such_file.csv";
-    const std::filesystem::path folder = std::filesystem::temp_directory_path();
-    const std::filesystem::path fifo =
-        std::filesystem::temp_directory_path() / ("log_test_fifo_" + std::to_string(::getpid()));
+    const test_support::TempFolder temp;
+    const std::filesystem::path absent = temp / "no_such_file.csv";
+    const std::filesystem::path& folder = temp.path();
+    const std::filesystem::path fifo = temp / "fifo";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     for (const std::filesystem::path& path : {absent, folder, fifo, std::filesystem::path("/dev/zero"),
                                               std::filesystem::path("/dev/null")}) {
@@ -486,13 +489,13 @@ TEST(ReadLog, UnopenablePathsNameThePath) {
             read_log(path, {});
             FAIL() << "no LoadFailure for " << path;
         } catch (const LoadFailure& failure) {
-            EXPECT_EQ(failure.kind(), "OpenError");
-            EXPECT_NE(failure.message().find(path.string()), std::string::npos) << failure.message();
+            EXPECT_EQ(failure.kind(), FailureKind::open) << failure.what();
+            EXPECT_EQ(failure.path(), path.string());
+            EXPECT_NE(failure.message().find(quoted_path(path.string())), std::string::npos) << failure.message();
         }
     }
     EXPECT_THROW(count_data_lines(absent), LoadFailure);
     EXPECT_THROW(count_data_lines("/dev/zero"), LoadFailure);
-    std::filesystem::remove(fifo);
 }
 
 }  // namespace

@@ -27,7 +27,7 @@ TEST(OutOfResources, AllocationAndRefusedThreadsOnly) {
     EXPECT_FALSE(is_out_of_resources(std::system_error(std::make_error_code(std::errc::invalid_argument))));
     EXPECT_FALSE(is_out_of_resources(std::future_error(std::future_errc::broken_promise)));
     EXPECT_FALSE(is_out_of_resources(std::runtime_error("fault")));
-    EXPECT_FALSE(is_out_of_resources(LoadFailure("ReadError", "x")));
+    EXPECT_FALSE(is_out_of_resources(LoadFailure(FailureKind::read, "x")));
 }
 
 struct RefusalCase {
@@ -61,7 +61,7 @@ TEST_P(ReadingRefused, IsAMemoryErrorNamingTheFile) {
         read_log(LogText{bytes, "журнал.csv"}, refusing);
         FAIL() << "no failure";
     } catch (const LoadFailure& failure) {
-        EXPECT_EQ(failure.kind(), "MemoryError");
+        EXPECT_EQ(failure.kind(), FailureKind::memory);
         EXPECT_EQ(failure.message().rfind("'журнал.csv'", 0), 0u) << failure.message();
         EXPECT_NE(failure.message().find("не хватает памяти, чтобы прочитать журнал"), std::string::npos)
             << failure.message();

@@ -10,10 +10,12 @@
 
 #include "log/read/log_reader.h"
 #include "log/read/row_lines.h"
-#include "temp_log.h"
+#include "support/temp_folder.h"
 
 namespace logview {
 namespace {
+
+using test_support::TempLog;
 
 std::string file_text(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);

@@ -17,24 +17,16 @@
 #include "log/stats/statistics_sums.h"
 #include "log/text/summary_text.h"
 #include "same_statistics.h"
+#include "support/test_tables.h"
 
 namespace logview {
 namespace {
 
-constexpr double missing = std::numeric_limits<double>::quiet_NaN();
+using test_support::missing;
 
-LogTable table_of(std::vector<double> currents, std::vector<double> temperatures = {},
-                  std::vector<double> stamps = {}, bool with_stamps = false) {
-    LogTable table;
-    table.add_column("elapsed_hms", [&] {
-        TextColumn labels;
-        for (std::size_t i = 0; i < currents.size(); ++i) labels.push_back(std::to_string(i));
-        return labels;
-    }());
-    table.add_column("current_A", std::move(currents));
-    if (!temperatures.empty()) table.add_column("temperature_C", std::move(temperatures));
-    if (with_stamps) table.add_column("timestamp_ms", std::move(stamps));
-    return table;
+LogTable table_of(std::vector<double> currents, std::vector<double> temperatures = {}, std::vector<double> stamps = {}) {
+    return test_support::make_table(
+        {.current = std::move(currents), .stamps = std::move(stamps), .temperature = std::move(temperatures)});
 }
 
 // Lines 4..10 and 13..15 without their labels and units: the numbers as shown.
@@ -125,13 +117,13 @@ TEST(ComputeStatistics, CasesThatShowInTheSummary) {
     // intervals 0, 1, 1: 4 A·s in
     EXPECT_EQ(shown(table_of({2, 2, 2})), (Shown{"0.001", "0.000", "0.001", "2.00", "0.00", "2.00", "0.00", "—", "—", "—"}));
     // the second stamp an hour later
-    EXPECT_EQ(shown(table_of({1, 1}, {}, {0, 3'600'000}, true))[0], "1.000");
+    EXPECT_EQ(shown(table_of({1, 1}, {}, {0, 3'600'000}))[0], "1.000");
     // a step back counts 0 s, not a negative interval
-    EXPECT_EQ(shown(table_of({-3600, -3600, -3600}, {}, {0, 2000, 1000}, true))[1], "2.000");
+    EXPECT_EQ(shown(table_of({-3600, -3600, -3600}, {}, {0, 2000, 1000}))[1], "2.000");
     // a missing stamp zeroes its own interval and the next one
-    EXPECT_EQ(shown(table_of({3600, 3600, 3600, 3600}, {}, {0, 1000, missing, 3000}, true))[0], "1.000");
+    EXPECT_EQ(shown(table_of({3600, 3600, 3600, 3600}, {}, {0, 1000, missing, 3000}))[0], "1.000");
     // all stamps missing: every interval is 0, not a second
-    EXPECT_EQ(shown(table_of({5, -5}, {}, {missing, missing}, true)),
+    EXPECT_EQ(shown(table_of({5, -5}, {}, {missing, missing})),
               (Shown{"0.000", "0.000", "0.000", "5.00", "-5.00", "5.00", "-5.00", "—", "—", "—"}));
     // all currents missing
     EXPECT_EQ(shown(table_of({missing, missing})),
@@ -162,7 +154,7 @@ TEST(ComputeStatistics, LongLogEqualsTheSameRowsAddedInPieces) {
         temperatures[i] = i % 89 == 0 ? missing : 25.0 + std::cos(static_cast<double>(i) * 0.0007) * 6.1;
         stamps[i] = i % 1013 == 0 ? missing : static_cast<double>(i) * 1000.0 + static_cast<double>(i % 7);
     }
-    const LogTable table = table_of(currents, temperatures, stamps, true);
+    const LogTable table = table_of(currents, temperatures, stamps);
     StatisticsAccumulator pieces;
     for (std::size_t first = 0; first < rows; first += 100'000) pieces.add_rows(table, first, first + 100'000);
     StatisticsAccumulator head_then_rest;  // the long part added to sums already begun
@@ -206,9 +198,9 @@ TEST(StatisticsAccumulatorSplit, SecondThreadGivesBitForBitTheFiguresOfOne) {
          table_of({0, missing, 0, 4, -1, 0}, {missing, missing, missing, 20.5, 19.5, 25}), {0, 3}},
         {"temperatures before the currents start", table_of({missing, missing, 3, -3}, {21, 22, missing, 20}),
          {0, 2}},
-        {"an empty piece between two", table_of({1, 2, -3, 4}, {30, missing, 10, 20}, {0, 1000, missing, 500}, true),
+        {"an empty piece between two", table_of({1, 2, -3, 4}, {30, missing, 10, 20}, {0, 1000, missing, 500}),
          {0, 2, 2}},
-        {"pieces of one row", table_of({1, -2, 0, 4}, {-5, 5, missing, -0.0}, {0, 1500, 3000, 2000}, true),
+        {"pieces of one row", table_of({1, -2, 0, 4}, {-5, 5, missing, -0.0}, {0, 1500, 3000, 2000}),
          {0, 1, 2, 3}},
         {"an overflow code", table_of({9.9e37, 1, -9.9e37}, {9.9e37, 20, -9.9e37}), {0, 1}},
     };

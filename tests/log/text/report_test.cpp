@@ -12,10 +12,12 @@
 #include "log/stats/log_statistics.h"
 #include "log/text/summary_text.h"
 #include "dialect_logs.h"
-#include "temp_log.h"
+#include "support/temp_folder.h"
 
 namespace logview::report {
 namespace {
+
+using test_support::TempLog;
 
 struct ToolRun {
     int code;

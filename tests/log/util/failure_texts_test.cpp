@@ -5,6 +5,7 @@
 #include <clocale>
 #include <string>
 
+#include "log/util/load_failure.h"
 #include "log/util/russian_plural.h"
 #include "log/util/system_reason.h"
 
@@ -72,6 +73,59 @@ INSTANTIATE_TEST_SUITE_P(
                     PluralCase{112, "112 строк", "112 строк"}, PluralCase{1004, "1004 строки", "1004 строк"},
                     PluralCase{2000000, "2000000 строк", "2000000 строк"}),
     [](const testing::TestParamInfo<PluralCase>& row) { return "n" + std::to_string(row.param.count); });
+
+struct FailureTextCase {
+    const char* name;
+    LoadFailure failure;
+    std::string text;  // what the user reads: "kind: message"
+};
+
+void PrintTo(const FailureTextCase& row, std::ostream* out) { *out << row.name; }
+
+class FailureText : public testing::TestWithParam<FailureTextCase> {};
+
+// The text is made from the kind, the file and the line; the fields stay readable apart.
+TEST_P(FailureText, KindWordThenTheMessage) {
+    const LoadFailure& failure = GetParam().failure;
+    EXPECT_EQ(failure.what(), GetParam().text);
+    EXPECT_EQ(std::string(kind_word(failure.kind())) + ": " + failure.message(), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, FailureText,
+    testing::Values(
+        FailureTextCase{"at_a_line", LoadFailure::in_file(FailureKind::parse, "a.csv", 3, "полей в строке: 3"),
+                        "ParseError: 'a.csv', строка 3: полей в строке: 3"},
+        FailureTextCase{"in_the_whole_file", LoadFailure::in_file(FailureKind::memory, "/tmp/b c.csv", 0, "мало"),
+                        "MemoryError: '/tmp/b c.csv': мало"},
+        FailureTextCase{"a_sentence_naming_the_file",
+                        LoadFailure::naming(FailureKind::open, "не удаётся открыть ", "x.csv", ": нет прав доступа"),
+                        "OpenError: не удаётся открыть 'x.csv': нет прав доступа"},
+        FailureTextCase{"the_file_first_in_a_sentence",
+                        LoadFailure::naming(FailureKind::follow, "", "x.csv", " короче, чем был при загрузке"),
+                        "FollowError: 'x.csv' короче, чем был при загрузке"},
+        FailureTextCase{"no_file", LoadFailure(FailureKind::chart, "у графика нет холста"),
+                        "ChartError: у графика нет холста"}),
+    [](const testing::TestParamInfo<FailureTextCase>& row) { return std::string(row.param.name); });
+
+TEST(FailureText, FieldsOfAFailureAtALine) {
+    const LoadFailure failure = LoadFailure::in_file(FailureKind::encoding, "журнал.csv", 7, "не UTF-8");
+    EXPECT_EQ(failure.kind(), FailureKind::encoding);
+    EXPECT_EQ(failure.path(), "журнал.csv");
+    EXPECT_EQ(failure.line(), 7u);
+    EXPECT_EQ(failure.reason(), "не UTF-8");
+    EXPECT_EQ(failure.message(), "'журнал.csv', строка 7: не UTF-8");
+}
+
+TEST(FailureText, EveryKindIsOneEnglishWord) {
+    const std::pair<FailureKind, const char*> kinds[] = {
+        {FailureKind::open, "OpenError"},         {FailureKind::read, "ReadError"},
+        {FailureKind::encoding, "EncodingError"}, {FailureKind::parse, "ParseError"},
+        {FailureKind::memory, "MemoryError"},     {FailureKind::follow, "FollowError"},
+        {FailureKind::chart, "ChartError"},       {FailureKind::summary, "SummaryError"},
+        {FailureKind::toolbar, "ToolbarError"},   {FailureKind::internal, "InternalError"}};
+    for (const auto& [kind, word] : kinds) EXPECT_EQ(kind_word(kind), word);
+}
 
 }  // namespace
 }  // namespace logview

@@ -25,6 +25,7 @@ inline constexpr std::size_t follow_open_record_limit = std::size_t{1} << 20;
 struct FollowStop {
     FileChange change = FileChange::unchanged;  // unchanged when a new row could not be read
     std::string message;
+    std::uint64_t line = 0;  // the line of the file that could not be read; 0 when the file itself changed
 };
 
 // What one look at the file brought.
@@ -61,7 +62,7 @@ public:
     FollowStep step(std::size_t piece = follow_piece_bytes);
 
 private:
-    FollowStep stopped(FileChange change, std::string message);
+    FollowStep stopped(FileChange change, std::string message, std::uint64_t line = 0);
 
     std::filesystem::path path_;
     std::string header_;        // the file's bytes up to the first record, header line included

@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <future>
 #include <limits>
 #include <optional>
 #include <span>
@@ -20,6 +19,7 @@
 #include "log/table/log_table.h"
 #include "log/table/row_values.h"
 #include "log/table/series_values.h"
+#include "log/util/shared_tasks.h"
 
 namespace logview {
 
@@ -69,9 +69,7 @@ public:
         };
         if (blocks - dirty >= split_from_blocks_ && blocks > dirty) {
             const std::size_t middle = dirty + (blocks - dirty) / 2;
-            std::future<void> later = std::async(std::launch::async, summarise, middle, blocks);
-            summarise(dirty, middle);
-            later.get();
+            run_both(true, [&] { summarise(dirty, middle); }, [&] { summarise(middle, blocks); });
         } else {
             summarise(dirty, blocks);
         }

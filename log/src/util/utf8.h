@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 namespace logview {
 
@@ -59,5 +61,24 @@ private:
     std::uint8_t hi_ = 0xBF;
     std::uint8_t lead_ = 0;
 };
+
+// The length of the valid UTF-8 character starting at text[i], or 0 when
+// text[i] does not start one (a stray byte, or a character cut off).
+inline std::size_t utf8_length(std::string_view text, std::size_t i) noexcept {
+    Utf8Validator check;
+    for (std::size_t k = i; k < text.size(); ++k) {
+        if (!check.accept(static_cast<std::uint8_t>(text[k]))) return 0;
+        if (check.complete()) return k + 1 - i;
+    }
+    return 0;
+}
+
+// The largest end not after `end` that cuts `text` between characters: no
+// continuation byte is left without its lead.
+inline std::size_t character_boundary(std::string_view text, std::size_t end) noexcept {
+    if (end >= text.size()) return text.size();
+    while (end > 0 && (static_cast<std::uint8_t>(text[end]) & 0xC0) == 0x80) --end;
+    return end;
+}
 
 }  // namespace logview

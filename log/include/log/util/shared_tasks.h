@@ -10,6 +10,9 @@
 
 namespace logview {
 
+// How many threads share_tasks(true, ...) runs tasks on at most.
+inline std::size_t task_threads() { return std::max(1u, std::thread::hardware_concurrency()); }
+
 // Runs task(0) .. task(count - 1), on every core when `parallel`, else here in
 // order. Each thread takes the next task not yet taken, so one that finishes
 // early takes more: put the longest tasks first. Returns once all have run;
@@ -31,15 +34,19 @@ void share_tasks(bool parallel, std::size_t count, const Task& task) {
     {
         std::vector<std::jthread> helpers;
         if (parallel) {
-            const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
-            for (std::size_t t = 1; t < std::min(cores, count); ++t) helpers.emplace_back(work);
+            for (std::size_t t = 1; t < std::min(task_threads(), count); ++t) helpers.emplace_back(work);
         }
         work();
     }
     if (failure) std::rethrow_exception(failure);
 }
 
-// How many threads share_tasks(true, ...) runs tasks on at most.
-inline std::size_t task_threads() { return std::max(1u, std::thread::hardware_concurrency()); }
+// Runs first() and second(), at once on two cores when `parallel` (else
+// first() then second() here); returns once both have run. An exception
+// either throws is thrown here. The one way the data core splits a job in two.
+template <class First, class Second>
+void run_both(bool parallel, const First& first, const Second& second) {
+    share_tasks(parallel, 2, [&](std::size_t task) { task == 0 ? first() : second(); });
+}
 
 }  // namespace logview
