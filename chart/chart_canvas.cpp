@@ -159,6 +159,22 @@ std::vector<QCPAxisRect*> ChartCanvas::panels() const {
     return out;
 }
 
+QCPItemStraightLine* ChartCanvas::add_vertical_line(QCPAxisRect& panel, QCPLayer* layer) {
+    auto* line = new QCPItemStraightLine(this);
+    line->setLayer(layer);
+    for (QCPItemPosition* point : {line->point1, line->point2}) {
+        point->setAxes(panel.axis(QCPAxis::atBottom), panel.axis(QCPAxis::atLeft));
+        point->setAxisRect(&panel);
+        point->setTypeX(QCPItemPosition::ptPlotCoords);
+        point->setTypeY(QCPItemPosition::ptAxisRectRatio);
+    }
+    line->point1->setCoords(0, 0);
+    line->point2->setCoords(0, 1);
+    line->setClipAxisRect(&panel);
+    line->setSelectable(false);
+    return line;
+}
+
 ChartView ChartCanvas::view() const {
     return {current_panel_->axis(QCPAxis::atBottom)->range(), current_panel_->axis(QCPAxis::atLeft)->range(),
             temperature_panel_->axis(QCPAxis::atLeft)->range(),

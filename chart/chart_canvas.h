@@ -44,6 +44,9 @@ public:
     void set_charge_panel(bool shown);
     // The panels top to bottom; the lowest carries the time labels.
     std::vector<QCPAxisRect*> panels() const;
+    // A line from the bottom to the top of `panel` at a time position (set
+    // with point1/point2's x), on `layer`, clipped to the panel; it belongs to the canvas.
+    QCPItemStraightLine* add_vertical_line(QCPAxisRect& panel, QCPLayer* layer);
     QCPAxisRect* lowest_panel() const noexcept { return charge_panel_ ? charge_panel_ : temperature_panel_; }
 
     // Labels of the time positions now drawn, which the time axes' ticker writes.

@@ -67,19 +67,8 @@ void CursorLines::make_lines() {
         if (line) canvas_->removeItem(line);
     lines_.clear();
     const auto line_in = [&](QCPAxisRect* panel) {
-        auto* line = new QCPItemStraightLine(canvas_);
-        line->setLayer(layer_);
-        for (QCPItemPosition* point : {line->point1, line->point2}) {
-            point->setAxes(panel->axis(QCPAxis::atBottom), panel->axis(QCPAxis::atLeft));
-            point->setAxisRect(panel);
-            point->setTypeX(QCPItemPosition::ptPlotCoords);
-            point->setTypeY(QCPItemPosition::ptAxisRectRatio);
-        }
-        line->point1->setCoords(0, 0);
-        line->point2->setCoords(0, 1);
-        line->setClipAxisRect(panel);
+        auto* line = canvas_->add_vertical_line(*panel, layer_);
         line->setPen(QPen(look::cursor_color, look::cursor_width_px));
-        line->setSelectable(false);
         line->setVisible(false);
         line->setObjectName("data_cursor");
         return line;

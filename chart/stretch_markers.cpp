@@ -125,17 +125,8 @@ void StretchMarkers::redraw_lines() {
     for (const Marker marker : {Marker::a, Marker::b}) {
         if (!row(marker)) continue;
         for (QCPAxisRect* panel : canvas_->panels()) {
-            auto* line = new QCPItemStraightLine(canvas_);
-            line->setLayer(layer_);
-            for (QCPItemPosition* point : {line->point1, line->point2}) {
-                point->setAxes(panel->axis(QCPAxis::atBottom), panel->axis(QCPAxis::atLeft));
-                point->setAxisRect(panel);
-                point->setTypeX(QCPItemPosition::ptPlotCoords);
-                point->setTypeY(QCPItemPosition::ptAxisRectRatio);
-            }
-            line->setClipAxisRect(panel);
+            auto* line = canvas_->add_vertical_line(*panel, layer_);
             line->setPen(QPen(look::stretch_marker_color, look::stretch_marker_width_px));
-            line->setSelectable(false);
             line->setObjectName(marker == Marker::a ? "marker_a" : "marker_b");
 
             auto* label = new QCPItemText(canvas_);

@@ -6,14 +6,7 @@ namespace logview {
 
 StretchFigures stretch_figures(const StatisticsIndex& statistics, const SeriesIndex& current,
                                const SeriesIndex& temperature, std::size_t first, std::size_t end) {
-    const RangeStatistics range = statistics.statistics(first, end);
-    StretchFigures out;
-    out.duration_s = range.duration_s;
-    out.total_in = range.statistics.total_in;
-    out.total_out = range.statistics.total_out;
-    out.net_balance = range.statistics.net_balance;
-    out.mean_current = stretch_mean_current(out.net_balance, out.duration_s);
-    out.temp_max = range.statistics.temp_max;
+    StretchFigures out = stretch_figures_of(statistics.statistics(first, end));
 
     // The peak is the larger in magnitude of the first highest and the first
     // lowest current; of two equal magnitudes, the one in the earlier row.

@@ -8,9 +8,7 @@
 
 namespace logview {
 
-StretchFigures compute_stretch_figures(const LogTable& table, std::size_t first, std::size_t end) {
-    end = std::min(end, table.row_count());
-    const RangeStatistics range = compute_range_statistics(table, first, end);
+StretchFigures stretch_figures_of(const RangeStatistics& range) {
     StretchFigures out;
     out.duration_s = range.duration_s;
     out.total_in = range.statistics.total_in;
@@ -18,6 +16,12 @@ StretchFigures compute_stretch_figures(const LogTable& table, std::size_t first,
     out.net_balance = range.statistics.net_balance;
     out.mean_current = stretch_mean_current(out.net_balance, out.duration_s);
     out.temp_max = range.statistics.temp_max;
+    return out;
+}
+
+StretchFigures compute_stretch_figures(const LogTable& table, std::size_t first, std::size_t end) {
+    end = std::min(end, table.row_count());
+    StretchFigures out = stretch_figures_of(compute_range_statistics(table, first, end));
     const std::span<const double> current = table.current_A();
     const std::span<const double> temperature = table.temperature_C();
     for (std::size_t row = first; row < end; ++row) {

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <optional>
 
+#include "log/stats/log_statistics.h"
 #include "log/table/log_table.h"
 
 namespace logview {
@@ -20,6 +21,10 @@ struct StretchFigures {
 // Rows [first, end) (end clamped to the row count) by one plain pass: the
 // reference a range index is checked against. A missing current counts as 0.
 StretchFigures compute_stretch_figures(const LogTable& table, std::size_t first, std::size_t end);
+
+// The figures that the summary's sums give (duration, charge, mean current,
+// highest temperature); the peak and the first and last temperature are left for the caller.
+StretchFigures stretch_figures_of(const RangeStatistics& range);
 
 // The mean current of a stretch: net A·h over its seconds, 0 for no seconds.
 inline double stretch_mean_current(double net_balance, double duration_s) noexcept {
