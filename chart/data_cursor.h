@@ -21,7 +21,8 @@ struct CursorReading;
 std::optional<std::size_t> first_row_at(const TimePositions& positions, std::size_t position);
 
 // "Время: 1:17:30   Ток: -2.881 A   Темп.: 27.4 °C", with "Сглаж.: …" after the
-// current when the curve is smoothed and "—" for a missing value.
+// current when the curve is smoothed and "—" for a missing value; over a gap
+// of a time axis "разрыв 2:00:01".
 QString cursor_text(const CursorReading& reading);
 
 // A thin vertical line across both panels at the time position under the

@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
+#include <QSignalBlocker>
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QFileDialog>
@@ -109,6 +110,14 @@ QIcon zoom_icon() {
     });
 }
 
+QIcon time_axis_icon() {
+    return drawn_icon([](QPainter& painter) {
+        painter.drawEllipse(QPointF(16, 16), 11, 11);
+        painter.drawLine(QPointF(16, 16), QPointF(16, 9));
+        painter.drawLine(QPointF(16, 16), QPointF(21, 19));
+    });
+}
+
 // Widgets that take typed text keep every key; a list or a button does not.
 bool takes_typing(const QWidget* widget) {
     if (const auto* list = qobject_cast<const QComboBox*>(widget)) return list->isEditable();
@@ -143,6 +152,15 @@ NavigationToolbar::NavigationToolbar(ChartCanvas& canvas, QWidget* parent)
     zoom_->setToolTip(QStringLiteral("Увеличить прямоугольник, выделенный мышью (o; Esc — выход)"));
     zoom_->setCheckable(true);
     connect(zoom_, &QAction::triggered, this, [this](bool on) { set_mode(on ? Mode::zoom : Mode::none); });
+    addSeparator();
+    time_axis_ = addAction(time_axis_icon(), look::time_axis_tool);
+    time_axis_->setObjectName("time_axis_action");
+    time_axis_->setToolTip(QStringLiteral("Ось X — время от начала журнала, с паузами записи, вместо порядка меток (t)"));
+    time_axis_->setCheckable(true);
+    time_axis_->setEnabled(false);  // until the chart offers it
+    connect(time_axis_, &QAction::triggered, this, [this](bool on) {
+        if (time_axis_switch_) time_axis_switch_(on);
+    });
     addSeparator();
     save_ = addAction(style()->standardIcon(QStyle::SP_DialogSaveButton), QStringLiteral("Сохранить"), this,
                       &NavigationToolbar::save);
@@ -250,6 +268,10 @@ bool NavigationToolbar::handle_key(int key) {
     case Qt::Key_Right: forward(); return true;
     case Qt::Key_P: set_mode(mode_ == Mode::pan ? Mode::none : Mode::pan); return true;
     case Qt::Key_O: set_mode(mode_ == Mode::zoom ? Mode::none : Mode::zoom); return true;
+    case Qt::Key_T:
+        if (!time_axis_->isEnabled()) return false;
+        time_axis_->trigger();
+        return true;
     case Qt::Key_F:  // a tool the window adds: following the log as it grows
         if (QAction* follow = findChild<QAction*>(QStringLiteral("follow_action")); follow && follow->isEnabled()) {
             follow->toggle();
@@ -301,6 +323,19 @@ void NavigationToolbar::show_readout_at(QPointF canvas_position) {
         cursor_.hide();
     }
     if (text != readout_) emit readout_changed(readout_ = text);
+}
+
+void NavigationToolbar::show_time_axis(bool on, bool available) {
+    time_axis_->setEnabled(available);
+    {
+        const QSignalBlocker quiet(time_axis_);
+        time_axis_->setChecked(on);
+    }
+    if (!canvas_) return;
+    history_.assign(1, canvas_->view());
+    index_ = 0;
+    last_was_wheel_ = false;
+    update_actions();
 }
 
 void NavigationToolbar::update_actions() {

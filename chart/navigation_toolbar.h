@@ -17,7 +17,7 @@ class QWheelEvent;
 namespace logview::chart {
 
 // Home, Back and Forward through the view history, Pan, Zoom to a rectangle,
-// Save, and a readout of the time and values under the mouse pointer, which
+// the time axis ("Ось: время", the chart's own switch), Save, and a readout of the time and values under the mouse pointer, which
 // it tells (readout_changed) for the window to show where it has room. The
 // mouse wheel zooms the time axis in any mode. The toolbar outlives its canvas
 // safely: once the canvas is gone every tool does nothing.
@@ -57,6 +57,12 @@ public:
     QAction* pan_action() const noexcept { return pan_; }
     QAction* zoom_action() const noexcept { return zoom_; }
     QAction* save_action() const noexcept { return save_; }
+    QAction* time_axis_action() const noexcept { return time_axis_; }
+    // What the time-axis tool asks for when it is toggled (the chart's switch).
+    void set_time_axis_switch(std::function<void(bool on)> handler) { time_axis_switch_ = std::move(handler); }
+    // The chart's time axis is now `on` (or not), offered or not: the tool shows
+    // it and the view history starts afresh at the view now shown.
+    void show_time_axis(bool on, bool available);
     // The data cursor's text; empty while the pointer is off the panels.
     QString readout() const { return readout_; }
     // Where the data cursor's readings come from (the chart's full data).
@@ -68,7 +74,7 @@ public:
     double cursor_position() const { return cursor_.position(); }
 
     // The plotting-window keys: h or Home, Left or Backspace, Right, p, o,
-    // Escape, and f for the window's follow tool when it has added one. True
+    // Escape, t for the time axis, and f for the window's follow tool when it has added one. True
     // when `key` is one of them and was acted on.
     bool handle_key(int key);
 
@@ -100,6 +106,8 @@ private:
     QAction* pan_ = nullptr;
     QAction* zoom_ = nullptr;
     QAction* save_ = nullptr;
+    QAction* time_axis_ = nullptr;
+    std::function<void(bool on)> time_axis_switch_;
     QString readout_;
 };
 
