@@ -98,6 +98,8 @@ struct PictureCase {
     double zoom_lower;       // visible share of the time axis, [lower, upper]
     double zoom_upper;
     double temperature_step = 0;  // temperatures rounded to multiples of this (0: not rounded)
+    // Drawn on the time axis, from stamps about a second apart with a pause of a minute every this many rows.
+    std::size_t pause_every = 0;
 };
 
 std::string two_digits(std::size_t value) { return (value < 10 ? "0" : "") + std::to_string(value); }
@@ -121,7 +123,17 @@ LogTable picture_log(const PictureCase& c) {
                               : c.temperature_step > 0     ? std::round(reading / c.temperature_step) * c.temperature_step
                                                            : reading);
     }
-    return make_log(labels, current, temperature);
+    LogTable table = make_log(labels, current, temperature);
+    if (c.pause_every > 0) {
+        std::vector<double> stamps;
+        double stamp = 1.7e12;
+        for (std::size_t row = 0; row < c.rows; ++row) {
+            stamp += 900 + std::floor(unit(random) * 200) + (row > 0 && row % c.pause_every == 0 ? 60'000 : 0);
+            stamps.push_back(stamp);
+        }
+        table.add_column(std::string(columns::timestamp_ms), stamps);
+    }
+    return table;
 }
 
 class ReducedPictureTest : public ::testing::TestWithParam<PictureCase> {};
@@ -133,6 +145,8 @@ TEST_P(ReducedPictureTest, MatchesEveryRowDrawnAtTheSameSize) {
     ChartCanvas& canvas = chart->canvas();
     canvas.resize(900, 560);
     canvas.lay_out();
+    if (c.pause_every > 0) chart->set_time_axis(true);
+    ASSERT_EQ(chart->time_axis_on(), c.pause_every > 0);
     const QCPRange full = time_axis(*chart)->range();
     time_axis(*chart)->setRange(full.lower + full.size() * c.zoom_lower, full.lower + full.size() * c.zoom_upper);
 
@@ -169,7 +183,12 @@ INSTANTIATE_TEST_SUITE_P(
                     .repeat_share = 0.3, .back_every = 0, .zoom_lower = 0, .zoom_upper = 1},
         PictureCase{.name = "a_gap_every_few_rows_stepped_readings", .rows = 40'000, .missing_share = 0.2,
                     .gap_every = 0, .repeat_share = 0.1, .back_every = 0, .zoom_lower = 0.1, .zoom_upper = 0.45,
-                    .temperature_step = 0.5}),
+                    .temperature_step = 0.5},
+        PictureCase{.name = "time_axis_with_pauses", .rows = 40'000, .missing_share = 0.002, .gap_every = 7'000,
+                    .repeat_share = 0.3, .back_every = 0, .zoom_lower = 0, .zoom_upper = 1, .pause_every = 3'000},
+        PictureCase{.name = "time_axis_zoomed_into_pauses", .rows = 40'000, .missing_share = 0.01,
+                    .gap_every = 3'000, .repeat_share = 0.5, .back_every = 0, .zoom_lower = 0.31, .zoom_upper = 0.52,
+                    .pause_every = 2'500}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(ReductionTest, SavingAtAnotherSizeReducesForTheSavedWidth) {
