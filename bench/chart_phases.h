@@ -36,6 +36,8 @@ public:
     void build_and_paint();     // build_chart, the canvas shown and painted once
     void zoom_and_repaint();    // the time axis zoomed in or back out, then painted
     void restyle_ma10();        // the chart redrawn with the current smoothed over 10 rows, painted
+    void axis_rows();           // the time axis switched off (when on) and painted: what axis_time starts from
+    void axis_time();           // the time axis switched on and painted
 
 private:
     void paint();
@@ -90,7 +92,7 @@ private:
 enum class PhaseClock { wall, process_cpu };
 
 // Median times in milliseconds of the phases "positions", "chart_build",
-// "chart_first_paint", "chart_repaint" and "restyle_ma10" over `repetitions`
+// "chart_first_paint", "chart_repaint", "restyle_ma10" and "axis_time" over `repetitions`
 // runs each, in that order. Needs a QApplication; prints nothing.
 std::vector<std::pair<std::string, double>> measure_chart_phases(const LogTable& table, int repetitions = 5,
                                                                  PhaseClock clock = PhaseClock::wall);

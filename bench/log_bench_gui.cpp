@@ -59,6 +59,10 @@ const PhaseRegistrar chart_phases{[](PhaseList& phases) {
     phases.push_back(chart_phase("chart_first_paint", &ChartPhaseRunner::build_and_paint));
     phases.push_back(chart_phase("chart_repaint", &ChartPhaseRunner::zoom_and_repaint));
     phases.push_back(chart_phase("restyle_ma10", &ChartPhaseRunner::restyle_ma10));
+    // Each repetition starts in rows, switched back untimed.
+    Phase axis_time = chart_phase("axis_time", &ChartPhaseRunner::axis_time);
+    axis_time.before_each = [](BenchContext&) { runner()->axis_rows(); };
+    phases.push_back(std::move(axis_time));
     // A window that loaded the log (a second time, untimed) follows it: 1000 rows appended, read and painted.
     phases.push_back({"follow_append_1000",
                       [](BenchContext& context) {

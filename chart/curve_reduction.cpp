@@ -283,12 +283,19 @@ std::vector<CurvePoint> reduce_rows(const RowPlacement& placement, const Xs& x, 
     return reducer.take();
 }
 
+// The rows' seconds on a time axis, read as the reducer reads positions.
+struct SecondsOfRows {
+    using value_type = double;
+    const TimeAxis& axis;
+    double operator[](std::size_t row) const noexcept { return axis.x(row); }
+};
+
 }  // namespace
 
 std::vector<CurvePoint> reduce_curve(const RowPlacement& placement, const SeriesIndex& series, const QCPAxis& time,
                                      const QCPAxis& value, double value_limit) {
     if (const TimeAxis* seconds = placement.time())
-        return reduce_rows(placement, seconds->x, series, time, value, value_limit);
+        return reduce_rows(placement, SecondsOfRows{*seconds}, series, time, value, value_limit);
     return reduce_rows(placement, placement.positions().x, series, time, value, value_limit);
 }
 

@@ -234,7 +234,7 @@ QCPAbstractPlottable* draw_temperature_panel(ChartCanvas& canvas, const RowPlace
 
 QString time_axis_title(const RowPlacement& placement) {
     if (!placement.in_time()) return look::time_axis_label;
-    const std::optional<double> start = placement.time()->start_ms;
+    const std::optional<double> start = placement.time()->start_ms();
     if (!start) return look::elapsed_axis_label;
     const QDateTime local =
         QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::floor(*start)), Qt::LocalTime);

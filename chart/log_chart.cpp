@@ -184,7 +184,7 @@ void LogChart::compose(std::shared_ptr<const LogTable> shared_table, ChartSeries
     if (!s.time_available)
         s.time_axis.reset();
     else if (s.time_axis && !same_rows)
-        s.time_axis = std::make_shared<TimeAxis>(compute_time_axis(table, *s.series.positions));
+        s.time_axis = std::make_shared<TimeAxis>(compute_time_axis(table, s.series.positions));
     s.placement = RowPlacement(s.series.positions, s.time_axis);
     s.colors = colors;
     s.statistics.reset();
@@ -253,7 +253,7 @@ void LogChart::append_rows(std::shared_ptr<const LogTable> shared_table, ChartSe
     const CurrentExtremes old_current_extremes = s.current_extremes;
     s.table = std::move(shared_table);
     s.series = std::move(series);
-    if (s.time_axis) extend_time_axis(*s.time_axis, table, *s.series.positions, first_changed);
+    if (s.time_axis) extend_time_axis(*s.time_axis, table, s.series.positions);
     s.time_available = s.time_axis || has_positive_time_step(table, *s.series.positions);
     s.placement = RowPlacement(s.series.positions, s.time_axis);
     const SeriesValues current = SeriesValues::current(table.current_A(), s.series.smoothing_window);
@@ -452,7 +452,7 @@ void LogChart::set_time_axis(bool on) {
     for (const RowRange& range : visible_rows()) first = std::min(first, range.first), end = std::max(end, range.end);
     const bool whole_log = first == 0 && end == s.placement.rows();
     if (on)
-        s.time_axis = std::make_shared<TimeAxis>(compute_time_axis(*s.table, *s.series.positions));
+        s.time_axis = std::make_shared<TimeAxis>(compute_time_axis(*s.table, s.series.positions));
     else
         s.time_axis.reset();
     s.placement = RowPlacement(s.series.positions, s.time_axis);

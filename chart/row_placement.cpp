@@ -11,7 +11,7 @@ namespace {
 
 // Half a step beside the rows: half a position, or half the median step of a time axis.
 double half_step(const TimeAxis* time) {
-    return time && time->median_step_s ? *time->median_step_s / 2 : 0.5;
+    return time && time->median_step_s() ? *time->median_step_s() / 2 : 0.5;
 }
 
 }  // namespace
@@ -23,7 +23,7 @@ double RowPlacement::last_x() const noexcept {
 
 std::span<const std::size_t> RowPlacement::breaks() const noexcept {
     if (!time_) return {};
-    return time_->gap_rows;
+    return time_->gap_rows();
 }
 
 std::vector<RowRange> RowPlacement::rows_between(double lower, double upper) const {
@@ -40,14 +40,14 @@ std::pair<double, double> RowPlacement::range_of_rows(std::size_t first, std::si
                                                      x.begin() + static_cast<std::ptrdiff_t>(last) + 1);
         return {*low - 0.5, *high + 0.5};
     }
-    const std::vector<double>& x = time_->x;
+    const TimeAxis& axis = *time_;
     const double half = half_step(time_.get());
     const auto beside = [&](double own, double neighbour) {
         const double between = std::abs(own - neighbour) / 2;
         return between > 0 ? std::min(half, between) : half;
     };
-    const double lower = x[first] - (first > 0 ? beside(x[first], x[first - 1]) : half);
-    const double upper = x[last] + (last + 1 < x.size() ? beside(x[last], x[last + 1]) : half);
+    const double lower = axis.x(first) - (first > 0 ? beside(axis.x(first), axis.x(first - 1)) : half);
+    const double upper = axis.x(last) + (last + 1 < axis.size() ? beside(axis.x(last), axis.x(last + 1)) : half);
     return {lower, upper};
 }
 
@@ -60,11 +60,11 @@ std::optional<std::size_t> RowPlacement::row_near(double at) const {
         return first_row_at(*positions_, position);
     }
     if (time_->gap_around(at)) return std::nullopt;
-    const std::vector<double>& x = time_->x;
-    const auto after = std::upper_bound(x.begin(), x.end(), at);
-    auto nearest = after == x.begin() ? after : after - 1;
-    if (after != x.end() && (after == x.begin() || *after - at < at - *nearest)) nearest = after;
-    return static_cast<std::size_t>(std::lower_bound(x.begin(), nearest, *nearest) - x.begin());
+    const TimeAxis& axis = *time_;
+    const std::size_t after = axis.upper_bound(at);
+    std::size_t nearest = after == 0 ? 0 : after - 1;
+    if (after < axis.size() && (after == 0 || axis.x(after) - at < at - axis.x(nearest))) nearest = after;
+    return axis.lower_bound(axis.x(nearest));
 }
 
 }  // namespace logview::chart

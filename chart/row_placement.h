@@ -32,7 +32,7 @@ public:
 
     std::size_t rows() const noexcept { return positions_->x.size(); }
     double x(std::size_t row) const noexcept {
-        return time_ ? time_->x[row] : static_cast<double>(positions_->x[row]);
+        return time_ ? time_->x(row) : static_cast<double>(positions_->x[row]);
     }
     // The largest x of any row (0 without rows).
     double last_x() const noexcept;

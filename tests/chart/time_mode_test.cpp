@@ -55,6 +55,14 @@ std::unique_ptr<LogChart> shown_chart(const LogTable& table) {
     return chart;
 }
 
+// The axis of two rows, at 0 and at `last` seconds (the table stays with the axis).
+std::shared_ptr<const TimeAxis> axis_ending_at(double last) {
+    static std::vector<std::unique_ptr<LogTable>> tables;
+    tables.push_back(std::make_unique<LogTable>(stamped_log({0, last * 1000})));
+    const LogTable& table = *tables.back();
+    return std::make_shared<TimeAxis>(compute_time_axis(table, time_positions_of(table)));
+}
+
 struct DurationTickCase {
     const char* name;
     double lower, upper;
@@ -66,9 +74,7 @@ class DurationTickerTest : public ::testing::TestWithParam<DurationTickCase> {};
 
 TEST_P(DurationTickerTest, RoundStepsAtMostTwelveIntervalsDurationLabels) {
     const DurationTickCase& c = GetParam();
-    auto axis = std::make_shared<TimeAxis>();
-    axis->x = {0, c.upper};  // the last row at the view's end
-    DurationTicker ticker(axis);
+    DurationTicker ticker(axis_ending_at(c.upper));  // the last row at the view's end
     QVector<double> ticks, sub_ticks;
     QVector<QString> labels;
     ticker.generate(QCPRange(c.lower, c.upper), QLocale::c(), 'g', 6, ticks, &sub_ticks, &labels);
@@ -134,9 +140,7 @@ TEST(DurationText, HoursUnpaddedAndUnboundedFractionsWhenAsked) {
         EXPECT_EQ(duration_text(c.seconds, c.decimals), QString::fromLatin1(c.text)) << c.seconds;
     EXPECT_EQ(reading_duration_text(7201), QStringLiteral("2:00:01"));
     // Ticks label nothing before the first row or beyond the last.
-    auto axis = std::make_shared<TimeAxis>();
-    axis->x = {0, 10};
-    DurationTicker ticker(axis);
+    DurationTicker ticker(axis_ending_at(10));
     QVector<double> ticks;
     QVector<QString> labels;
     ticker.generate(QCPRange(-10, 20), QLocale::c(), 'g', 6, ticks, nullptr, &labels);
@@ -335,7 +339,7 @@ TEST(TimeAxisAppend, NewRowsArePlacedAndAViewOfTheEndSlides) {
     const TimeAxis& axis = *chart->placement().time();
     EXPECT_EQ(axis.size(), 30u);
     EXPECT_DOUBLE_EQ(axis.last_x(), 19 + 600 + 9);
-    EXPECT_EQ(axis.gap_rows, std::vector<std::size_t>{20});
+    EXPECT_EQ(axis.gap_rows(), std::vector<std::size_t>{20});
     EXPECT_DOUBLE_EQ(time_axis(*chart)->range().upper, view.upper + (19 + 600 + 9 - 19));
     EXPECT_NEAR(time_axis(*chart)->range().size(), view.size(), 1e-9) << "its width kept";
 }

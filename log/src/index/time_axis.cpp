@@ -74,35 +74,96 @@ private:
     mutable std::optional<double> cached_seconds_;
 };
 
-// The steps of rows >= 1 of one kind, row by row.
-class Steps {
-public:
-    Steps(const LogTable& table, const TimePositions& positions, TimeAxisSteps kind)
-        : kind_(kind), intervals_(table), labels_(table, positions) {}
+constexpr std::size_t sample_rows = 4096;
+constexpr std::size_t least_sample = 64;     // positive steps in the sample to bracket the median with
+constexpr double bracket_margin = 0.04;      // of the ranks, either side of the middle (five standard errors)
 
-    double operator()(std::size_t row) const noexcept {
-        switch (kind_) {
-        case TimeAxisSteps::timestamps: return intervals_[row];
-        case TimeAxisSteps::labels: return labels_.step(row);
-        case TimeAxisSteps::one_second_per_row: break;
+// Calls visit(row) for sample_rows rows drawn at random from [first, end),
+// first < end, the same rows for the same range every time.
+template <class Visit>
+void visit_random_rows(std::size_t first, std::size_t end, const Visit& visit) {
+    std::uint64_t state = 0x243F6A8885A308D3ULL;
+    for (std::size_t j = 0; j < sample_rows; ++j) {
+        std::uint64_t z = (state += 0x9E3779B97F4A7C15ULL);  // splitmix64
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+        z ^= z >> 31;
+        visit(first + static_cast<std::size_t>(z % (end - first)));
+    }
+}
+
+// The median of the positive steps without a copy of them: a sample of the
+// steps brackets it, one pass counts the steps below and at the bracket's ends
+// and keeps those strictly inside, and the median is picked among those. A
+// small log, or one with few positive steps, keeps them all instead.
+class MedianBracket {
+public:
+    MedianBracket(std::vector<double> sample, std::size_t rows) : room_(rows / 16 + 65536) {
+        if (rows <= 4 * sample_rows || sample.size() < least_sample) return;  // everything kept
+        std::sort(sample.begin(), sample.end());
+        const auto m = static_cast<double>(sample.size());
+        low_ = sample[static_cast<std::size_t>(std::floor(m * (0.5 - bracket_margin)))];
+        high_ = sample[std::min(sample.size() - 1, static_cast<std::size_t>(std::ceil(m * (0.5 + bracket_margin))))];
+        bracketed_ = true;
+    }
+
+    // Not above the median when the sample did not mislead: steps longer
+    // than gap_factor times it are the gaps' candidates.
+    double floor() const noexcept { return bracketed_ ? low_ : 0.0; }
+
+    void add(double step) {  // a positive step
+        ++count_;
+        if (!bracketed_ || (step > low_ && step < high_)) {
+            if (kept_.size() < room_ || !bracketed_)
+                kept_.push_back(step);
+            else
+                overflow_ = true;
+            ++between_;
+        } else if (step < low_) {
+            ++below_;
+        } else if (step == low_) {
+            ++at_low_;
+        } else if (step == high_) {
+            ++at_high_;
         }
-        return 1.0;
+    }
+
+    std::size_t count() const noexcept { return count_; }
+
+    // The median, or nothing when the sample misled (the middle outside the
+    // bracket, or too many steps inside it to keep).
+    std::optional<double> median() {
+        const auto at = [this](std::size_t rank) { return value_at(rank); };
+        if (count_ % 2 == 1) return at(count_ / 2);
+        const std::optional<double> a = at(count_ / 2 - 1), b = at(count_ / 2);
+        if (!a || !b) return std::nullopt;
+        return std::midpoint(*a, *b);
     }
 
 private:
-    TimeAxisSteps kind_;
-    RowIntervals intervals_;
-    LabelSeconds labels_;
-};
+    std::optional<double> value_at(std::size_t rank) {
+        if (rank < below_) return std::nullopt;
+        rank -= below_;
+        if (rank < at_low_) return low_;
+        rank -= at_low_;
+        if (rank < between_) {
+            if (overflow_) return std::nullopt;
+            const auto nth = kept_.begin() + static_cast<std::ptrdiff_t>(rank);
+            std::nth_element(kept_.begin(), nth, kept_.end());
+            return *nth;
+        }
+        rank -= between_;
+        if (rank < at_high_) return high_;
+        return std::nullopt;
+    }
 
-// The median of `values` (reordered), the mean of the two middle ones for an even count.
-std::optional<double> median_of(std::span<double> values) {
-    if (values.empty()) return std::nullopt;
-    const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
-    std::nth_element(values.begin(), middle, values.end());
-    if (values.size() % 2 == 1) return *middle;
-    return std::midpoint(*std::max_element(values.begin(), middle), *middle);
-}
+    bool bracketed_ = false;
+    double low_ = 0, high_ = 0;
+    std::size_t room_;
+    std::vector<double> kept_;
+    bool overflow_ = false;
+    std::size_t count_ = 0, below_ = 0, at_low_ = 0, between_ = 0, at_high_ = 0;
+};
 
 std::optional<double> dated_start(const LogTable& table) {
     for (const double stamp : table.numeric(columns::timestamp_ms))
@@ -110,18 +171,18 @@ std::optional<double> dated_start(const LogTable& table) {
     return std::nullopt;
 }
 
-// x of rows [first, size) from x of the row before, and the gaps of all rows by the median now set.
-void place_rows(TimeAxis& axis, const Steps& steps, std::size_t first) {
-    std::vector<double>& x = axis.x;
-    if (!x.empty() && first == 0) x[0] = 0.0;
-    const double gap_above = axis.median_step_s ? gap_factor * *axis.median_step_s : HUGE_VAL;
-    std::vector<std::size_t>& gaps = axis.gap_rows;
-    gaps.erase(std::lower_bound(gaps.begin(), gaps.end(), std::max<std::size_t>(first, 1)), gaps.end());
-    for (std::size_t row = std::max<std::size_t>(first, 1); row < x.size(); ++row) {
-        const double step = steps(row);
-        x[row] = x[row - 1] + step;
-        if (step > gap_above) gaps.push_back(row);
+// The first row of [0, rows) for which below(row) is false, below being true then false along the rows.
+template <class Below>
+std::size_t partition_rows(std::size_t rows, const Below& below) {
+    std::size_t low = 0, high = rows;
+    while (low < high) {
+        const std::size_t middle = low + (high - low) / 2;
+        if (below(middle))
+            low = middle + 1;
+        else
+            high = middle;
     }
+    return low;
 }
 
 }  // namespace
@@ -148,11 +209,41 @@ std::optional<double> hms_fraction_seconds(std::string_view label) noexcept {
     return whole + static_cast<double>(digits) / scale;
 }
 
+double TimeAxis::label_seconds(std::size_t position) const noexcept {
+    const TimeLabels& labels = *positions_->labels;
+    const std::int64_t whole = labels.seconds_at(position);
+    return whole >= 0 ? static_cast<double>(whole) : hms_fraction_seconds(labels.text_at(position)).value_or(0.0);
+}
+
+double TimeAxis::x(std::size_t row) const noexcept {
+    switch (steps_) {
+    case TimeAxisSteps::timestamps: {
+        const auto after = std::upper_bound(stretches_.begin(), stretches_.end(), row,
+                                            [](std::size_t r, const Stretch& s) { return r < s.first_row; });
+        const Stretch& stretch = after[-1];
+        return stretch.held ? stretch.base_x : stretch.base_x + (stamps_[row] - stretch.base_stamp) / 1000.0;
+    }
+    case TimeAxisSteps::labels: {
+        const std::size_t position = positions_->x[row];
+        return absent_first_label_ && position == 0 ? 0.0 : label_seconds(position) - first_seconds_;
+    }
+    case TimeAxisSteps::one_second_per_row: break;
+    }
+    return static_cast<double>(row);
+}
+
+std::size_t TimeAxis::lower_bound(double t) const noexcept {
+    return partition_rows(rows_, [&](std::size_t row) { return x(row) < t; });
+}
+
+std::size_t TimeAxis::upper_bound(double t) const noexcept {
+    return partition_rows(rows_, [&](std::size_t row) { return x(row) <= t; });
+}
+
 std::optional<std::size_t> TimeAxis::gap_around(double t) const noexcept {
-    const auto after = std::upper_bound(x.begin(), x.end(), t);
-    if (after == x.begin() || after == x.end()) return std::nullopt;
-    const auto row = static_cast<std::size_t>(after - x.begin());
-    if (!(x[row - 1] < t) || !std::binary_search(gap_rows.begin(), gap_rows.end(), row)) return std::nullopt;
+    const std::size_t row = upper_bound(t);
+    if (row == 0 || row == rows_ || !(x(row - 1) < t)) return std::nullopt;
+    if (!std::binary_search(gap_rows_.begin(), gap_rows_.end(), row)) return std::nullopt;
     return row;
 }
 
@@ -183,50 +274,102 @@ bool has_positive_time_step(const LogTable& table, const TimePositions& position
     return !first;  // no label present at all: one second a row
 }
 
-TimeAxis compute_time_axis(const LogTable& table, const TimePositions& positions) {
+TimeAxis compute_time_axis(const LogTable& table, std::shared_ptr<const TimePositions> shared_positions) {
+    const TimePositions& positions = *shared_positions;
     TimeAxis axis;
-    axis.steps = time_axis_steps(table, positions);
-    const Steps steps(table, positions, axis.steps);
-    axis.x.resize(positions.x.size());
-    // The positive steps are gathered at the front of x for their median, then x is written over them.
-    std::size_t positive = 0;
-    for (std::size_t row = 1; row < axis.x.size(); ++row)
-        if (const double step = steps(row); step > 0) axis.x[positive++] = step;
-    axis.median_step_s = median_of(std::span<double>(axis.x.data(), positive));
-    place_rows(axis, steps, 0);
-    axis.start_ms = dated_start(table);
+    axis.steps_ = time_axis_steps(table, positions);
+    axis.rows_ = positions.x.size();
+    axis.start_ms_ = dated_start(table);
+    const std::size_t rows = axis.rows_;
+    if (axis.steps_ == TimeAxisSteps::one_second_per_row) {
+        if (rows > 1) axis.median_step_s_ = 1.0;
+        return axis;
+    }
+    const LabelSeconds labels(table, positions);
+    if (axis.steps_ == TimeAxisSteps::labels) {
+        axis.positions_ = std::move(shared_positions);
+        axis.absent_first_label_ = labels.absent(0);
+        axis.first_seconds_ = labels.of_position(labels.first_present()).value_or(0.0);
+    }
+    const RowIntervals intervals(table);
+    const std::span<const double> stamps = table.numeric(columns::timestamp_ms);
+    axis.stamps_ = stamps;
+    const auto step_at = [&](std::size_t row) {
+        return axis.steps_ == TimeAxisSteps::timestamps ? intervals[row] : labels.step(row);
+    };
+
+    std::vector<double> sample;
+    if (rows > 1)
+        visit_random_rows(1, rows, [&](std::size_t row) {
+            if (const double step = step_at(row); step > 0) sample.push_back(step);
+        });
+    MedianBracket bracket(std::move(sample), rows);
+    // Rows whose step may be a gap, kept while the pass does not know the median yet.
+    const double candidate_above = gap_factor * bracket.floor();
+    std::vector<std::size_t> candidates;
+    const std::size_t candidate_room = rows / 64 + 4096;
+    bool candidates_overflow = false;
+    const auto count_step = [&](std::size_t row, double step) {
+        bracket.add(step);
+        if (step <= candidate_above) return;
+        if (candidates.size() < candidate_room)
+            candidates.push_back(row);
+        else
+            candidates_overflow = true;
+    };
+
+    if (axis.steps_ == TimeAxisSteps::timestamps) {
+        // One pass: the stretches between missing stamps and steps back, and the positive steps.
+        std::vector<TimeAxis::Stretch>& stretches = axis.stretches_;
+        if (rows > 0) stretches.push_back({0, 0.0, stamps[0], std::isnan(stamps[0])});
+        const auto x_before = [&](std::size_t row) {
+            const TimeAxis::Stretch& last = stretches.back();
+            return last.held ? last.base_x : last.base_x + (stamps[row - 1] - last.base_stamp) / 1000.0;
+        };
+        for (std::size_t row = 1; row < rows; ++row) {
+            const double stamp = stamps[row], before = stamps[row - 1];
+            if (const double step = stamp - before; step > 0) {
+                count_step(row, RowIntervals::of_step(step));
+            } else if (std::isnan(stamp)) {
+                if (!stretches.back().held) stretches.push_back({row, x_before(row), stamp, true});
+            } else if (std::isnan(before) || stamp < before) {
+                stretches.push_back({row, x_before(row), stamp, false});
+            }
+        }
+    } else {
+        for (std::size_t row = 1; row < rows; ++row)
+            if (const double step = labels.step(row); step > 0) count_step(row, step);
+    }
+
+    std::optional<double> median = bracket.median();
+    const bool misled = !median && bracket.count() > 0;
+    if (misled) {  // a second pass, over a copy of the positive steps
+        MedianBracket exact(std::vector<double>{}, 0);
+        for (std::size_t row = 1; row < rows; ++row)
+            if (const double step = step_at(row); step > 0) exact.add(step);
+        median = exact.median();
+    }
+    axis.median_step_s_ = median;
+    if (!median) return axis;
+    const double gap_above = gap_factor * *median;
+    if (misled || candidates_overflow) {
+        for (std::size_t row = 1; row < rows; ++row)
+            if (step_at(row) > gap_above) axis.gap_rows_.push_back(row);
+    } else {
+        for (const std::size_t row : candidates)
+            if (step_at(row) > gap_above) axis.gap_rows_.push_back(row);
+    }
     return axis;
 }
 
-void extend_time_axis(TimeAxis& axis, const LogTable& table, const TimePositions& positions,
-                      std::size_t first_changed) {
-    const TimeAxisSteps kind = time_axis_steps(table, positions);
-    if (kind != axis.steps || first_changed == 0) {
-        axis = compute_time_axis(table, positions);
-        return;
-    }
-    const Steps steps(table, positions, kind);
-    std::vector<double> positive;
-    for (std::size_t row = 1; row < positions.x.size(); ++row)
-        if (const double step = steps(row); step > 0) positive.push_back(step);
-    const std::optional<double> median = median_of(positive);
-    first_changed = std::min(first_changed, axis.x.size());
-    axis.x.resize(positions.x.size());
-    if (median != axis.median_step_s) {
-        axis.median_step_s = median;
-        axis.gap_rows.clear();
-        place_rows(axis, steps, 0);
-    } else {
-        place_rows(axis, steps, first_changed);
-    }
-    axis.start_ms = dated_start(table);
+void extend_time_axis(TimeAxis& axis, const LogTable& table, std::shared_ptr<const TimePositions> positions) {
+    axis = compute_time_axis(table, std::move(positions));
 }
 
 RowRange rows_between(const TimeAxis& axis, double lower, double upper) {
     if (!(lower <= upper)) return {};
-    const auto first = std::lower_bound(axis.x.begin(), axis.x.end(), lower);
-    const auto last = std::upper_bound(first, axis.x.end(), upper);
-    return {static_cast<std::size_t>(first - axis.x.begin()), static_cast<std::size_t>(last - axis.x.begin())};
+    const std::size_t first = axis.lower_bound(lower);
+    return {first, std::max(first, axis.upper_bound(upper))};
 }
 
 }  // namespace logview

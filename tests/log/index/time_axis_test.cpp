@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
+#include <cstdint>
 #include <limits>
 #include <optional>
 #include <string>
@@ -34,6 +37,10 @@ LogTable table_of(const Log& log) {
     return table;
 }
 
+std::shared_ptr<const TimePositions> positions_of(const LogTable& table) {
+    return std::make_shared<TimePositions>(compute_time_positions(*table.text(columns::elapsed_hms)));
+}
+
 // Labels 0:00:00, 0:00:01, ... for `rows` rows.
 std::vector<std::optional<std::string>> counting_labels(std::size_t rows) {
     std::vector<std::optional<std::string>> labels;
@@ -59,14 +66,14 @@ class TimeAxisTest : public ::testing::TestWithParam<AxisCase> {};
 TEST_P(TimeAxisTest, PlacesRowsByTheirStepsAndFindsTheGaps) {
     const AxisCase& c = GetParam();
     const LogTable table = table_of(c.log);
-    const TimePositions positions = compute_time_positions(*table.text(columns::elapsed_hms));
+    const auto positions = positions_of(table);
     const TimeAxis axis = compute_time_axis(table, positions);
-    EXPECT_EQ(axis.steps, c.steps);
-    ASSERT_EQ(axis.x.size(), c.x.size());
-    for (std::size_t row = 0; row < c.x.size(); ++row) EXPECT_DOUBLE_EQ(axis.x[row], c.x[row]) << "row " << row;
-    EXPECT_EQ(axis.gap_rows, c.gap_rows);
-    EXPECT_EQ(axis.median_step_s, c.median);
-    EXPECT_EQ(has_positive_time_step(table, positions), c.median.has_value());
+    EXPECT_EQ(axis.steps(), c.steps);
+    ASSERT_EQ(axis.size(), c.x.size());
+    for (std::size_t row = 0; row < c.x.size(); ++row) EXPECT_DOUBLE_EQ(axis.x(row), c.x[row]) << "row " << row;
+    EXPECT_EQ(axis.gap_rows(), c.gap_rows);
+    EXPECT_EQ(axis.median_step_s(), c.median);
+    EXPECT_EQ(has_positive_time_step(table, *positions), c.median.has_value());
 }
 
 const std::vector<std::optional<std::string>> five = counting_labels(5);
@@ -154,19 +161,22 @@ TEST(TimeAxis, StampedXIsTheDirectSumOfTheSummarysIntervals) {
         log.stamps.push_back(i % 131 == 5 ? nan : stamp);
     }
     const LogTable table = table_of(log);
-    const TimeAxis axis = compute_time_axis(table, compute_time_positions(*table.text(columns::elapsed_hms)));
+    const TimeAxis axis = compute_time_axis(table, positions_of(table));
     const RowIntervals intervals(table);
     double sum = 0;
     for (std::size_t row = 0; row < 2000; ++row) {
         sum += intervals[row];
-        ASSERT_EQ(axis.x[row], sum) << "row " << row;
+        ASSERT_NEAR(axis.x(row), sum, 1e-9 * std::max(1.0, sum)) << "row " << row;
+        if (row > 0) {
+            ASSERT_GE(axis.x(row), axis.x(row - 1)) << "row " << row;
+        }
     }
 }
 
 TEST(TimeAxis, StartsAtTheFirstPresentStampWhenItIsADate) {
     const auto start_of = [](std::vector<double> stamps) {
         const LogTable table = table_of({counting_labels(stamps.size()), stamps});
-        return compute_time_axis(table, compute_time_positions(*table.text(columns::elapsed_hms))).start_ms;
+        return compute_time_axis(table, positions_of(table)).start_ms();
     };
     EXPECT_EQ(start_of({nan, 1704183201000.0, 1704183202000.0}), 1704183201000.0);
     EXPECT_EQ(start_of({nan, 5000.0, 6000.0}), std::nullopt);  // a counter since the logger started
@@ -176,7 +186,7 @@ TEST(TimeAxis, StartsAtTheFirstPresentStampWhenItIsADate) {
 
 TEST(TimeAxis, GapAroundIsTheGapWhoseStepSpansTheTime) {
     const LogTable table = table_of({five, {0, 1000, 2000, 32000, 33000}});
-    const TimeAxis axis = compute_time_axis(table, compute_time_positions(*table.text(columns::elapsed_hms)));
+    const TimeAxis axis = compute_time_axis(table, positions_of(table));
     EXPECT_EQ(axis.gap_around(10.0), 3u);
     EXPECT_EQ(axis.gap_around(2.0), std::nullopt);  // on the row before it
     EXPECT_EQ(axis.gap_around(1.5), std::nullopt);
@@ -203,16 +213,59 @@ TEST(TimeAxis, ExtendedRowByRowEqualsTheWholeComputation) {
             if (!whole.stamps.empty())
                 part.stamps.assign(whole.stamps.begin(), whole.stamps.begin() + static_cast<std::ptrdiff_t>(end));
             const LogTable table = table_of(part);
-            const TimePositions positions = compute_time_positions(*table.text(columns::elapsed_hms));
-            if (first == 0) grown = compute_time_axis(table, positions);
-            else extend_time_axis(grown, table, positions, first);
+            const auto positions = positions_of(table);
+            if (first == 0)
+                grown = compute_time_axis(table, positions);
+            else
+                extend_time_axis(grown, table, positions);
             const TimeAxis want = compute_time_axis(table, positions);
-            ASSERT_EQ(grown.x, want.x) << end << " rows";
-            ASSERT_EQ(grown.gap_rows, want.gap_rows) << end << " rows";
-            ASSERT_EQ(grown.median_step_s, want.median_step_s) << end << " rows";
-            ASSERT_EQ(grown.steps, want.steps) << end << " rows";
+            ASSERT_EQ(grown.size(), want.size());
+            for (std::size_t row = 0; row < want.size(); ++row) ASSERT_EQ(grown.x(row), want.x(row)) << end << " rows";
+            ASSERT_EQ(grown.gap_rows(), want.gap_rows()) << end << " rows";
+            ASSERT_EQ(grown.median_step_s(), want.median_step_s()) << end << " rows";
+            ASSERT_EQ(grown.steps(), want.steps()) << end << " rows";
             if (end == rows) break;
         }
+    }
+}
+
+// Logs of more rows than the median's sample is drawn from: the bracketed
+// median and its gaps against a sort of all the positive steps.
+TEST(TimeAxis, MedianOfALongLogIsTheSortedSteps) {
+    struct Shape {
+        const char* name;
+        std::size_t rows;
+        double jitter_ms;  // steps of 1000 ms plus 0 .. jitter_ms
+        std::size_t pause_every;
+        std::size_t missing_every;
+    };
+    for (const Shape& shape : {Shape{"even_count_of_whole_seconds", 100'001, 0, 997, 0},
+                               Shape{"jittered_with_pauses", 60'000, 40, 3'001, 0},
+                               Shape{"jittered_missing_stamps_odd_count", 70'002, 7, 5'003, 211}}) {
+        Log log{counting_labels(shape.rows), {}};
+        double stamp = 1.7e12;
+        std::uint64_t state = 12345;
+        for (std::size_t i = 0; i < shape.rows; ++i) {
+            state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+            const double jitter = static_cast<double>(state >> 33) / 4294967296.0 * 2 * shape.jitter_ms;
+            stamp += 1000 + std::floor(jitter) + (i % shape.pause_every == 0 ? 120'000 : 0);
+            log.stamps.push_back(shape.missing_every > 0 && i % shape.missing_every == 3 ? nan : stamp);
+        }
+        const LogTable table = table_of(log);
+        const TimeAxis axis = compute_time_axis(table, positions_of(table));
+        const RowIntervals intervals(table);
+        std::vector<double> positive;
+        for (std::size_t row = 1; row < shape.rows; ++row)
+            if (intervals[row] > 0) positive.push_back(intervals[row]);
+        std::sort(positive.begin(), positive.end());
+        const std::size_t n = positive.size();
+        const double median = n % 2 == 1 ? positive[n / 2] : (positive[n / 2 - 1] + positive[n / 2]) / 2;
+        ASSERT_EQ(axis.median_step_s(), median) << shape.name;
+        std::vector<std::size_t> gaps;
+        for (std::size_t row = 1; row < shape.rows; ++row)
+            if (intervals[row] > gap_factor * median) gaps.push_back(row);
+        EXPECT_EQ(axis.gap_rows(), gaps) << shape.name;
+        EXPECT_FALSE(gaps.empty()) << shape.name;
     }
 }
 
