@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -354,6 +355,25 @@ TEST(TimeAxisRestyle, SmoothingKeepsTheAxisAndTheView) {
     EXPECT_DOUBLE_EQ(time_axis(*chart)->range().lower, 100);
     EXPECT_DOUBLE_EQ(time_axis(*chart)->range().upper, 700);
     EXPECT_EQ(time_axis(*chart)->label().left(15), QStringLiteral("Время от начала"));
+}
+
+TEST(TimeAxisSave, SavesPngPdfAndSvgWithThePauseShaded) {
+    const LogTable table = stamped_log(stamps_with_pause(20, 7201, 20));
+    const auto chart = shown_chart(table);
+    auto tools = chart->make_toolbar();
+    auto* toolbar = qobject_cast<NavigationToolbar*>(tools.get());
+    chart->set_time_axis(true);
+    std::string folder = (std::filesystem::temp_directory_path() / "time_axis_save.XXXXXX").string();
+    ASSERT_NE(mkdtemp(folder.data()), nullptr);
+    for (const char* name : {"figure.png", "figure.pdf", "figure.svg"}) {
+        const std::filesystem::path path = std::filesystem::path(folder) / name;
+        EXPECT_TRUE(toolbar->save_figure(QString::fromStdString(path.string()))) << name;
+        EXPECT_GT(std::filesystem::file_size(path), 1000u) << name;
+    }
+    QImage png(QString::fromStdString((std::filesystem::path(folder) / "figure.png").string()));
+    ASSERT_FALSE(png.isNull());
+    EXPECT_TRUE(chart->time_axis_on()) << "saving leaves the axis as it was";
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

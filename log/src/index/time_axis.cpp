@@ -7,6 +7,7 @@
 #include <span>
 
 #include "log/table/row_values.h"
+#include "util/shared_tasks.h"
 
 namespace logview {
 
@@ -75,6 +76,7 @@ private:
 };
 
 constexpr std::size_t sample_rows = 4096;
+constexpr std::size_t parallel_rows = 1'000'000;  // from here on the pass is shared among the cores
 constexpr std::size_t least_sample = 64;     // positive steps in the sample to bracket the median with
 constexpr double bracket_margin = 0.04;      // of the ranks, either side of the middle (five standard errors)
 
@@ -91,6 +93,23 @@ void visit_random_rows(std::size_t first, std::size_t end, const Visit& visit) {
         visit(first + static_cast<std::size_t>(z % (end - first)));
     }
 }
+
+// What one pass over some rows counted of their positive steps against a
+// median's bracket (see MedianBracket); passes over parts of the rows join.
+struct BracketTally {
+    std::size_t count = 0, below = 0, at_low = 0, between = 0, at_high = 0;
+    std::vector<double> kept;  // the steps strictly inside the bracket, or all of them without one
+    std::size_t room = 0;
+    bool overflow = false;
+
+    void join(BracketTally&& other) {
+        count += other.count, below += other.below, at_low += other.at_low;
+        between += other.between, at_high += other.at_high;
+        overflow = overflow || other.overflow;
+        kept.insert(kept.end(), other.kept.begin(), other.kept.end());
+        other.kept = {};
+    }
+};
 
 // The median of the positive steps without a copy of them: a sample of the
 // steps brackets it, one pass counts the steps below and at the bracket's ends
@@ -111,58 +130,60 @@ public:
     // than gap_factor times it are the gaps' candidates.
     double floor() const noexcept { return bracketed_ ? low_ : 0.0; }
 
-    void add(double step) {  // a positive step
-        ++count_;
+    // A tally for one of `shares` parts of the rows.
+    BracketTally tally(std::size_t shares) const {
+        BracketTally tally;
+        tally.room = bracketed_ ? room_ / shares : static_cast<std::size_t>(-1);
+        return tally;
+    }
+
+    void add(BracketTally& tally, double step) const {  // a positive step
+        ++tally.count;
         if (!bracketed_ || (step > low_ && step < high_)) {
-            if (kept_.size() < room_ || !bracketed_)
-                kept_.push_back(step);
+            if (tally.kept.size() < tally.room)
+                tally.kept.push_back(step);
             else
-                overflow_ = true;
-            ++between_;
+                tally.overflow = true;
+            ++tally.between;
         } else if (step < low_) {
-            ++below_;
+            ++tally.below;
         } else if (step == low_) {
-            ++at_low_;
+            ++tally.at_low;
         } else if (step == high_) {
-            ++at_high_;
+            ++tally.at_high;
         }
     }
 
-    std::size_t count() const noexcept { return count_; }
-
     // The median, or nothing when the sample misled (the middle outside the
     // bracket, or too many steps inside it to keep).
-    std::optional<double> median() {
-        const auto at = [this](std::size_t rank) { return value_at(rank); };
-        if (count_ % 2 == 1) return at(count_ / 2);
-        const std::optional<double> a = at(count_ / 2 - 1), b = at(count_ / 2);
+    std::optional<double> median(BracketTally& tally) const {
+        const std::size_t count = tally.count;
+        if (count % 2 == 1) return value_at(tally, count / 2);
+        const std::optional<double> a = value_at(tally, count / 2 - 1), b = value_at(tally, count / 2);
         if (!a || !b) return std::nullopt;
         return std::midpoint(*a, *b);
     }
 
 private:
-    std::optional<double> value_at(std::size_t rank) {
-        if (rank < below_) return std::nullopt;
-        rank -= below_;
-        if (rank < at_low_) return low_;
-        rank -= at_low_;
-        if (rank < between_) {
-            if (overflow_) return std::nullopt;
-            const auto nth = kept_.begin() + static_cast<std::ptrdiff_t>(rank);
-            std::nth_element(kept_.begin(), nth, kept_.end());
+    std::optional<double> value_at(BracketTally& tally, std::size_t rank) const {
+        if (rank < tally.below) return std::nullopt;
+        rank -= tally.below;
+        if (rank < tally.at_low) return low_;
+        rank -= tally.at_low;
+        if (rank < tally.between) {
+            if (tally.overflow) return std::nullopt;
+            const auto nth = tally.kept.begin() + static_cast<std::ptrdiff_t>(rank);
+            std::nth_element(tally.kept.begin(), nth, tally.kept.end());
             return *nth;
         }
-        rank -= between_;
-        if (rank < at_high_) return high_;
+        rank -= tally.between;
+        if (rank < tally.at_high) return high_;
         return std::nullopt;
     }
 
     bool bracketed_ = false;
     double low_ = 0, high_ = 0;
     std::size_t room_;
-    std::vector<double> kept_;
-    bool overflow_ = false;
-    std::size_t count_ = 0, below_ = 0, at_low_ = 0, between_ = 0, at_high_ = 0;
 };
 
 std::optional<double> dated_start(const LogTable& table) {
@@ -303,51 +324,83 @@ TimeAxis compute_time_axis(const LogTable& table, std::shared_ptr<const TimePosi
         visit_random_rows(1, rows, [&](std::size_t row) {
             if (const double step = step_at(row); step > 0) sample.push_back(step);
         });
-    MedianBracket bracket(std::move(sample), rows);
+    const MedianBracket bracket(std::move(sample), rows);
     // Rows whose step may be a gap, kept while the pass does not know the median yet.
     const double candidate_above = gap_factor * bracket.floor();
-    std::vector<std::size_t> candidates;
     const std::size_t candidate_room = rows / 64 + 4096;
-    bool candidates_overflow = false;
-    const auto count_step = [&](std::size_t row, double step) {
-        bracket.add(step);
-        if (step <= candidate_above) return;
-        if (candidates.size() < candidate_room)
-            candidates.push_back(row);
-        else
-            candidates_overflow = true;
+
+    // The pass, in shares of the rows on all cores for a long log: each counts
+    // its positive steps and notes where a stretch of stamps begins (a missing
+    // stamp after a present one, a present one after a missing one or going back).
+    struct Share {
+        BracketTally tally;
+        std::vector<std::size_t> candidates;
+        bool candidates_overflow = false;
+        std::vector<std::size_t> breaks;
     };
-
-    if (axis.steps_ == TimeAxisSteps::timestamps) {
-        // One pass: the stretches between missing stamps and steps back, and the positive steps.
-        std::vector<TimeAxis::Stretch>& stretches = axis.stretches_;
-        if (rows > 0) stretches.push_back({0, 0.0, stamps[0], std::isnan(stamps[0])});
-        const auto x_before = [&](std::size_t row) {
-            const TimeAxis::Stretch& last = stretches.back();
-            return last.held ? last.base_x : last.base_x + (stamps[row - 1] - last.base_stamp) / 1000.0;
+    const std::size_t share_count = rows >= parallel_rows ? std::min<std::size_t>(task_threads(), 8) : 1;
+    std::vector<Share> shares(share_count);
+    share_tasks(share_count > 1, share_count, [&](std::size_t k) {
+        // Counted on this thread's stack, not in the shares side by side: their
+        // counters would share cache lines between the cores.
+        Share share;
+        share.tally = bracket.tally(share_count);
+        const std::size_t first = std::max<std::size_t>(1, rows * k / share_count);
+        const std::size_t end = rows * (k + 1) / share_count;
+        const auto count_step = [&](std::size_t row, double step) {
+            bracket.add(share.tally, step);
+            if (step <= candidate_above) return;
+            if (share.candidates.size() < candidate_room / share_count)
+                share.candidates.push_back(row);
+            else
+                share.candidates_overflow = true;
         };
-        for (std::size_t row = 1; row < rows; ++row) {
-            const double stamp = stamps[row], before = stamps[row - 1];
-            if (const double step = stamp - before; step > 0) {
-                count_step(row, RowIntervals::of_step(step));
-            } else if (std::isnan(stamp)) {
-                if (!stretches.back().held) stretches.push_back({row, x_before(row), stamp, true});
-            } else if (std::isnan(before) || stamp < before) {
-                stretches.push_back({row, x_before(row), stamp, false});
+        if (axis.steps_ == TimeAxisSteps::timestamps) {
+            for (std::size_t row = first; row < end; ++row) {
+                const double stamp = stamps[row], before = stamps[row - 1];
+                if (const double step = stamp - before; step > 0)
+                    count_step(row, RowIntervals::of_step(step));
+                else if (std::isnan(stamp) != std::isnan(before) || stamp < before)
+                    share.breaks.push_back(row);
             }
+        } else {
+            const LabelSeconds own_labels(table, positions);  // its cache is its own
+            for (std::size_t row = first; row < end; ++row)
+                if (const double step = own_labels.step(row); step > 0) count_step(row, step);
         }
-    } else {
-        for (std::size_t row = 1; row < rows; ++row)
-            if (const double step = labels.step(row); step > 0) count_step(row, step);
+        shares[k] = std::move(share);
+    });
+    BracketTally tally = std::move(shares.front().tally);
+    std::vector<std::size_t> candidates = std::move(shares.front().candidates);
+    bool candidates_overflow = shares.front().candidates_overflow;
+    for (std::size_t k = 1; k < share_count; ++k) {
+        tally.join(std::move(shares[k].tally));
+        candidates.insert(candidates.end(), shares[k].candidates.begin(), shares[k].candidates.end());
+        candidates_overflow = candidates_overflow || shares[k].candidates_overflow;
     }
+    if (axis.steps_ == TimeAxisSteps::timestamps && rows > 0) {
+        std::vector<TimeAxis::Stretch>& stretches = axis.stretches_;
+        stretches.push_back({0, 0.0, stamps[0], std::isnan(stamps[0])});
+        for (const Share& share : shares)
+            for (const std::size_t row : share.breaks) {
+                const TimeAxis::Stretch& last = stretches.back();
+                const double x_before =
+                    last.held ? last.base_x : last.base_x + (stamps[row - 1] - last.base_stamp) / 1000.0;
+                stretches.push_back({row, x_before, stamps[row], std::isnan(stamps[row])});
+            }
+    }
+    shares = {};
 
-    std::optional<double> median = bracket.median();
-    const bool misled = !median && bracket.count() > 0;
+    std::optional<double> median = bracket.median(tally);
+    const bool misled = !median && tally.count > 0;
     if (misled) {  // a second pass, over a copy of the positive steps
-        MedianBracket exact(std::vector<double>{}, 0);
+        const MedianBracket exact(std::vector<double>{}, 0);
+        BracketTally all = exact.tally(1);
+        all.kept.reserve(tally.count);
+        tally = {};
         for (std::size_t row = 1; row < rows; ++row)
-            if (const double step = step_at(row); step > 0) exact.add(step);
-        median = exact.median();
+            if (const double step = step_at(row); step > 0) exact.add(all, step);
+        median = exact.median(all);
     }
     axis.median_step_s_ = median;
     if (!median) return axis;

@@ -238,17 +238,21 @@ TEST(TimeAxis, MedianOfALongLogIsTheSortedSteps) {
         double jitter_ms;  // steps of 1000 ms plus 0 .. jitter_ms
         std::size_t pause_every;
         std::size_t missing_every;
+        std::size_t back_every = 0;  // the clock set back 5 s
     };
     for (const Shape& shape : {Shape{"even_count_of_whole_seconds", 100'001, 0, 997, 0},
                                Shape{"jittered_with_pauses", 60'000, 40, 3'001, 0},
-                               Shape{"jittered_missing_stamps_odd_count", 70'002, 7, 5'003, 211}}) {
+                               Shape{"jittered_missing_stamps_odd_count", 70'002, 7, 5'003, 211},
+                               // Long enough for the pass to be shared among the cores.
+                               Shape{"shared_pass_missing_and_back", 1'200'001, 3, 20'011, 1'009, 7'919}}) {
         Log log{counting_labels(shape.rows), {}};
         double stamp = 1.7e12;
         std::uint64_t state = 12345;
         for (std::size_t i = 0; i < shape.rows; ++i) {
             state = state * 6364136223846793005ULL + 1442695040888963407ULL;
             const double jitter = static_cast<double>(state >> 33) / 4294967296.0 * 2 * shape.jitter_ms;
-            stamp += 1000 + std::floor(jitter) + (i % shape.pause_every == 0 ? 120'000 : 0);
+            stamp += 1000 + std::floor(jitter) + (i % shape.pause_every == 0 ? 120'000 : 0) -
+                     (shape.back_every > 0 && i % shape.back_every == 5 ? 6'000 : 0);
             log.stamps.push_back(shape.missing_every > 0 && i % shape.missing_every == 3 ? nan : stamp);
         }
         const LogTable table = table_of(log);
@@ -266,6 +270,11 @@ TEST(TimeAxis, MedianOfALongLogIsTheSortedSteps) {
             if (intervals[row] > gap_factor * median) gaps.push_back(row);
         EXPECT_EQ(axis.gap_rows(), gaps) << shape.name;
         EXPECT_FALSE(gaps.empty()) << shape.name;
+        double sum = 0;
+        for (std::size_t row = 0; row < shape.rows; ++row) {
+            sum += intervals[row];
+            ASSERT_NEAR(axis.x(row), sum, 1e-9 * std::max(1.0, sum)) << shape.name << " row " << row;
+        }
     }
 }
 
