@@ -75,10 +75,10 @@ private:
     mutable std::optional<double> cached_seconds_;
 };
 
-constexpr std::size_t sample_rows = 4096;
+constexpr std::size_t sample_rows = 16384;
 constexpr std::size_t parallel_rows = 1'000'000;  // from here on the pass is shared among the cores
 constexpr std::size_t least_sample = 64;     // positive steps in the sample to bracket the median with
-constexpr double bracket_margin = 0.04;      // of the ranks, either side of the middle (five standard errors)
+constexpr double bracket_margin = 0.015;     // of the ranks, either side of the middle (almost four standard errors)
 
 // Calls visit(row) for sample_rows rows drawn at random from [first, end),
 // first < end, the same rows for the same range every time.
@@ -117,6 +117,7 @@ struct BracketTally {
 // small log, or one with few positive steps, keeps them all instead.
 class MedianBracket {
 public:
+    // Room for a sixteenth of the rows' steps inside the bracket, which holds about 2 x bracket_margin of them.
     MedianBracket(std::vector<double> sample, std::size_t rows) : room_(rows / 16 + 65536) {
         if (rows <= 4 * sample_rows || sample.size() < least_sample) return;  // everything kept
         std::sort(sample.begin(), sample.end());
@@ -129,6 +130,45 @@ public:
     // Not above the median when the sample did not mislead: steps longer
     // than gap_factor times it are the gaps' candidates.
     double floor() const noexcept { return bracketed_ ? low_ : 0.0; }
+
+    // Counts the positive steps step(row) of rows [first, end) into `tally`
+    // and calls other(row) for the rest; tells candidate(row) of those above
+    // `candidate_above`. The counters stay in registers through the rows.
+    template <class Step, class Other, class Candidate>
+    void count(BracketTally& tally, std::size_t first, std::size_t end, const Step& step, const Other& other,
+               double candidate_above, const Candidate& candidate) const {
+        const double low = low_, high = bracketed_ ? high_ : -HUGE_VAL;
+        const bool everything = !bracketed_;
+        std::size_t count = 0, below = 0, at_low = 0, between = 0, at_high = 0;
+        bool overflow = false;
+        std::vector<double>& kept = tally.kept;
+        const std::size_t room = tally.room;
+        for (std::size_t row = first; row < end; ++row) {
+            const double value = step(row);
+            if (!(value > 0)) {
+                other(row);
+                continue;
+            }
+            ++count;
+            if (value == low && !everything) {
+                ++at_low;
+            } else if (everything || (value > low && value < high)) {
+                ++between;
+                if (kept.size() < room)
+                    kept.push_back(value);
+                else
+                    overflow = true;
+            } else if (value < low) {
+                ++below;
+            } else if (value == high) {
+                ++at_high;
+            }
+            if (value > candidate_above) candidate(row);
+        }
+        tally.count += count, tally.below += below, tally.at_low += at_low;
+        tally.between += between, tally.at_high += at_high;
+        tally.overflow = tally.overflow || overflow;
+    }
 
     // A tally for one of `shares` parts of the rows.
     BracketTally tally(std::size_t shares) const {
@@ -159,8 +199,15 @@ public:
     std::optional<double> median(BracketTally& tally) const {
         const std::size_t count = tally.count;
         if (count % 2 == 1) return value_at(tally, count / 2);
-        const std::optional<double> a = value_at(tally, count / 2 - 1), b = value_at(tally, count / 2);
-        if (!a || !b) return std::nullopt;
+        const std::optional<double> b = value_at(tally, count / 2);
+        if (!b) return std::nullopt;
+        // The one below it, when both are among the kept steps: the largest of
+        // those value_at left before it, without another selection.
+        const std::size_t inside = count / 2 - tally.below - tally.at_low;
+        if (count / 2 >= tally.below + tally.at_low + 1 && inside < tally.between && !tally.overflow)
+            return std::midpoint(*std::max_element(tally.kept.begin(), tally.kept.begin() + static_cast<std::ptrdiff_t>(inside)), *b);
+        const std::optional<double> a = value_at(tally, count / 2 - 1);
+        if (!a) return std::nullopt;
         return std::midpoint(*a, *b);
     }
 
@@ -338,35 +385,44 @@ TimeAxis compute_time_axis(const LogTable& table, std::shared_ptr<const TimePosi
         bool candidates_overflow = false;
         std::vector<std::size_t> breaks;
     };
-    const std::size_t share_count = rows >= parallel_rows ? std::min<std::size_t>(task_threads(), 8) : 1;
+    // More shares than cores: a core that another program holds up leaves its shares to the others.
+    const std::size_t share_count = rows >= parallel_rows ? 64 : 1;
     std::vector<Share> shares(share_count);
-    share_tasks(share_count > 1, share_count, [&](std::size_t k) {
-        // Counted on this thread's stack, not in the shares side by side: their
-        // counters would share cache lines between the cores.
-        Share share;
+    // Room taken here, not on the threads: what a thread allocates stays in its
+    // allocator's arena, which later phases of the window do not get back.
+    for (Share& share : shares) {
         share.tally = bracket.tally(share_count);
+        share.tally.kept.reserve(std::min<std::size_t>(share.tally.room, rows / share_count + 1));
+        share.candidates.reserve(candidate_room / share_count);
+        share.breaks.reserve(rows / share_count / 256 + 64);
+    }
+    share_tasks(share_count > 1, share_count, [&](std::size_t k) {
+        // Worked on this thread's stack, not in the shares side by side: their
+        // counters would share cache lines between the cores.
+        Share share = std::move(shares[k]);
         const std::size_t first = std::max<std::size_t>(1, rows * k / share_count);
         const std::size_t end = rows * (k + 1) / share_count;
-        const auto count_step = [&](std::size_t row, double step) {
-            bracket.add(share.tally, step);
-            if (step <= candidate_above) return;
-            if (share.candidates.size() < candidate_room / share_count)
+        const std::size_t room = candidate_room / share_count;
+        const auto candidate = [&](std::size_t row) {
+            if (share.candidates.size() < room)
                 share.candidates.push_back(row);
             else
                 share.candidates_overflow = true;
         };
         if (axis.steps_ == TimeAxisSteps::timestamps) {
-            for (std::size_t row = first; row < end; ++row) {
-                const double stamp = stamps[row], before = stamps[row - 1];
-                if (const double step = stamp - before; step > 0)
-                    count_step(row, RowIntervals::of_step(step));
-                else if (std::isnan(stamp) != std::isnan(before) || stamp < before)
-                    share.breaks.push_back(row);
-            }
+            const double* stamp = stamps.data();
+            bracket.count(
+                share.tally, first, end, [stamp](std::size_t row) { return (stamp[row] - stamp[row - 1]) / 1000.0; },
+                [&](std::size_t row) {
+                    if (std::isnan(stamp[row]) != std::isnan(stamp[row - 1]) || stamp[row] < stamp[row - 1])
+                        share.breaks.push_back(row);
+                },
+                candidate_above, candidate);
         } else {
             const LabelSeconds own_labels(table, positions);  // its cache is its own
-            for (std::size_t row = first; row < end; ++row)
-                if (const double step = own_labels.step(row); step > 0) count_step(row, step);
+            bracket.count(
+                share.tally, first, end, [&](std::size_t row) { return own_labels.step(row); }, [](std::size_t) {},
+                candidate_above, candidate);
         }
         shares[k] = std::move(share);
     });

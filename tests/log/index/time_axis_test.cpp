@@ -242,6 +242,7 @@ TEST(TimeAxis, MedianOfALongLogIsTheSortedSteps) {
     };
     for (const Shape& shape : {Shape{"even_count_of_whole_seconds", 100'001, 0, 997, 0},
                                Shape{"jittered_with_pauses", 60'000, 40, 3'001, 0},
+                               Shape{"jittered_even_count", 80'001, 40, 4'001, 0},
                                Shape{"jittered_missing_stamps_odd_count", 70'002, 7, 5'003, 211},
                                // Long enough for the pass to be shared among the cores.
                                Shape{"shared_pass_missing_and_back", 1'200'001, 3, 20'011, 1'009, 7'919}}) {
