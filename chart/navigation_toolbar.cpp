@@ -327,11 +327,13 @@ void NavigationToolbar::show_readout_at(QPointF canvas_position) {
 
 void NavigationToolbar::show_time_axis(bool on, bool available) {
     time_axis_->setEnabled(available);
+    const bool switched = on != time_axis_shown_;
+    time_axis_shown_ = on;
     {
         const QSignalBlocker quiet(time_axis_);
-        time_axis_->setChecked(on);
+        time_axis_->setChecked(on);  // also when the chart refused a switch the tool asked for
     }
-    if (!canvas_) return;
+    if (!canvas_ || !switched) return;
     history_.assign(1, canvas_->view());
     index_ = 0;
     last_was_wheel_ = false;

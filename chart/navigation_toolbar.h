@@ -61,7 +61,7 @@ public:
     // What the time-axis tool asks for when it is toggled (the chart's switch).
     void set_time_axis_switch(std::function<void(bool on)> handler) { time_axis_switch_ = std::move(handler); }
     // The chart's time axis is now `on` (or not), offered or not: the tool shows
-    // it and the view history starts afresh at the view now shown.
+    // it, and after a switch the view history starts afresh at the view now shown.
     void show_time_axis(bool on, bool available);
     // The data cursor's text; empty while the pointer is off the panels.
     QString readout() const { return readout_; }
@@ -107,6 +107,7 @@ private:
     QAction* zoom_ = nullptr;
     QAction* save_ = nullptr;
     QAction* time_axis_ = nullptr;
+    bool time_axis_shown_ = false;
     std::function<void(bool on)> time_axis_switch_;
     QString readout_;
 };
