@@ -251,7 +251,6 @@ TimeAxis compute_time_axis(const LogTable& table, std::shared_ptr<const TimePosi
     // allocator's arena, which later phases of the window do not get back.
     for (Share& share : shares) {
         share.tally = bracket.tally(share_count);
-        share.tally.kept.reserve(std::min<std::size_t>(share.tally.room, rows / share_count + 1));
         share.candidates.reserve(candidate_room / share_count);
         share.breaks.reserve(rows / share_count / 256 + 64);
     }
@@ -308,14 +307,22 @@ TimeAxis compute_time_axis(const LogTable& table, std::shared_ptr<const TimePosi
 
     std::optional<double> median = bracket.median(tally);
     const bool misled = !median && tally.count > 0;
-    if (misled) {  // a second pass, over a copy of the positive steps
-        const MedianBracket exact(std::vector<double>{}, 0);
-        BracketTally all = exact.tally(1);
-        all.kept.reserve(tally.count);
+    if (misled) {
+        // A second pass, keeping the steps inside the bracket, which were too
+        // varied to count by value; then, should the sample have misled, a third keeping them all.
         tally = {};
-        for (std::size_t row = 1; row < rows; ++row)
-            if (const double step = step_at(row); step > 0) exact.add(all, step);
-        median = exact.median(all);
+        const auto keep_steps = [&](const MedianBracket& by, BracketTally& into) {
+            by.count(into, 1, rows, step_at, [](std::size_t) {}, HUGE_VAL, [](std::size_t) {});
+            return by.median(into);
+        };
+        BracketTally inside = bracket.tally(1, true);
+        median = keep_steps(bracket, inside);
+        if (!median) {
+            inside = {};
+            const MedianBracket everything(std::vector<double>{}, 0);
+            BracketTally all = everything.tally(1);
+            median = keep_steps(everything, all);
+        }
     }
     axis.median_step_s_ = median;
     if (!median) return axis;

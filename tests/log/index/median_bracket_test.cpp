@@ -74,6 +74,22 @@ TEST(MedianBracket, ASampleThatMisledGivesNoAnswer) {
     EXPECT_EQ(everything.median(all), sorted_median(values));
 }
 
+TEST(MedianBracket, ValuesTooVariedToCountAreKeptInASecondPass) {
+    const std::size_t count = 200'000;
+    std::vector<double> values;
+    for (std::size_t i = 0; i < count; ++i) values.push_back(1.0 + static_cast<double>((i * 7919) % count) * 1e-7);
+    const MedianBracket bracket(every(values, 11), count);
+    const auto run = [&](BracketTally& tally) {
+        bracket.count(tally, 0, count, [&](std::size_t i) { return values[i]; }, [](std::size_t) {}, 1e9,
+                      [](std::size_t) {});
+        return bracket.median(tally);
+    };
+    BracketTally counted = bracket.tally(1);
+    EXPECT_EQ(run(counted), std::nullopt) << "thousands of distinct values inside the bracket";
+    BracketTally kept = bracket.tally(1, true);
+    EXPECT_EQ(run(kept), sorted_median(values));
+}
+
 TEST(MedianBracket, StepsThatAreNotPositiveGoElsewhereAndLongOnesAreCandidates) {
     const std::vector<double> values = {0, 1, 2, -1, 3, 40, 0, 5};
     const MedianBracket bracket(std::vector<double>{}, values.size());

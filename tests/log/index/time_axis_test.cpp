@@ -239,10 +239,12 @@ TEST(TimeAxis, MedianOfALongLogIsTheSortedSteps) {
         std::size_t pause_every;
         std::size_t missing_every;
         std::size_t back_every = 0;  // the clock set back 5 s
+        bool fractional_ms = false;  // stamps with fractions of a ms: thousands of distinct steps
     };
     for (const Shape& shape : {Shape{"even_count_of_whole_seconds", 100'001, 0, 997, 0},
                                Shape{"jittered_with_pauses", 60'000, 40, 3'001, 0},
                                Shape{"jittered_even_count", 80'001, 40, 4'001, 0},
+                               Shape{"steps_too_varied_to_count", 90'000, 40, 4'001, 0, 0, true},
                                Shape{"jittered_missing_stamps_odd_count", 70'002, 7, 5'003, 211},
                                // Long enough for the pass to be shared among the cores.
                                Shape{"shared_pass_missing_and_back", 1'200'001, 3, 20'011, 1'009, 7'919}}) {
@@ -252,7 +254,8 @@ TEST(TimeAxis, MedianOfALongLogIsTheSortedSteps) {
         for (std::size_t i = 0; i < shape.rows; ++i) {
             state = state * 6364136223846793005ULL + 1442695040888963407ULL;
             const double jitter = static_cast<double>(state >> 33) / 4294967296.0 * 2 * shape.jitter_ms;
-            stamp += 1000 + std::floor(jitter) + (i % shape.pause_every == 0 ? 120'000 : 0) -
+            stamp += 1000 + (shape.fractional_ms ? jitter : std::floor(jitter)) +
+                     (i % shape.pause_every == 0 ? 120'000 : 0) -
                      (shape.back_every > 0 && i % shape.back_every == 5 ? 6'000 : 0);
             log.stamps.push_back(shape.missing_every > 0 && i % shape.missing_every == 3 ? nan : stamp);
         }
