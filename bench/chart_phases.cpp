@@ -136,6 +136,19 @@ void ChartPhaseRunner::marker_move() {
 
 std::size_t ChartPhaseRunner::charge_memory_bytes() const { return ChargeIndex(table_).memory_bytes(); }
 
+void ChartPhaseRunner::axis_rows() {
+    if (!canvas_ || !canvas_->isVisible()) build_and_paint();
+    if (!canvas_->time_axis_on()) return;
+    canvas_->set_time_axis(false);
+    paint();
+}
+
+void ChartPhaseRunner::axis_time() {
+    if (!canvas_ || !canvas_->isVisible()) build_and_paint();
+    canvas_->set_time_axis(true);
+    paint();
+}
+
 namespace {
 
 // Answers no dialog: the bench loads by path, and a failure is thrown instead.
@@ -259,6 +272,15 @@ std::vector<std::pair<std::string, double>> measure_chart_phases(const LogTable&
     out.emplace_back("chart_first_paint", median_ms(repetitions, clock, [&] { runner.build_and_paint(); }));
     out.emplace_back("chart_repaint", median_ms(repetitions, clock, [&] { runner.zoom_and_repaint(); }));
     out.emplace_back("restyle_ma10", median_ms(repetitions, clock, [&] { runner.restyle_ma10(); }));
+    std::vector<double> switches;
+    for (int i = 0; i < repetitions; ++i) {
+        runner.axis_rows();
+        const double start = now_ms(clock);
+        runner.axis_time();
+        switches.push_back(now_ms(clock) - start);
+    }
+    std::sort(switches.begin(), switches.end());
+    out.emplace_back("axis_time", switches[switches.size() / 2]);
     return out;
 }
 

@@ -42,6 +42,8 @@ public:
     void marker_move();         // marker B moved (A set once) and the A–B line made, painted
     // What the running charge's index keeps, in bytes.
     std::size_t charge_memory_bytes() const;
+    void axis_rows();           // the time axis switched off (when on) and painted: what axis_time starts from
+    void axis_time();           // the time axis switched on and painted
 
 private:
     void paint();
@@ -97,7 +99,7 @@ private:
 enum class PhaseClock { wall, process_cpu };
 
 // Median times in milliseconds of the phases "positions", "chart_build",
-// "chart_first_paint", "chart_repaint" and "restyle_ma10" over `repetitions`
+// "chart_first_paint", "chart_repaint", "restyle_ma10" and "axis_time" over `repetitions`
 // runs each, in that order. Needs a QApplication; prints nothing.
 std::vector<std::pair<std::string, double>> measure_chart_phases(const LogTable& table, int repetitions = 5,
                                                                  PhaseClock clock = PhaseClock::wall);

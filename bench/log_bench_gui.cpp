@@ -73,6 +73,10 @@ const PhaseRegistrar chart_phases{[](PhaseList& phases) {
     phases.push_back(std::move(charge));
     phases.push_back(chart_phase("chart_repaint_charge", &ChartPhaseRunner::repaint_three_panels));
     phases.push_back(chart_phase("marker_move", &ChartPhaseRunner::marker_move));
+    // Each repetition starts in rows, switched back untimed.
+    Phase axis_time = chart_phase("axis_time", &ChartPhaseRunner::axis_time);
+    axis_time.before_each = [](BenchContext&) { runner()->axis_rows(); };
+    phases.push_back(std::move(axis_time));
     // A window that loaded the log (a second time, untimed) follows it: 1000 rows appended, read and painted.
     phases.push_back({"follow_append_1000",
                       [](BenchContext& context) {

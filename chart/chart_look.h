@@ -26,6 +26,10 @@ inline const QString temperature_series_name = QStringLiteral("Температ�
 inline const QString current_axis_label = QStringLiteral("Ток (\u0410)");  // Cyrillic А
 inline const QString temperature_axis_label = QStringLiteral("Темп. (°C)");
 inline const QString time_axis_label = QStringLiteral("Время (час:мин:сек)");
+inline const QString elapsed_axis_label = QStringLiteral("Время от начала");  // with a time axis
+inline const QString start_format = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+inline const QString time_axis_tool = QStringLiteral("Ось: время");
+inline const QString gap_reading = QStringLiteral("разрыв");
 inline const QString no_temperature_text = QStringLiteral("Нет данных температуры");
 inline const QString charge_title = QStringLiteral("Заряд во времени");
 inline const QString charge_series_name = QStringLiteral("Заряд (\u0410·ч)");
@@ -70,6 +74,11 @@ inline const QColor tag_box_edge{"#000000"};
 inline constexpr int max_major_intervals = 12;
 inline constexpr std::array<double, 5> major_step_mantissas{1, 2, 2.5, 5, 10};
 inline constexpr int minor_ticks_per_interval = 1;
+// Steps of a time axis, in seconds; beyond the last, whole days at 1, 2 and 5 times a power of ten.
+inline constexpr std::array<double, 21> duration_steps_s{0.1, 0.2, 0.5, 1,    2,    5,     10,    15,    30,    60,   120,
+                                                         300, 600, 900, 1800, 3600, 7200, 10800, 21600, 43200, 86400};
+// Gaps of a time axis: a light veil across both panels.
+inline const QColor gap_shade{120, 144, 156, 40};
 inline constexpr double tick_label_rotation_deg = -45;  // counter-clockwise: text rises to the right
 // Tick labels up to this many bytes are cached as pictures; a longer one turns the cache off.
 inline constexpr std::size_t cached_tick_label_bytes = 64;

@@ -7,6 +7,7 @@
 #include <limits>
 #include <optional>
 #include <span>
+#include <type_traits>
 
 namespace logview::chart {
 
@@ -35,8 +36,7 @@ public:
     static constexpr std::int64_t left_bucket = std::numeric_limits<std::int64_t>::min();
     static constexpr std::int64_t right_bucket = std::numeric_limits<std::int64_t>::max();
 
-    std::int64_t of(std::int64_t position) const {
-        const auto key = static_cast<double>(position);
+    std::int64_t of(double key) const {
         if (by_key_range_ && key < lower_) return left_bucket;
         if (by_key_range_ && key > upper_) return right_bucket;
         const double pixel = time_.coordToPixel(key);
@@ -60,8 +60,8 @@ public:
         }
         guess = std::clamp(guess, static_cast<double>(from), 4294967296.0);
         auto position = static_cast<std::int64_t>(guess);
-        while (position > from && of(position) != column) --position;
-        while (position < 4294967296 && of(position + 1) == column) ++position;
+        while (position > from && of(static_cast<double>(position)) != column) --position;
+        while (position < 4294967296 && of(static_cast<double>(position + 1)) == column) ++position;
         return position;
     }
 
@@ -76,25 +76,20 @@ private:
 double value_at(const SeriesIndex& series, std::size_t row) { return series.values()[row]; }
 double value_at(const ChargeIndex& charge, std::size_t row) { return charge.charge_at(row); }
 
-template <class Index>
+// Xs: the positions of the rows' labels (whole numbers) or their seconds on a
+// time axis; Index: a series' index or the running charge's.
+template <class Xs, class Index>
 class Reducer {
 public:
-    Reducer(const TimePositions& positions, const Index& series, const QCPAxis& time, const QCPAxis& value,
-            bool graph, double value_limit)
-        : x_(positions.x), series_(series), columns_(time, graph), value_(value), limit_(value_limit) {}
+    Reducer(const Xs& x, const Index& series, const QCPAxis& time, const QCPAxis& value, bool graph,
+            double value_limit)
+        : x_(x), series_(series), columns_(time, graph), value_(value), limit_(value_limit) {}
 
     void reduce_run(std::size_t begin, std::size_t end) {
         for (std::size_t row = begin; row < end;) {
-            const std::int64_t column = columns_.of(x_[row]);
+            const std::int64_t column = columns_.of(static_cast<double>(x_[row]));
             std::size_t row_end = end;
-            if (column != Columns::right_bucket) {
-                const std::int64_t last = columns_.last_position_in(column, x_[row]);
-                row_end = static_cast<std::size_t>(
-                    std::upper_bound(x_.begin() + static_cast<std::ptrdiff_t>(row),
-                                     x_.begin() + static_cast<std::ptrdiff_t>(end), last,
-                                     [](std::int64_t v, std::uint32_t x) { return v < x; }) -
-                    x_.begin());
-            }
+            if (column != Columns::right_bucket) row_end = end_of_column(column, row, end);
             if (column == Columns::left_bucket || column == Columns::right_bucket)
                 add_bucket(row, row_end);
             else
@@ -102,6 +97,9 @@ public:
             row = row_end;
         }
     }
+
+    // No line joins the points before and after this: the rows on either side of a gap.
+    void break_before(std::size_t row) { add_break(row - 1); }
 
     std::vector<CurvePoint> take() { return std::move(points_); }
 
@@ -112,6 +110,28 @@ private:
         SeriesRange range;
         std::size_t gap_after;
     };
+
+    // The first row of [row, end) past the pixel column `column`, which row is in.
+    std::size_t end_of_column(std::int64_t column, std::size_t row, std::size_t end) const {
+        if constexpr (std::is_integral_v<typename Xs::value_type>) {
+            const std::int64_t last = columns_.last_position_in(column, x_[row]);
+            return static_cast<std::size_t>(std::upper_bound(x_.begin() + static_cast<std::ptrdiff_t>(row),
+                                                             x_.begin() + static_cast<std::ptrdiff_t>(end), last,
+                                                             [](std::int64_t v, auto x) { return v < x; }) -
+                                            x_.begin());
+        } else {
+            // Seconds have no next position to step to: the rows' columns never go back within a run.
+            std::size_t low = row + 1, high = end;
+            while (low < high) {
+                const std::size_t middle = low + (high - low) / 2;
+                if (columns_.of(x_[middle]) == column)
+                    low = middle + 1;
+                else
+                    high = middle;
+            }
+            return low;
+        }
+    }
 
     double clamped(double value) const { return std::isnan(value) ? nan : std::clamp(value, -limit_, limit_); }
 
@@ -233,7 +253,7 @@ private:
         piece.range.max->value = own->max;
     }
 
-    const decltype(TimePositions::x)& x_;
+    const Xs& x_;
     const Index& series_;
     Columns columns_;
     const QCPAxis& value_;
@@ -244,45 +264,78 @@ private:
     std::vector<const Piece*> as_they_are_;  // inner pieces of one row or one value
 };
 
-template <class Index>
-std::vector<CurvePoint> reduce_any(const TimePositions& positions, const Index& series, const QCPAxis& time,
-                                   const QCPAxis& value, double value_limit) {
-    Reducer<Index> reducer(positions, series, time, value, positions.non_decreasing, value_limit);
-    for (std::size_t run = 0; run < positions.run_count(); ++run)
-        reducer.reduce_run(positions.run_begin(run), std::min(positions.run_end(run), series.size()));
+template <class Xs, class Index>
+std::vector<CurvePoint> reduce_rows(const RowPlacement& placement, const Xs& x, const Index& series,
+                                    const QCPAxis& time, const QCPAxis& value, double value_limit) {
+    Reducer<Xs, Index> reducer(x, series, time, value, placement.non_decreasing(), value_limit);
+    const TimePositions& positions = placement.positions();
+    const std::span<const std::size_t> breaks = placement.breaks();
+    auto next_break = breaks.begin();
+    for (std::size_t run = 0; run < positions.run_count(); ++run) {
+        const std::size_t end = std::min(positions.run_end(run), series.size());
+        std::size_t begin = positions.run_begin(run);
+        // A time axis is one run, cut at its gaps.
+        for (; next_break != breaks.end() && *next_break < end; ++next_break) {
+            if (*next_break <= begin) continue;
+            reducer.reduce_run(begin, *next_break);
+            reducer.break_before(*next_break);
+            begin = *next_break;
+        }
+        reducer.reduce_run(begin, end);
+    }
     return reducer.take();
 }
 
+// The rows' seconds on a time axis, read as the reducer reads positions.
+struct SecondsOfRows {
+    using value_type = double;
+    const TimeAxis& axis;
+    double operator[](std::size_t row) const noexcept { return axis.x(row); }
+};
+
 template <class Index>
-std::vector<CurvePoint> every_row_of(const TimePositions& positions, const Index& series, double value_limit) {
+std::vector<CurvePoint> reduce_any(const RowPlacement& placement, const Index& series, const QCPAxis& time,
+                                   const QCPAxis& value, double value_limit) {
+    if (const TimeAxis* seconds = placement.time())
+        return reduce_rows(placement, SecondsOfRows{*seconds}, series, time, value, value_limit);
+    return reduce_rows(placement, placement.positions().x, series, time, value, value_limit);
+}
+
+template <class Index>
+std::vector<CurvePoint> every_row_of(const RowPlacement& placement, const Index& series, double value_limit) {
     std::vector<CurvePoint> points;
-    points.reserve(series.size());
+    points.reserve(series.size() + placement.breaks().size());
+    const std::span<const std::size_t> breaks = placement.breaks();
+    auto next_break = breaks.begin();
     for (std::size_t row = 0; row < series.size(); ++row) {
+        if (next_break != breaks.end() && *next_break == row) {
+            points.push_back({placement.x(row - 1), nan});
+            ++next_break;
+        }
         const double value = value_at(series, row);
-        points.push_back({static_cast<double>(positions.x[row]),
-                          std::isnan(value) ? nan : std::clamp(value, -value_limit, value_limit)});
+        points.push_back({placement.x(row), std::isnan(value) ? nan : std::clamp(value, -value_limit, value_limit)});
     }
     return points;
 }
 
 }  // namespace
 
-std::vector<CurvePoint> reduce_curve(const TimePositions& positions, const SeriesIndex& series, const QCPAxis& time,
+std::vector<CurvePoint> reduce_curve(const RowPlacement& placement, const SeriesIndex& series, const QCPAxis& time,
                                      const QCPAxis& value, double value_limit) {
-    return reduce_any(positions, series, time, value, value_limit);
+    return reduce_any(placement, series, time, value, value_limit);
 }
 
-std::vector<CurvePoint> reduce_curve(const TimePositions& positions, const ChargeIndex& charge, const QCPAxis& time,
+std::vector<CurvePoint> reduce_curve(const RowPlacement& placement, const ChargeIndex& charge, const QCPAxis& time,
                                      const QCPAxis& value, double value_limit) {
-    return reduce_any(positions, charge, time, value, value_limit);
+    return reduce_any(placement, charge, time, value, value_limit);
 }
 
-std::vector<CurvePoint> every_row(const TimePositions& positions, const SeriesIndex& series, double value_limit) {
-    return every_row_of(positions, series, value_limit);
+std::vector<CurvePoint> every_row(const RowPlacement& placement, const SeriesIndex& series, double value_limit) {
+    return every_row_of(placement, series, value_limit);
 }
 
-std::vector<CurvePoint> every_row(const TimePositions& positions, const ChargeIndex& charge, double value_limit) {
-    return every_row_of(positions, charge, value_limit);
+std::vector<CurvePoint> every_row(const RowPlacement& placement, const ChargeIndex& charge, double value_limit) {
+    return every_row_of(placement, charge, value_limit);
 }
 
 }  // namespace logview::chart

@@ -6,6 +6,7 @@
 
 #include "log/index/range_index.h"
 #include "log/index/time_positions.h"
+#include "row_placement.h"
 
 namespace logview::chart {
 
@@ -24,18 +25,18 @@ struct CurvePoint {
 // only by their first and last, as their lines cannot show. Pieces inside a
 // column that overlap on the `value` axis are drawn as one stroke. Runs of
 // rows whose positions go back are reduced one by one and joined in row
-// order. Values are clamped to +-`value_limit`. Costs O(columns x log rows)
-// per run.
-std::vector<CurvePoint> reduce_curve(const TimePositions& positions, const SeriesIndex& series, const QCPAxis& time,
+// order; a time axis's gaps break the curve. Values are clamped to
+// +-`value_limit`. Costs O(columns x log rows) per run and per gap.
+std::vector<CurvePoint> reduce_curve(const RowPlacement& placement, const SeriesIndex& series, const QCPAxis& time,
                                      const QCPAxis& value, double value_limit);
 
 // The same for the running charge, which has no missing rows.
-std::vector<CurvePoint> reduce_curve(const TimePositions& positions, const ChargeIndex& charge, const QCPAxis& time,
+std::vector<CurvePoint> reduce_curve(const RowPlacement& placement, const ChargeIndex& charge, const QCPAxis& time,
                                      const QCPAxis& value, double value_limit);
 
 // Every row as a point (missing values as breaks), clamped likewise: the
 // picture the reduction must give.
-std::vector<CurvePoint> every_row(const TimePositions& positions, const SeriesIndex& series, double value_limit);
-std::vector<CurvePoint> every_row(const TimePositions& positions, const ChargeIndex& charge, double value_limit);
+std::vector<CurvePoint> every_row(const RowPlacement& placement, const SeriesIndex& series, double value_limit);
+std::vector<CurvePoint> every_row(const RowPlacement& placement, const ChargeIndex& charge, double value_limit);
 
 }  // namespace logview::chart

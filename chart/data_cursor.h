@@ -25,7 +25,8 @@ std::optional<std::size_t> last_row_at(const TimePositions& positions, std::size
 
 // "Время: 1:17:30   Ток: -2.881 A   Темп.: 27.4 °C", with "Сглаж.: …" after the
 // current when the curve is smoothed, "Заряд: 2.498 А·ч" at the end while the
-// charge panel is shown, and "—" for a missing value.
+// charge panel is shown, and "—" for a missing value; over a gap of a time
+// axis "разрыв 2:00:01".
 QString cursor_text(const CursorReading& reading);
 
 // A thin vertical line across every panel at the time position under the

@@ -1,5 +1,7 @@
 #include "figure_composition.h"
 
+#include <QDateTime>
+
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -40,10 +42,10 @@ QCPAxis* value_axis(QCPAxisRect& panel) { return panel.axis(QCPAxis::atLeft); }
 // back is drawn as a parametric curve so that the line follows the rows. The
 // points are a reduction made for the screen already: the graph's own
 // sampling is off, as it would change the picture.
-QCPAbstractPlottable* add_curve(ChartCanvas& canvas, QCPAxisRect& panel, const TimePositions& positions,
+QCPAbstractPlottable* add_curve(ChartCanvas& canvas, QCPAxisRect& panel, const RowPlacement& placement,
                                 const QString& name, const QColor& color) {
     QCPAbstractPlottable* plottable = nullptr;
-    if (positions.non_decreasing) {
+    if (placement.non_decreasing()) {
         auto* graph = new SegmentGraph(time_axis(panel), value_axis(panel));
         graph->setAdaptiveSampling(false);
         plottable = graph;
@@ -163,7 +165,7 @@ QString charge_tag_text(double ampere_hours) {
     return QString::number(ampere_hours, 'f', 3) + QStringLiteral(" \u0410·ч");
 }
 
-QCPAbstractPlottable* draw_current_panel(ChartCanvas& canvas, const TimePositions& positions,
+QCPAbstractPlottable* draw_current_panel(ChartCanvas& canvas, const RowPlacement& placement,
                                          const CurrentExtremes& extremes, const QColor& color, DrawingOrder order) {
     QCPAxisRect& panel = *canvas.current_panel();
     const auto zero_line = [&] {
@@ -173,17 +175,17 @@ QCPAbstractPlottable* draw_current_panel(ChartCanvas& canvas, const TimePosition
                           "zero_line");
     };
 
-    QCPAbstractPlottable* curve = add_curve(canvas, panel, positions, look::current_series_name, color);
+    QCPAbstractPlottable* curve = add_curve(canvas, panel, placement, look::current_series_name, color);
     curve->setObjectName("current_curve");
     if (order == DrawingOrder::first_drawing) zero_line();
     if (extremes.largest) {
-        const double x = positions.x[extremes.largest->row];
+        const double x = placement.x(extremes.largest->row);
         add_marker_line(canvas, panel, x, color, "max_marker");
         add_value_tag(canvas, panel, x, clamped(extremes.largest->value), current_tag_text(extremes.largest->value),
                       color, look::max_tag_offset, "max_tag");
     }
     if (extremes.smallest) {
-        const double x = positions.x[extremes.smallest->row];
+        const double x = placement.x(extremes.smallest->row);
         add_marker_line(canvas, panel, x, color, "min_marker");
         add_value_tag(canvas, panel, x, clamped(extremes.smallest->value),
                       current_tag_text(extremes.smallest->value), color, look::min_tag_offset, "min_tag");
@@ -197,16 +199,16 @@ QCPAbstractPlottable* draw_current_panel(ChartCanvas& canvas, const TimePosition
     return curve;
 }
 
-QCPAbstractPlottable* draw_temperature_panel(ChartCanvas& canvas, const TimePositions& positions,
+QCPAbstractPlottable* draw_temperature_panel(ChartCanvas& canvas, const RowPlacement& placement,
                                              const std::optional<TemperatureExtremes>& extremes,
                                              const QColor& color) {
     QCPAxisRect& panel = *canvas.temperature_panel();
     QCPAbstractPlottable* curve = nullptr;
     if (extremes) {
-        curve = add_curve(canvas, panel, positions, look::temperature_series_name, color);
+        curve = add_curve(canvas, panel, placement, look::temperature_series_name, color);
         curve->setObjectName("temperature_curve");
-        const double low_x = positions.x[extremes->lowest.row];
-        const double high_x = positions.x[extremes->highest.row];
+        const double low_x = placement.x(extremes->lowest.row);
+        const double high_x = placement.x(extremes->highest.row);
         add_marker_line(canvas, panel, low_x, color, "lowest_marker");
         add_marker_line(canvas, panel, high_x, color, "highest_marker");
         add_value_tag(canvas, panel, low_x, clamped(extremes->lowest.value),
@@ -233,18 +235,18 @@ QCPAbstractPlottable* draw_temperature_panel(ChartCanvas& canvas, const TimePosi
     style_grid(canvas, *time_axis(panel));
     style_grid(canvas, *value_axis(panel));
     set_title(canvas, *canvas.temperature_title(), look::temperature_title);
-    set_axis_label(canvas, *time_axis(panel), look::time_axis_label);
+    set_axis_label(canvas, *time_axis(panel), time_axis_title(placement));
     return curve;
 }
 
-QCPAbstractPlottable* draw_charge_panel(ChartCanvas& canvas, const TimePositions& positions,
+QCPAbstractPlottable* draw_charge_panel(ChartCanvas& canvas, const RowPlacement& placement,
                                         const std::optional<ChargeExtremes>& extremes, const QColor& color) {
     QCPAxisRect& panel = *canvas.charge_panel();
-    QCPAbstractPlottable* curve = add_curve(canvas, panel, positions, look::charge_series_name, color);
+    QCPAbstractPlottable* curve = add_curve(canvas, panel, placement, look::charge_series_name, color);
     curve->setObjectName("charge_curve");
     if (extremes) {
-        const double low_x = positions.x[extremes->lowest.row];
-        const double high_x = positions.x[extremes->highest.row];
+        const double low_x = placement.x(extremes->lowest.row);
+        const double high_x = placement.x(extremes->highest.row);
         add_marker_line(canvas, panel, low_x, color, "charge_lowest_marker");
         add_marker_line(canvas, panel, high_x, color, "charge_highest_marker");
         add_value_tag(canvas, panel, low_x, clamped(extremes->lowest.value), charge_tag_text(extremes->lowest.value),
@@ -264,9 +266,21 @@ QCPAbstractPlottable* draw_charge_panel(ChartCanvas& canvas, const TimePositions
     return curve;
 }
 
-void style_time_axis(ChartCanvas& canvas, QCPAxisRect& panel) {
+QString time_axis_title(const RowPlacement& placement) {
+    if (!placement.in_time()) return look::time_axis_label;
+    const std::optional<double> start = placement.time()->start_ms();
+    if (!start) return look::elapsed_axis_label;
+    const QDateTime local =
+        QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::floor(*start)), Qt::LocalTime);
+    return look::elapsed_axis_label + QStringLiteral(" (начало %1)").arg(local.toString(look::start_format));
+}
+
+void style_time_axis(ChartCanvas& canvas, QCPAxisRect& panel, const RowPlacement& placement) {
     QCPAxis& axis = *time_axis(panel);
-    axis.setTicker(canvas.time_ticker());
+    if (placement.in_time())
+        axis.setTicker(QSharedPointer<QCPAxisTicker>(new DurationTicker(placement.shared_time())));
+    else
+        axis.setTicker(canvas.time_ticker());
     axis.setSubTicks(true);
     axis.grid()->setSubGridVisible(true);
     axis.grid()->setSubGridPen(
@@ -274,7 +288,9 @@ void style_time_axis(ChartCanvas& canvas, QCPAxisRect& panel) {
     axis.setTickLabelRotation(look::tick_label_rotation_deg);
     // Time labels are written below the lowest panel only; the others keep ticks and grid.
     axis.setTickLabels(&panel == canvas.lowest_panel());
-    const bool dense = major_tick_count(axis.range().lower, axis.range().upper) > look::dense_tick_label_count;
+    const int labels = placement.in_time() ? duration_tick_count(axis.range().lower, axis.range().upper)
+                                           : major_tick_count(axis.range().lower, axis.range().upper);
+    const bool dense = labels > look::dense_tick_label_count;
     axis.setTickLabelFont(
         font_of_size(canvas, dense ? look::dense_tick_label_font_pt : look::tick_label_font_pt));
 }

@@ -10,6 +10,7 @@
 #include "curve_reduction.h"
 #include "log/index/range_index.h"
 #include "log/index/time_positions.h"
+#include "row_placement.h"
 
 namespace logview::chart {
 
@@ -36,14 +37,14 @@ struct TemperatureExtremes {
 // the zero line, marker lines with value tags at the extremes of the raw current,
 // the y label, major grids and the title. Tags stand at their values clamped
 // to +-look::value_limit.
-QCPAbstractPlottable* draw_current_panel(ChartCanvas& canvas, const TimePositions& positions,
+QCPAbstractPlottable* draw_current_panel(ChartCanvas& canvas, const RowPlacement& placement,
                                          const CurrentExtremes& extremes, const QColor& color, DrawingOrder order);
 
 // Lower panel: an empty temperature curve with markers and tags at its first
 // lowest and first highest reading, or the placeholder text (and no curve:
 // null) when no row has one; the y label, major grids, the title and the
 // time-axis label.
-QCPAbstractPlottable* draw_temperature_panel(ChartCanvas& canvas, const TimePositions& positions,
+QCPAbstractPlottable* draw_temperature_panel(ChartCanvas& canvas, const RowPlacement& placement,
                                              const std::optional<TemperatureExtremes>& extremes,
                                              const QColor& color);
 
@@ -57,7 +58,7 @@ struct ChargeExtremes {
 // named "charge_curve", marker lines with value tags at both extremes, the y
 // label, major grids and the title. The time-axis label moves to it from the
 // temperature panel, as the lowest panel carries it.
-QCPAbstractPlottable* draw_charge_panel(ChartCanvas& canvas, const TimePositions& positions,
+QCPAbstractPlottable* draw_charge_panel(ChartCanvas& canvas, const RowPlacement& placement,
                                         const std::optional<ChargeExtremes>& extremes, const QColor& color);
 
 // Gives a curve made by the panels above its points (a graph when the
@@ -67,8 +68,13 @@ void set_curve_points(QCPAbstractPlottable& curve, const std::vector<CurvePoint>
 // A range around [low, high] with a free share at both ends, within +-look::value_limit.
 QCPRange padded(double low, double high);
 
-// Time-axis ticks, minor grid, rotated labels of `panel` (any panel of `canvas`; labels on the lowest only).
-void style_time_axis(ChartCanvas& canvas, QCPAxisRect& panel);
+// Time-axis ticks (the labels' positions or durations, as `placement` places
+// the rows), minor grid, rotated labels of `panel` (any panel of `canvas`; labels on the lowest only).
+void style_time_axis(ChartCanvas& canvas, QCPAxisRect& panel, const RowPlacement& placement);
+
+// The lowest panel's time-axis label: the labels' one, or with a time axis
+// "Время от начала", followed by the start in local time when the log's stamps are dates.
+QString time_axis_title(const RowPlacement& placement);
 
 // Removes every curve, line and text and resets labels, titles, grids and ticks of every panel.
 void clear_figure(ChartCanvas& canvas);

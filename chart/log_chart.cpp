@@ -15,12 +15,14 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 
 #include "chart_canvas.h"
 #include "chart_look.h"
 #include "curve_reduction.h"
 #include "data_cursor.h"
 #include "figure_composition.h"
+#include "gap_shading.h"
 #include "log/util/load_failure.h"
 #include "log/table/log_table.h"
 #include "log/index/range_index.h"
@@ -29,6 +31,8 @@
 #include "log/index/stretch_figures.h"
 #include "log/text/analysis_report.h"
 #include "navigation_toolbar.h"
+#include "row_placement.h"
+#include "time_ticker.h"
 #include "stretch_markers.h"
 
 namespace logview::chart {
@@ -38,9 +42,9 @@ namespace {
 QCPAxis* time_axis(QCPAxisRect* panel) { return panel->axis(QCPAxis::atBottom); }
 QCPAxis* value_axis(QCPAxisRect* panel) { return panel->axis(QCPAxis::atLeft); }
 
-QCPRange full_time_range(const TimePositions& positions) {
-    if (positions.labels->empty()) return {0, 1};
-    return padded(0, static_cast<double>(positions.labels->size() - 1));
+QCPRange full_time_range(const RowPlacement& placement) {
+    if (placement.rows() == 0) return {0, 1};
+    return padded(0, placement.last_x());
 }
 
 // What a reduction was made for: the same view and panel size give the same points.
@@ -94,9 +98,15 @@ struct LogChart::State {
     bool reduction = true;
     mutable std::unique_ptr<StatisticsIndex> statistics;
     QPointer<NavigationToolbar> toolbar;  // the last one made, told of views set from outside it
-    // What the figure was drawn for: how many positions, and whether they never go back (a graph, else a curve).
-    std::size_t position_count = 0;
-    bool drawn_non_decreasing = true;
+    std::size_t position_count = 0;  // of the positions drawn, which append_rows may grow in place
+    // The time axis while it is on (its memory is paid only then), and the rows placed by it or by the positions.
+    std::shared_ptr<TimeAxis> time_axis;
+    RowPlacement placement;
+    bool time_available = false;
+    // The light veils over a time axis's gaps, one a panel; the charge panel's only while it is shown.
+    GapShading* upper_gaps = nullptr;
+    GapShading* lower_gaps = nullptr;
+    GapShading* charge_gaps = nullptr;
     // The charge panel: its index is kept only while the panel is shown.
     bool charge_shown = false;
     std::unique_ptr<ChargeIndex> charge_index;
@@ -135,12 +145,15 @@ LogChart::LogChart(std::shared_ptr<const LogTable> table, ChartSeries series, co
     // Every drawing, on screen or into a file, lays the figure out first: the
     // curves are reduced then, for the widths the panels have at that moment.
     connect(canvas_, &QCustomPlot::afterLayout, this, [this] { refresh_curves(false); });
+    // Kept through every composition (clearing the figure leaves them), given the axis of each.
+    state_->upper_gaps = new GapShading(*canvas_->current_panel());
+    state_->lower_gaps = new GapShading(*canvas_->temperature_panel());
     // The figure's nominal size until a window gives it another.
     resize(canvas_->sizeHint());
     layout->activate();
     StretchMarkers::Rows rows{
         .snap = [this](double x, bool last) { return row_near(x, last); },
-        .x_of = [this](std::size_t row) { return static_cast<double>(state_->series.positions->x[row]); },
+        .x_of = [this](std::size_t row) { return state_->placement.x(row); },
     };
     state_->markers = std::make_unique<StretchMarkers>(*canvas_, std::move(rows));
     connect(state_->markers.get(), &StretchMarkers::changed, this, &LogChart::stretch_changed);
@@ -189,9 +202,18 @@ void LogChart::compose(std::shared_ptr<const LogTable> shared_table, ChartSeries
         !first_drawing && s.series.positions &&
         (s.series.positions == series.positions || s.series.positions->x == series.positions->x);
     const QCPRange kept_time = time_axis(canvas_->current_panel())->range();
+    const bool was_on = s.time_axis != nullptr, was_available = s.time_available;
+    const bool same_rows = same_positions && s.table.get() == &table;
 
     s.table = std::move(shared_table);
     s.series = std::move(series);
+    // A restyle keeps the time axis; another log's rows get their own, or none when it has no step.
+    s.time_available = has_positive_time_step(table, *s.series.positions);
+    if (!s.time_available)
+        s.time_axis.reset();
+    else if (s.time_axis && !same_rows)
+        s.time_axis = std::make_shared<TimeAxis>(compute_time_axis(table, s.series.positions));
+    s.placement = RowPlacement(s.series.positions, s.time_axis);
     s.colors = colors;
     s.statistics.reset();
     s.raw_current.reset();
@@ -203,8 +225,10 @@ void LogChart::compose(std::shared_ptr<const LogTable> shared_table, ChartSeries
     s.temperature_index = std::move(temperature_index);
     s.current_extremes = extremes;
     s.extremes_rows = table.row_count();
-    const QCPRange time = same_positions ? kept_time : full_time_range(*s.series.positions);
+    const QCPRange time = same_positions ? kept_time : full_time_range(s.placement);
     draw_panels(first_drawing, time.lower, time.upper);
+    if (!first_drawing && (was_on != (s.time_axis != nullptr) || was_available != s.time_available))
+        emit time_axis_changed(s.time_axis != nullptr, s.time_available);
 }
 
 void LogChart::draw_panels(bool first_drawing, double lower, double upper) {
@@ -213,21 +237,28 @@ void LogChart::draw_panels(bool first_drawing, double lower, double upper) {
 
     const TimePositions& positions = *s.series.positions;
     s.position_count = positions.labels->size();
-    s.drawn_non_decreasing = positions.non_decreasing;
     canvas_->set_time_labels(positions.labels);
     clear_figure(*canvas_);
     const DrawingOrder order = first_drawing ? DrawingOrder::first_drawing : DrawingOrder::redraw;
-    s.current_curve = draw_current_panel(*canvas_, positions, s.current_extremes, s.colors.current, order);
-    s.temperature_curve = draw_temperature_panel(*canvas_, positions, s.temperature_extremes, s.colors.temperature);
+    s.current_curve = draw_current_panel(*canvas_, s.placement, s.current_extremes, s.colors.current, order);
+    s.temperature_curve =
+        draw_temperature_panel(*canvas_, s.placement, s.temperature_extremes, s.colors.temperature);
+    if (!s.charge_shown && s.charge_gaps) {
+        delete s.charge_gaps;  // before its panel goes
+        s.charge_gaps = nullptr;
+    }
     canvas_->set_charge_panel(s.charge_shown);
     s.charge_curve = nullptr;
     if (s.charge_shown) {
+        if (!s.charge_gaps) s.charge_gaps = new GapShading(*canvas_->charge_panel());
         s.charge_extremes = charge_extremes_of(*s.charge_index);
-        s.charge_curve = draw_charge_panel(*canvas_, positions, s.charge_extremes, look::charge_color);
+        s.charge_curve = draw_charge_panel(*canvas_, s.placement, s.charge_extremes, look::charge_color);
     }
+    for (GapShading* gaps : {s.upper_gaps, s.lower_gaps, s.charge_gaps})
+        if (gaps) gaps->set_axis(s.time_axis);
     time_axis(canvas_->current_panel())->setRange(lower, upper);
     fit_value_ranges();
-    for (QCPAxisRect* panel : canvas_->panels()) style_time_axis(*canvas_, *panel);
+    for (QCPAxisRect* panel : canvas_->panels()) style_time_axis(*canvas_, *panel, s.placement);
     s.current_reduced = s.temperature_reduced = s.charge_reduced = ReducedFor{};
     s.markers->redraw_lines();
     // A chart on screen is reduced for its size now; one not shown yet (a
@@ -258,12 +289,17 @@ void LogChart::append_rows(std::shared_ptr<const LogTable> shared_table, ChartSe
     const std::size_t old_rows = s.current_index.size();
     first_changed = std::min(first_changed, old_rows);
     const QCPRange time = time_axis(canvas_->current_panel())->range();
-    const double old_last = static_cast<double>(s.position_count) - 1;
+    const double old_last = s.time_axis ? s.time_axis->last_x() : static_cast<double>(s.position_count) - 1;
     const bool showed_end = time.upper >= old_last && s.position_count > 0;
 
+    const bool was_graph = s.placement.non_decreasing();
+    const bool was_available = s.time_available;
     const CurrentExtremes old_current_extremes = s.current_extremes;
     s.table = std::move(shared_table);
     s.series = std::move(series);
+    if (s.time_axis) extend_time_axis(*s.time_axis, table, s.series.positions);
+    s.time_available = s.time_axis || has_positive_time_step(table, *s.series.positions);
+    s.placement = RowPlacement(s.series.positions, s.time_axis);
     const SeriesValues current = SeriesValues::current(table.current_A(), s.series.smoothing_window);
     if (current.window() == s.current_index.values().window())
         s.current_index.extend(current, current.first_changed_by(first_changed));
@@ -294,7 +330,7 @@ void LogChart::append_rows(std::shared_ptr<const LogTable> shared_table, ChartSe
             (!s.current_extremes.smallest || added.smallest->value < s.current_extremes.smallest->value))
             s.current_extremes.smallest = RowValue{added.smallest->row + first_changed, added.smallest->value};
     }
-    const double new_last = static_cast<double>(s.series.positions->labels->size()) - 1;
+    const double new_last = s.placement.last_x();
     const double slide = showed_end ? new_last - old_last : 0;  // a view of the end follows it
     // Most appends add rows without reading any again and change neither an
     // extreme nor the kind of curve: the figure stays, its time axes write the
@@ -302,7 +338,7 @@ void LogChart::append_rows(std::shared_ptr<const LogTable> shared_table, ChartSe
     const TimePositions& positions = *s.series.positions;
     const bool same_figure = first_changed == old_rows && s.current_extremes == old_current_extremes &&
                              temperature_extremes_of(s.temperature_index) == s.temperature_extremes &&
-                             positions.non_decreasing == s.drawn_non_decreasing &&
+                             s.placement.non_decreasing() == was_graph &&
                              s.charge_extremes == old_charge_extremes;
     if (same_figure) {
         s.position_count = positions.labels->size();
@@ -316,14 +352,15 @@ void LogChart::append_rows(std::shared_ptr<const LogTable> shared_table, ChartSe
     }
     // Queued: appends that come faster than the screen repaints are painted once.
     canvas_->replot(QCustomPlot::rpQueuedReplot);
+    if (was_available != s.time_available) emit time_axis_changed(s.time_axis != nullptr, s.time_available);
 }
 
 void LogChart::fit_value_ranges() {
     State& s = *state_;
     const QCPRange time = time_axis(canvas_->current_panel())->range();
-    const std::vector<RowRange> rows = rows_between(*s.series.positions, time.lower, time.upper);
+    const std::vector<RowRange> rows = s.placement.rows_between(time.lower, time.upper);
     const auto in_view = [&](const std::optional<RowValue>& extreme) {
-        const double x = s.series.positions->x[extreme->row];
+        const double x = s.placement.x(extreme->row);
         return x >= time.lower && x <= time.upper;
     };
     const auto visible_extent = [&](const auto& index, double& low, double& high) {
@@ -365,7 +402,7 @@ void LogChart::fit_value_ranges() {
 void LogChart::refresh_curves(bool force) {
     State& s = *state_;
     if (!s.series.positions) return;
-    const TimePositions& positions = *s.series.positions;
+    const RowPlacement& placement = s.placement;
     // The points of a curve whose view or size changed; nothing when it is drawn as it stands.
     const auto reduction_of = [&](QCPAbstractPlottable* curve, const auto& index,
                                   ReducedFor& reduced) -> std::function<std::vector<CurvePoint>()> {
@@ -373,9 +410,9 @@ void LogChart::refresh_curves(bool force) {
         const ReducedFor now = reduced_for(curve->keyAxis()->axisRect());
         if (!force && now == reduced) return {};
         reduced = now;
-        if (!s.reduction) return [&positions, &index] { return every_row(positions, index, look::value_limit); };
-        return [&positions, &index, curve] {
-            return reduce_curve(positions, index, *curve->keyAxis(), *curve->valueAxis(), look::value_limit);
+        if (!s.reduction) return [&placement, &index] { return every_row(placement, index, look::value_limit); };
+        return [&placement, &index, curve] {
+            return reduce_curve(placement, index, *curve->keyAxis(), *curve->valueAxis(), look::value_limit);
         };
     };
     const auto show = [](QCPAbstractPlottable* curve, const std::vector<CurvePoint>& points) {
@@ -411,11 +448,9 @@ void LogChart::refresh_curves(bool force) {
 void LogChart::show_rows(std::size_t first, std::size_t last) {
     const State& s = *state_;
     if (!s.series.positions || first > last || last >= s.series.positions->x.size()) return;
-    const auto& x = s.series.positions->x;
-    const auto [low, high] = std::minmax_element(x.begin() + static_cast<std::ptrdiff_t>(first),
-                                                 x.begin() + static_cast<std::ptrdiff_t>(last) + 1);
-    // Half a position either side: the rows in view are exactly these.
-    time_axis(canvas_->current_panel())->setRange(*low - 0.5, *high + 0.5);
+    // Half a step either side: the rows in view are exactly these.
+    const auto [low, high] = s.placement.range_of_rows(first, last);
+    time_axis(canvas_->current_panel())->setRange(low, high);
     fit_value_ranges();
     canvas_->replot();
     if (s.toolbar) s.toolbar->record_view();
@@ -424,7 +459,7 @@ void LogChart::show_rows(std::size_t first, std::size_t last) {
 std::vector<RowRange> LogChart::visible_rows() const {
     if (!state_->series.positions) return {};
     const QCPRange time = time_axis(canvas_->current_panel())->range();
-    return rows_between(*state_->series.positions, time.lower, time.upper);
+    return state_->placement.rows_between(time.lower, time.upper);
 }
 
 RangeStatistics LogChart::range_statistics(std::size_t first, std::size_t end) const {
@@ -442,16 +477,23 @@ void LogChart::set_reduction(bool enabled) {
 
 std::optional<CursorReading> LogChart::reading_at(double x) const {
     const State& s = *state_;
-    if (!s.table || !s.series.positions || s.series.positions->labels->empty() || !std::isfinite(x)) return std::nullopt;
-    const TimePositions& positions = *s.series.positions;
-    const double last = static_cast<double>(positions.labels->size() - 1);
-    if (x < -0.5 || x > last + 0.5) return std::nullopt;
-    const auto position = static_cast<std::size_t>(std::lround(std::clamp(x, 0.0, last)));
-    const std::optional<std::size_t> row = first_row_at(positions, position);
+    if (!s.table || s.placement.empty() || !std::isfinite(x)) return std::nullopt;
+    const RowPlacement& placement = s.placement;
+    if (const TimeAxis* seconds = placement.time()) {
+        if (const std::optional<std::size_t> gap = seconds->gap_around(x)) {
+            CursorReading reading;
+            reading.position = x;
+            reading.in_gap = true;
+            reading.label = reading_duration_text(seconds->step_into(*gap)).toStdString();
+            return reading;
+        }
+    }
+    const std::optional<std::size_t> row = placement.row_near(x);
     if (!row) return std::nullopt;
     CursorReading reading;
-    reading.position = static_cast<double>(position);
-    reading.label = positions.labels->label_near(reading.position);
+    reading.position = placement.x(*row);
+    reading.label = placement.in_time() ? reading_duration_text(reading.position).toStdString()
+                                        : placement.positions().labels->label_near(reading.position);
     reading.current = s.table->current_A()[*row];
     reading.temperature = s.table->temperature_C()[*row];
     if (s.current_index.values().averaged()) reading.smoothed = s.current_index.values()[*row];
@@ -461,12 +503,19 @@ std::optional<CursorReading> LogChart::reading_at(double x) const {
 
 std::optional<std::size_t> LogChart::row_near(double x, bool last) const {
     const State& s = *state_;
-    if (!s.series.positions || s.series.positions->labels->empty() || !std::isfinite(x)) return std::nullopt;
-    const TimePositions& positions = *s.series.positions;
-    const double last_position = static_cast<double>(positions.labels->size() - 1);
-    if (x < -0.5 || x > last_position + 0.5) return std::nullopt;
-    const auto position = static_cast<std::size_t>(std::lround(std::clamp(x, 0.0, last_position)));
-    return last ? last_row_at(positions, position) : first_row_at(positions, position);
+    if (s.placement.empty() || s.placement.rows() == 0 || !std::isfinite(x)) return std::nullopt;
+    if (!s.placement.in_time()) {
+        const TimePositions& positions = s.placement.positions();
+        const double last_position = static_cast<double>(positions.labels->size() - 1);
+        if (x < -0.5 || x > last_position + 0.5) return std::nullopt;
+        const auto position = static_cast<std::size_t>(std::lround(std::clamp(x, 0.0, last_position)));
+        return last ? last_row_at(positions, position) : first_row_at(positions, position);
+    }
+    // On a time axis x never goes back: the last row at an x follows the first.
+    std::optional<std::size_t> row = s.placement.row_near(x);
+    if (row && last)
+        while (*row + 1 < s.placement.rows() && s.placement.x(*row + 1) == s.placement.x(*row)) ++*row;
+    return row;
 }
 
 void LogChart::set_charge_shown(bool shown) {
@@ -522,12 +571,47 @@ void LogChart::zoom_to_stretch() {
     if (const std::optional<RowRange> rows = stretch_rows()) show_rows(rows->first, rows->end - 1);
 }
 
+bool LogChart::time_axis_available() const noexcept { return state_->time_available; }
+
+bool LogChart::time_axis_on() const noexcept { return state_->time_axis != nullptr; }
+
+const RowPlacement& LogChart::placement() const noexcept { return state_->placement; }
+
+void LogChart::set_time_axis(bool on) {
+    State& s = *state_;
+    if (on == time_axis_on() || (on && !s.time_available) || !s.table) {
+        emit time_axis_changed(time_axis_on(), s.time_available);
+        return;
+    }
+    // The rows in view stay in view; a view of the whole log shows the whole log again.
+    std::size_t first = s.placement.rows(), end = 0;
+    for (const RowRange& range : visible_rows()) first = std::min(first, range.first), end = std::max(end, range.end);
+    const bool whole_log = first == 0 && end == s.placement.rows();
+    if (on)
+        s.time_axis = std::make_shared<TimeAxis>(compute_time_axis(*s.table, s.series.positions));
+    else
+        s.time_axis.reset();
+    s.placement = RowPlacement(s.series.positions, s.time_axis);
+    QCPRange time = full_time_range(s.placement);
+    if (!whole_log && first < end) std::tie(time.lower, time.upper) = s.placement.range_of_rows(first, end - 1);
+    draw_panels(false, time.lower, time.upper);
+    emit canvas_->recomposed();
+    canvas_->replot();
+    emit time_axis_changed(on, s.time_available);
+}
+
 std::unique_ptr<ChartToolbar> LogChart::make_toolbar(SaveDialogs dialogs) {
     auto toolbar = std::make_unique<NavigationToolbar>(*canvas_);
     state_->toolbar = toolbar.get();
     toolbar->set_reader([this](double x) { return reading_at(x); });
     toolbar->set_chart_tools({.show_charge = [this](bool shown) { set_charge_shown(shown); },
                               .markers = state_->markers.get()});
+    toolbar->show_time_axis(time_axis_on(), time_axis_available());
+    toolbar->set_time_axis_switch([chart = QPointer<LogChart>(this)](bool on) {
+        if (chart) chart->set_time_axis(on);
+    });
+    // A switch starts the view history afresh, at the view it shows.
+    connect(this, &LogChart::time_axis_changed, toolbar.get(), &NavigationToolbar::show_time_axis);
     connect(toolbar.get(), &NavigationToolbar::readout_changed, this, &LogChart::readout_changed);
     if (dialogs.choose_path) toolbar->set_save_dialogs(std::move(dialogs));
     return toolbar;

@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
+#include <QSignalBlocker>
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QFileDialog>
@@ -17,6 +18,7 @@
 #include <QStyle>
 #include <QSvgGenerator>
 #include <QTimer>
+#include <QToolButton>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -125,6 +127,14 @@ QIcon zoom_icon() {
     });
 }
 
+QIcon time_axis_icon() {
+    return drawn_icon([](QPainter& painter) {
+        painter.drawEllipse(QPointF(16, 16), 11, 11);
+        painter.drawLine(QPointF(16, 16), QPointF(16, 9));
+        painter.drawLine(QPointF(16, 16), QPointF(21, 19));
+    });
+}
+
 // Widgets that take typed text keep every key; a list or a button does not.
 bool takes_typing(const QWidget* widget) {
     if (const auto* list = qobject_cast<const QComboBox*>(widget)) return list->isEditable();
@@ -158,6 +168,11 @@ NavigationToolbar::NavigationToolbar(ChartCanvas& canvas, QWidget* parent)
                          .keys = {Qt::Key_Right},
                          .icon = style()->standardIcon(QStyle::SP_ArrowForward)});
     connect(forward_, &QAction::triggered, this, &NavigationToolbar::forward);
+    // The history's arrows and house say what they do without words (their
+    // tooltips name them): the room goes to the tools whose icons do not.
+    for (QAction* history : {home_, back_, forward_})
+        if (auto* button = qobject_cast<QToolButton*>(widgetForAction(history)))
+            button->setToolButtonStyle(Qt::ToolButtonIconOnly);
     addSeparator();
     pan_ = add_tool({.text = QStringLiteral("Сдвиг"),
                      .tooltip = QStringLiteral("Сдвигать вид мышью; колесо мыши масштабирует ось времени (p; Esc — выход)"),
@@ -201,6 +216,17 @@ NavigationToolbar::NavigationToolbar(ChartCanvas& canvas, QWidget* parent)
                          set_mode(Mode::none);
                          return true;
                      }});
+    addSeparator();
+    time_axis_ = add_tool({.text = look::time_axis_tool,
+                           .tooltip = QStringLiteral("Ось X — время от начала журнала, с паузами записи, вместо порядка меток (t)"),
+                           .keys = {Qt::Key_T},
+                           .checkable = true,
+                           .icon = time_axis_icon()});
+    time_axis_->setObjectName("time_axis_action");
+    time_axis_->setEnabled(false);  // until the chart offers it
+    connect(time_axis_, &QAction::triggered, this, [this](bool on) {
+        if (time_axis_switch_) time_axis_switch_(on);
+    });
     addSeparator();
     save_ = add_tool({.text = QStringLiteral("Сохранить"),
                       .tooltip = QStringLiteral("Сохранить рисунок: PNG, PDF, SVG (Ctrl+S)"),
@@ -382,6 +408,21 @@ void NavigationToolbar::show_readout_at(QPointF canvas_position) {
         cursor_.hide();
     }
     if (text != readout_) emit readout_changed(readout_ = text);
+}
+
+void NavigationToolbar::show_time_axis(bool on, bool available) {
+    time_axis_->setEnabled(available);
+    const bool switched = on != time_axis_shown_;
+    time_axis_shown_ = on;
+    {
+        const QSignalBlocker quiet(time_axis_);
+        time_axis_->setChecked(on);  // also when the chart refused a switch the tool asked for
+    }
+    if (!canvas_ || !switched) return;
+    history_.assign(1, canvas_->view());
+    index_ = 0;
+    last_was_wheel_ = false;
+    update_actions();
 }
 
 void NavigationToolbar::update_actions() {

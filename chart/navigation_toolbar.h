@@ -17,7 +17,9 @@ class QWheelEvent;
 namespace logview::chart {
 
 // Home, Back and Forward through the view history, Pan, Zoom to a rectangle,
-// the charge panel's toggle, the stretch tool with markers A and B, Save, and a readout of the time and values under the mouse pointer, which
+// the stretch tool with markers A and B, the charge panel's toggle, the time
+// axis ("Ось: время", the chart's own switch), Save, and a readout of the
+// time and values under the mouse pointer, which
 // it tells (readout_changed) for the window to show where it has room. The
 // mouse wheel zooms the time axis in any mode. The toolbar outlives its canvas
 // safely: once the canvas is gone every tool does nothing.
@@ -71,6 +73,12 @@ public:
     QAction* charge_action() const noexcept { return charge_; }
     // "Участок": clicks on the chart set markers A and B (m; Esc clears them).
     QAction* stretch_action() const noexcept { return stretch_; }
+    QAction* time_axis_action() const noexcept { return time_axis_; }
+    // What the time-axis tool asks for when it is toggled (the chart's switch).
+    void set_time_axis_switch(std::function<void(bool on)> handler) { time_axis_switch_ = std::move(handler); }
+    // The chart's time axis is now `on` (or not), offered or not: the tool shows
+    // it, and after a switch the view history starts afresh at the view now shown.
+    void show_time_axis(bool on, bool available);
     // The data cursor's text; empty while the pointer is off the panels.
     QString readout() const { return readout_; }
     // Where the data cursor's readings come from (the chart's full data).
@@ -82,7 +90,7 @@ public:
     double cursor_position() const { return cursor_.position(); }
 
     // The keys of the tools (h or Home, Left or Backspace, Right, p, o, m for
-    // the stretch tool, q for the charge panel, and those of the tools the
+    // the stretch tool, q for the charge panel, t for the time axis, and those of the tools the
     // window adds) and Escape, which with the stretch tool on clears the
     // markers first and otherwise leaves a mode. True when `key` is one of
     // them and was taken.
@@ -129,6 +137,9 @@ private:
     QAction* stretch_ = nullptr;
     std::function<void(bool)> show_charge_;
     QPointer<StretchMarkers> markers_;
+    QAction* time_axis_ = nullptr;
+    bool time_axis_shown_ = false;
+    std::function<void(bool on)> time_axis_switch_;
     QString readout_;
 };
 

@@ -33,6 +33,58 @@ int major_tick_count(double lower, double upper) noexcept {
     return static_cast<int>(std::floor(upper / step + 1e-9) - std::ceil(lower / step - 1e-9)) + 1;
 }
 
+double duration_tick_step(double lower, double upper) noexcept {
+    if (!std::isfinite(lower) || !std::isfinite(upper) || upper <= lower) return 1.0;
+    for (const double step : look::duration_steps_s)
+        if (intervals(lower, upper, step) <= look::max_major_intervals) return step;
+    constexpr double day = 86400;
+    for (double decade = 1;; decade *= 10)
+        for (const double mantissa : {1.0, 2.0, 5.0})
+            if (intervals(lower, upper, mantissa * decade * day) <= look::max_major_intervals)
+                return mantissa * decade * day;
+}
+
+int duration_tick_count(double lower, double upper) noexcept {
+    const double step = duration_tick_step(lower, upper);
+    return static_cast<int>(std::floor(upper / step + 1e-9) - std::ceil(lower / step - 1e-9)) + 1;
+}
+
+QString duration_text(double seconds, int decimals) {
+    const bool negative = seconds < 0;
+    double scale = 1;
+    for (int d = 0; d < decimals; ++d) scale *= 10;
+    const auto units = static_cast<long long>(std::llround(std::abs(seconds) * scale));
+    const auto per_second = static_cast<long long>(scale);
+    const long long whole = units / per_second;
+    QString text = QStringLiteral("%1%2:%3:%4")
+                       .arg(negative && units > 0 ? QStringLiteral("-") : QString())
+                       .arg(whole / 3600)
+                       .arg(whole / 60 % 60, 2, 10, QLatin1Char('0'))
+                       .arg(whole % 60, 2, 10, QLatin1Char('0'));
+    if (decimals > 0) text += QStringLiteral(".%1").arg(units % per_second, decimals, 10, QLatin1Char('0'));
+    return text;
+}
+
+QString reading_duration_text(double seconds) {
+    if (std::abs(seconds - std::round(seconds)) < 5e-4) return duration_text(seconds, 0);
+    QString text = duration_text(seconds, 3);
+    while (text.endsWith(QLatin1Char('0'))) text.chop(1);
+    return text;
+}
+
+double DurationTicker::getTickStep(const QCPRange& range) {
+    step_ = duration_tick_step(range.lower, range.upper);
+    return step_;
+}
+
+int DurationTicker::getSubTickCount(double) { return look::minor_ticks_per_interval; }
+
+QString DurationTicker::getTickLabel(double tick, const QLocale&, QChar, int) {
+    const double slack = step_ * 1e-6;
+    if (!axis_ || tick < -slack || tick > axis_->last_x() + slack) return {};
+    return duration_text(std::max(tick, 0.0), step_ < 1 ? 1 : 0);
+}
+
 double TimeTicker::getTickStep(const QCPRange& range) { return major_tick_step(range.lower, range.upper); }
 
 int TimeTicker::getSubTickCount(double) { return look::minor_ticks_per_interval; }

@@ -99,6 +99,8 @@ struct PictureCase {
     double zoom_upper;
     double temperature_step = 0;  // temperatures rounded to multiples of this (0: not rounded)
     bool charge = false;          // the charge panel shown under the temperature
+    // Drawn on the time axis, from stamps about a second apart with a pause of a minute every this many rows.
+    std::size_t pause_every = 0;
 };
 
 std::string two_digits(std::size_t value) { return (value < 10 ? "0" : "") + std::to_string(value); }
@@ -122,7 +124,17 @@ LogTable picture_log(const PictureCase& c) {
                               : c.temperature_step > 0     ? std::round(reading / c.temperature_step) * c.temperature_step
                                                            : reading);
     }
-    return make_log(labels, current, temperature);
+    LogTable table = make_log(labels, current, temperature);
+    if (c.pause_every > 0) {
+        std::vector<double> stamps;
+        double stamp = 1.7e12;
+        for (std::size_t row = 0; row < c.rows; ++row) {
+            stamp += 900 + std::floor(unit(random) * 200) + (row > 0 && row % c.pause_every == 0 ? 60'000 : 0);
+            stamps.push_back(stamp);
+        }
+        table.add_column(std::string(columns::timestamp_ms), stamps);
+    }
+    return table;
 }
 
 class ReducedPictureTest : public ::testing::TestWithParam<PictureCase> {};
@@ -135,6 +147,8 @@ TEST_P(ReducedPictureTest, MatchesEveryRowDrawnAtTheSameSize) {
     canvas.resize(900, c.charge ? 760 : 560);
     canvas.lay_out();
     if (c.charge) chart->set_charge_shown(true);
+    if (c.pause_every > 0) chart->set_time_axis(true);
+    ASSERT_EQ(chart->time_axis_on(), c.pause_every > 0);
     const QCPRange full = time_axis(*chart)->range();
     time_axis(*chart)->setRange(full.lower + full.size() * c.zoom_lower, full.lower + full.size() * c.zoom_upper);
 
@@ -144,7 +158,10 @@ TEST_P(ReducedPictureTest, MatchesEveryRowDrawnAtTheSameSize) {
     const QImage reduced = screen_picture(*chart, true, false);
     EXPECT_LT(point_count(curve_named(canvas, "current_curve")), all_points / 2) << "the reduction drew fewer points";
     if (c.charge) {
-        EXPECT_EQ(all_charge_points, static_cast<int>(table.row_count()));
+        // Every row, and on a time axis a break at each pause.
+        if (c.pause_every == 0) {
+            EXPECT_EQ(all_charge_points, static_cast<int>(table.row_count()));
+        }
         EXPECT_LT(point_count(curve_named(canvas, "charge_curve")), all_charge_points / 2) << "the charge, reduced";
     }
     const std::vector<QPoint> plain_differences = differences(every_row, reduced);
@@ -183,7 +200,16 @@ INSTANTIATE_TEST_SUITE_P(
                     .repeat_share = 0.3, .back_every = 0, .zoom_lower = 0, .zoom_upper = 1, .charge = true},
         PictureCase{.name = "charge_panel_labels_going_back_zoomed", .rows = 30'000, .missing_share = 0.002,
                     .gap_every = 0, .repeat_share = 0.2, .back_every = 11'000, .zoom_lower = 0.27, .zoom_upper = 0.58,
-                    .charge = true}),
+                    .charge = true},
+        PictureCase{.name = "time_axis_with_pauses", .rows = 40'000, .missing_share = 0.002, .gap_every = 7'000,
+                    .repeat_share = 0.3, .back_every = 0, .zoom_lower = 0, .zoom_upper = 1, .pause_every = 3'000},
+        PictureCase{.name = "time_axis_zoomed_into_pauses", .rows = 40'000, .missing_share = 0.01,
+                    .gap_every = 3'000, .repeat_share = 0.5, .back_every = 0, .zoom_lower = 0.31, .zoom_upper = 0.52,
+                    .pause_every = 2'500},
+        // The running charge on a time axis: its curve breaks at the pauses as the others do.
+        PictureCase{.name = "charge_panel_on_a_time_axis", .rows = 40'000, .missing_share = 0.01, .gap_every = 5'000,
+                    .repeat_share = 0.3, .back_every = 0, .zoom_lower = 0.2, .zoom_upper = 0.7, .charge = true,
+                    .pause_every = 3'000}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(ReductionTest, SavingAtAnotherSizeReducesForTheSavedWidth) {

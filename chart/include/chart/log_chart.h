@@ -25,6 +25,7 @@ class LogTable;
 namespace logview::chart {
 
 class ChartCanvas;
+class RowPlacement;
 
 // Colours of the two curves, resolved from the palette at drawing time.
 struct ChartColors {
@@ -41,10 +42,13 @@ struct ChartSeries {
     int smoothing_window = 0;                        // above 1: the curve averages this many rows
 };
 
-// What the data cursor shows at a time position: the first row there, from the full data.
+// What the data cursor shows at a time position: the first row there, from
+// the full data; or, on a time axis, the gap the pointer is over.
 struct CursorReading {
     double position = 0;         // the time position the cursor stands at
-    std::string label;           // its elapsed_hms label, as shown on the axis
+    std::string label;           // its elapsed_hms label or its time on a time axis, as shown on the axis;
+                                 // in a gap, the gap's length
+    bool in_gap = false;         // over a gap of a time axis: no row, only the gap's length
     double current = 0;          // the row's current reading; NaN when missing
     double temperature = 0;      // the row's temperature; NaN when missing
     std::optional<double> smoothed;  // the drawn current there, when the curve is smoothed
@@ -178,6 +182,16 @@ public:
     // The canvas, for tests and the bench, which see chart/'s private headers.
     ChartCanvas& canvas() const noexcept;
 
+    // The time axis: x in seconds since the first row instead of the labels'
+    // positions. Off in a new chart; offered only when some step of the log is
+    // positive. Switching keeps the rows in view (all of the log when it was
+    // all in view) and repaints; a restyle keeps the axis.
+    bool time_axis_available() const noexcept;
+    bool time_axis_on() const noexcept;
+    void set_time_axis(bool on);
+    // Where the rows stand on the x axis now (chart/'s private row_placement.h).
+    const RowPlacement& placement() const noexcept;
+
 signals:
     // The visible time range changed (pan, zoom, history, restyle of another log).
     void visible_range_changed();
@@ -186,6 +200,8 @@ signals:
     void readout_changed(const QString& text);
     // A marker was set, moved or cleared.
     void stretch_changed();
+    // The time axis was switched on or off, or was offered or withdrawn (a restyle of another log, rows added).
+    void time_axis_changed(bool on, bool available);
 
 private:
     struct State;

@@ -52,6 +52,12 @@ public:
     // The text of a position whose label is kept as text (push_back returned
     // false for it); a view into this object.
     std::string_view text_at(std::size_t position) const noexcept;
+    // The number of seconds of a position whose label is kept as seconds, or
+    // -1 when it is kept as text (see text_at).
+    std::int64_t seconds_at(std::size_t position) const noexcept {
+        const std::uint32_t code = code_of(position);
+        return (code & text_bit) != 0 ? -1 : static_cast<std::int64_t>(code);
+    }
 
 private:
     static constexpr std::uint32_t text_bit = static_cast<std::uint32_t>(seconds_limit);
