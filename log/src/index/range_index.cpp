@@ -65,8 +65,13 @@ void SeriesIndex::extend(SeriesValues values, std::size_t first_changed) {
 }
 
 void SeriesIndex::update_pieces(std::size_t kept) {
+    // A logger that misses one temperature in a hundred cuts every pixel column
+    // into dozens of pieces; read from the rows, they cost a drawing every row
+    // in view. Kept while pieces average piece_summary_rows rows or more: at most
+    // a couple of bytes a row.
+    constexpr std::size_t piece_summary_rows = 32;
     const std::size_t count = missing_runs_.size() + 1;
-    if (count > values_.size() / range_block_rows + 1) {
+    if (count > values_.size() / piece_summary_rows + 1) {
         pieces_ = {};
         return;
     }
@@ -77,7 +82,10 @@ void SeriesIndex::update_pieces(std::size_t kept) {
     for (std::size_t k = valid; k < count; ++k) {
         const std::size_t first = k == 0 ? 0 : missing_runs_[k - 1].end;
         const std::size_t end = k < missing_runs_.size() ? missing_runs_[k].first : values_.size();
-        pieces_.push_back(tree_.query(first, end, [this](std::size_t from, std::size_t to) { return read(from, to); }));
+        const detail::SeriesSummary summary =
+            tree_.query(first, end, [this](std::size_t from, std::size_t to) { return read(from, to); });
+        pieces_.push_back({summary, summary.first == no_row ? 0.0 : values_[summary.first],
+                           summary.last == no_row ? 0.0 : values_[summary.last]});
     }
 }
 
@@ -176,13 +184,26 @@ detail::SeriesSummary SeriesIndex::read(std::size_t first, std::size_t end) cons
     return out;
 }
 
-detail::SeriesSummary SeriesIndex::summary(std::size_t first, std::size_t end, std::size_t k) const {
+SeriesRange SeriesIndex::range_in_piece(std::size_t first, std::size_t end, std::size_t k) const {
     if (!pieces_.empty() && first < end) {
         const std::size_t piece_first = k == 0 ? 0 : missing_runs_[k - 1].end;
         const std::size_t piece_end = k < missing_runs_.size() ? missing_runs_[k].first : size();
-        if (piece_first == first && piece_end == end) return pieces_[k];
+        if (piece_first == first && piece_end == end) {
+            const PieceSummary& piece = pieces_[k];
+            const detail::SeriesSummary& s = piece.summary;
+            SeriesRange out;
+            out.first_missing = s.first_missing;
+            out.missing = s.missing;
+            if (s.first != no_row) {
+                out.min = RowValue{s.min_row, s.min};
+                out.max = RowValue{s.max_row, s.max};
+                out.first = RowValue{s.first, piece.first_value};
+                out.last = RowValue{s.last, piece.last_value};
+            }
+            return out;
+        }
     }
-    return tree_.query(first, end, [this](std::size_t from, std::size_t to) { return read(from, to); });
+    return range_of(tree_.query(first, end, [this](std::size_t from, std::size_t to) { return read(from, to); }));
 }
 
 SeriesRange SeriesIndex::range_of(const detail::SeriesSummary& s) const {
@@ -205,7 +226,7 @@ SeriesRange SeriesIndex::range(std::size_t first, std::size_t end) const {
         std::partition_point(missing_runs_.begin(), missing_runs_.end(),
                              [first](const MissingRun& run) { return run.end <= first; }) -
         missing_runs_.begin());
-    return range_of(summary(first, end, k));
+    return range_in_piece(first, end, k);
 }
 
 std::size_t SeriesIndex::next_missing(std::size_t row) const noexcept {

@@ -202,7 +202,7 @@ public:
 
     std::size_t memory_bytes() const noexcept {
         return tree_.memory_bytes() + missing_runs_.capacity() * sizeof(MissingRun) +
-               pieces_.capacity() * sizeof(detail::SeriesSummary);
+               pieces_.capacity() * sizeof(PieceSummary);
     }
 
 private:
@@ -220,14 +220,21 @@ private:
     detail::BlockTree<detail::SeriesSummary> tree_;
     std::vector<MissingRun> missing_runs_;  // in row order; a log's gaps are few, a series without values is one
     // The summary of each gap-free piece (before the first missing run, between
-    // two, after the last), kept while there are fewer pieces than blocks: a
+    // two, after the last), kept while pieces are not too short (see update_pieces): a
     // drawing asks for every piece in view, and most lie inside a pixel column.
-    std::vector<detail::SeriesSummary> pieces_;
+    // Its first and last values are kept with it: read from the column, they
+    // cost a wait for memory each, twice a piece.
+    struct PieceSummary {
+        detail::SeriesSummary summary;
+        double first_value = 0, last_value = 0;
+    };
+    std::vector<PieceSummary> pieces_;
 
     // What range() answers, from a summary.
     SeriesRange range_of(const detail::SeriesSummary& summary) const;
-    // Rows [first, end) from the tree, or from piece k's summary when they are exactly that piece.
-    detail::SeriesSummary summary(std::size_t first, std::size_t end, std::size_t k) const;
+    // Rows [first, end) that lie in piece k or the missing run after it: from
+    // the tree, or from the piece's summary when they are exactly that piece.
+    SeriesRange range_in_piece(std::size_t first, std::size_t end, std::size_t k) const;
 };
 
 template <class Visit>
@@ -244,7 +251,7 @@ void SeriesIndex::visit_pieces(std::size_t first, std::size_t end, Visit&& visit
             continue;
         }
         const std::size_t piece_end = std::min(end, k < missing_runs_.size() ? missing_runs_[k].first : size());
-        visit(range_of(summary(row, piece_end, k)), piece_end < end ? piece_end : no_row);
+        visit(range_in_piece(row, piece_end, k), piece_end < end ? piece_end : no_row);
         row = piece_end;
     }
 }
