@@ -169,7 +169,14 @@ INSTANTIATE_TEST_SUITE_P(
                     .repeat_share = 0.3, .back_every = 0, .zoom_lower = 0, .zoom_upper = 1},
         PictureCase{.name = "a_gap_every_few_rows_stepped_readings", .rows = 40'000, .missing_share = 0.2,
                     .gap_every = 0, .repeat_share = 0.1, .back_every = 0, .zoom_lower = 0.1, .zoom_upper = 0.45,
-                    .temperature_step = 0.5}),
+                    .temperature_step = 0.5},
+        // A logger's lone missing readings: dozens of pieces in every pixel
+        // column, long enough for the index to keep their summaries.
+        PictureCase{.name = "a_lone_missing_reading_every_few_dozen_rows", .rows = 400'000, .missing_share = 0.02,
+                    .gap_every = 0, .repeat_share = 0.02, .back_every = 0, .zoom_lower = 0, .zoom_upper = 1},
+        PictureCase{.name = "a_lone_missing_reading_every_few_dozen_rows_zoomed", .rows = 400'000,
+                    .missing_share = 0.02, .gap_every = 0, .repeat_share = 0.02, .back_every = 0,
+                    .zoom_lower = 0.4, .zoom_upper = 0.7}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(ReductionTest, SavingAtAnotherSizeReducesForTheSavedWidth) {
