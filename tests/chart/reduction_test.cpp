@@ -176,7 +176,10 @@ INSTANTIATE_TEST_SUITE_P(
                     .gap_every = 0, .repeat_share = 0.02, .back_every = 0, .zoom_lower = 0, .zoom_upper = 1},
         PictureCase{.name = "a_lone_missing_reading_every_few_dozen_rows_zoomed", .rows = 400'000,
                     .missing_share = 0.02, .gap_every = 0, .repeat_share = 0.02, .back_every = 0,
-                    .zoom_lower = 0.4, .zoom_upper = 0.7}),
+                    .zoom_lower = 0.4, .zoom_upper = 0.7},
+        PictureCase{.name = "a_lone_missing_reading_every_few_dozen_rows_stepped_readings", .rows = 400'000,
+                    .missing_share = 0.02, .gap_every = 0, .repeat_share = 0.02, .back_every = 0, .zoom_lower = 0.05,
+                    .zoom_upper = 0.3, .temperature_step = 0.5}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(ReductionTest, SavingAtAnotherSizeReducesForTheSavedWidth) {

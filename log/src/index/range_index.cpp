@@ -73,6 +73,7 @@ void SeriesIndex::update_pieces(std::size_t kept) {
     const std::size_t count = missing_runs_.size() + 1;
     if (count > values_.size() / piece_summary_rows + 1) {
         pieces_ = {};
+        span_levels_ = {};
         return;
     }
     // Piece k ends where missing run k starts; those ending by `kept` read rows that did not change.
@@ -87,6 +88,44 @@ void SeriesIndex::update_pieces(std::size_t kept) {
         pieces_.push_back({summary, summary.first == no_row ? 0.0 : values_[summary.first],
                            summary.last == no_row ? 0.0 : values_[summary.last]});
     }
+    update_spans(valid);
+}
+
+SeriesIndex::StrokeSpan SeriesIndex::join_spans(const StrokeSpan& a, const StrokeSpan& b) noexcept {
+    if (a.kind == StrokeSpan::Kind::none) return b;
+    if (b.kind == StrokeSpan::Kind::none) return a;
+    const bool overlap = a.kind == StrokeSpan::Kind::joined && b.kind == StrokeSpan::Kind::joined &&
+                         a.low <= b.high && b.low <= a.high;
+    return {std::min(a.low, b.low), std::max(a.high, b.high),
+            overlap ? StrokeSpan::Kind::joined : StrokeSpan::Kind::apart};
+}
+
+SeriesIndex::StrokeSpan SeriesIndex::piece_span(std::size_t k) const noexcept {
+    // A piece of one row draws no line.
+    const detail::SeriesSummary& s = pieces_[k].summary;
+    if (s.first == no_row || s.first == s.last) return {};
+    return {s.min, s.max, StrokeSpan::Kind::joined};
+}
+
+void SeriesIndex::update_spans(std::size_t valid) {
+    // Spans over pieces from `valid` on are worked out again.
+    std::size_t below = pieces_.size();
+    std::size_t from = valid;
+    std::size_t level = 0;
+    for (; below > 1; ++level) {
+        const std::size_t count = (below + 1) / 2;
+        from /= 2;
+        if (span_levels_.size() <= level) span_levels_.emplace_back();
+        std::vector<StrokeSpan>& nodes = span_levels_[level];
+        nodes.resize(std::min(nodes.size(), from));
+        const auto child = [&](std::size_t c) {
+            if (c >= below) return StrokeSpan{};
+            return level == 0 ? piece_span(c) : span_levels_[level - 1][c];
+        };
+        for (std::size_t i = nodes.size(); i < count; ++i) nodes.push_back(join_spans(child(2 * i), child(2 * i + 1)));
+        below = count;
+    }
+    span_levels_.resize(level);
 }
 
 void SeriesIndex::note_missing(std::size_t first, std::size_t end) {
