@@ -7,7 +7,6 @@
 #include <cstring>
 #include <functional>
 #include <limits>
-#include <future>
 #include <span>
 #include <string>
 
@@ -419,37 +418,61 @@ private:
 
 // Positions of a log whose labels count up, as most logs' do (see
 // ForwardScan). False, with `out` and `labels` of no use, at the first row
-// with any other label. On many rows the second half is scanned on another
-// core meanwhile, as if it followed the latest label so far, which is the
-// last one of the first half when that half ends at its latest label.
+// with any other label. On many rows the rows are cut into shares scanned on
+// all cores meanwhile, each as if it followed the latest label so far, which
+// is the last label before it when the rows before end at their latest label;
+// where that does not hold, the scan goes on from there in one pass.
 bool number_forward(const TextColumn& elapsed, TimePositions& out, TimeLabels& labels, const PositionsSplit& split) {
     const std::size_t rows = elapsed.size();
-    const std::size_t half = rows >= split.from_rows ? rows / 2 : rows;
-    TimeLabels later_labels;
-    std::vector<std::size_t> later_runs;
-    std::future<bool> later;
-    if (half < rows) {
-        std::size_t before = half;
-        while (before > 0 && elapsed.is_missing(before - 1)) --before;
-        if (before > 0)
-            later = std::async(std::launch::async, [&, before] {
-                ForwardScan second(later_labels, std::span(out.x).subspan(half), half, elapsed[before - 1],
-                                   later_runs);
-                return second.scan(elapsed, half, rows);
-            });
-    }
-    ForwardScan first(labels, out.x, 0, out.run_starts);
-    const bool first_forward = first.scan(elapsed, 0, half);
-    const bool second_forward = later.valid() && later.get();  // it writes into out.x
-    if (!first_forward) return false;
-    if (half < rows) {
-        if (second_forward && first.at_latest()) {
-            for (std::size_t row = half; row < rows; ++row) out.x[row] += first.position();
-            labels.append(later_labels);
-            out.run_starts.insert(out.run_starts.end(), later_runs.begin(), later_runs.end());
-        } else if (!first.scan(elapsed, half, rows)) {  // on from where it stopped, writing over the second half's rows
-            return false;
+    const std::size_t wanted = split.label_shares > 0 ? split.label_shares : task_threads();
+    const std::size_t count = rows >= split.from_rows && rows > 1 ? std::min(wanted, rows) : 1;
+    const auto begin = [&](std::size_t k) { return rows * k / count; };
+    struct Share {
+        TimeLabels labels;
+        std::vector<std::size_t> run_starts;
+        ForwardScan::State state;
+        bool forward = false;
+        bool at_latest = false;
+    };
+    std::vector<Share> shares(count);
+    share_tasks(count > 1, count, [&](std::size_t k) {
+        Share& share = shares[k];
+        if (k == 0) {
+            ForwardScan scan(labels, out.x, 0, out.run_starts);
+            share.forward = scan.scan(elapsed, 0, begin(1));
+            share.state = scan.state();
+            share.at_latest = scan.at_latest();
+            return;
         }
+        std::size_t before = begin(k);
+        while (before > 0 && elapsed.is_missing(before - 1)) --before;
+        if (before == 0 || begin(k) == begin(k + 1)) return;
+        ForwardScan scan(share.labels, std::span(out.x).subspan(begin(k)), begin(k), elapsed[before - 1],
+                         share.run_starts);
+        share.forward = scan.scan(elapsed, begin(k), begin(k + 1));
+        share.state = scan.state();
+        share.at_latest = scan.at_latest();
+    });
+    if (!shares[0].forward) return false;
+    ForwardScan::State state = shares[0].state;
+    bool at_latest = shares[0].at_latest;
+    for (std::size_t k = 1; k < count; ++k) {
+        if (begin(k) == begin(k + 1)) continue;
+        Share& share = shares[k];
+        if (share.forward && at_latest) {
+            const std::uint32_t shift = state.position;  // of the label the share took as its position 0
+            for (std::size_t row = begin(k); row < begin(k + 1); ++row) out.x[row] += shift;
+            labels.append(share.labels);
+            out.run_starts.insert(out.run_starts.end(), share.run_starts.begin(), share.run_starts.end());
+            state = share.state;
+            state.position += shift;
+            at_latest = share.at_latest;
+            continue;
+        }
+        // On from here in one pass, writing over the shares' rows.
+        ForwardScan rest(labels, out.x, 0, state, out.run_starts);
+        if (!rest.scan(elapsed, begin(k), rows)) return false;
+        break;
     }
     out.non_decreasing = out.run_starts.size() <= 1;
     return true;

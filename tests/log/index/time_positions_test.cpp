@@ -84,8 +84,8 @@ std::string hms(std::int64_t seconds) {
 TEST(TimePositionShortcutTest, ShortcutsAgreeWithALookupOfEveryLabel) {
     // Counting up (the shortcut's own case, across minute and hour carries),
     // repeats, jumps, labels seen before, other spellings of a time, text and gaps.
-    // From a million rows the second half is scanned on its own, and kept
-    // only when the first half ends where the second assumed; logs that do not
+    // From a million rows the rows are scanned in shares on all cores, each
+    // kept only when the rows before it end where it assumed; logs that do not
     // count up are indexed on several cores.
     const struct {
         const char* name;
@@ -140,7 +140,7 @@ TEST(TimePositionShortcutTest, ShortcutsAgreeWithALookupOfEveryLabel) {
     }
 }
 
-// The positions worked out in two halves of the rows, or in shares of the
+// The positions worked out in shares of the rows (two halves and more), or in shares of the
 // labels' hashes (forced on by a threshold of 0 rows), against one serial
 // pass: the same positions, runs and labels, and those of a lookup of every label.
 TEST(TimePositionsSplitTest, HalvesAndHashSharesGiveTheSerialPositions) {

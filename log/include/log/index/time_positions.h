@@ -118,8 +118,9 @@ struct TimePositions {
     }
 };
 
-// From `from_rows` rows on, the positions are worked out in two halves of the
-// rows, or in `label_shares` shares of the labels' hashes (0: one per core).
+// From `from_rows` rows on, the positions are worked out on several cores in
+// `label_shares` shares (0: one per core) of the rows, for a log whose labels
+// count up, or else of the labels' hashes.
 struct PositionsSplit {
     std::size_t from_rows = 1'000'000;
     std::size_t label_shares = 0;
