@@ -7,6 +7,8 @@
 #include <cstring>
 #include <limits>
 
+#include "util/shared_tasks.h"
+
 namespace logview {
 namespace detail {
 
@@ -80,14 +82,19 @@ void SeriesIndex::update_pieces(std::size_t kept) {
     std::size_t valid = 0;
     while (valid < std::min(pieces_.size(), missing_runs_.size()) && missing_runs_[valid].first <= kept) ++valid;
     pieces_.resize(valid);
-    for (std::size_t k = valid; k < count; ++k) {
-        const std::size_t first = k == 0 ? 0 : missing_runs_[k - 1].end;
-        const std::size_t end = k < missing_runs_.size() ? missing_runs_[k].first : values_.size();
-        const detail::SeriesSummary summary =
-            tree_.query(first, end, [this](std::size_t from, std::size_t to) { return read(from, to); });
-        pieces_.push_back({summary, summary.first == no_row ? 0.0 : values_[summary.first],
-                           summary.last == no_row ? 0.0 : values_[summary.last]});
-    }
+    pieces_.resize(count);
+    // Summarising the pieces reads their rows: a whole log's, shared among the cores.
+    constexpr std::size_t pieces_per_task = 4096;
+    const std::size_t tasks = (count - valid + pieces_per_task - 1) / pieces_per_task;
+    share_tasks(tasks > 1, tasks, [&](std::size_t task) {
+        const std::size_t task_end = std::min(count, valid + (task + 1) * pieces_per_task);
+        for (std::size_t k = valid + task * pieces_per_task; k < task_end; ++k) {
+            const detail::SeriesSummary summary = tree_.query(
+                piece_begin(k), piece_end(k), [this](std::size_t from, std::size_t to) { return read(from, to); });
+            pieces_[k] = {summary, summary.first == no_row ? 0.0 : values_[summary.first],
+                          summary.last == no_row ? 0.0 : values_[summary.last]};
+        }
+    });
     update_spans(valid);
 }
 
