@@ -169,7 +169,8 @@ void LogFollower::show_pending() {
     const TextColumn& elapsed = *table.text(columns::elapsed_hms);
     TimeLabels& labels = *std::const_pointer_cast<TimeLabels>(positions_->labels);
     if (!extend_time_positions(*positions_, labels, elapsed, first_changed, largest_seconds_)) {
-        // A label seen before, or a row read again: all positions afresh (rare).
+        // A label the forward rule cannot place (text, or a new one below the
+        // largest), or a row read again: all positions afresh (rare).
         *positions_ = compute_time_positions(elapsed);
         largest_seconds_ = positions_->labels->largest_hms_seconds();
     }
