@@ -122,7 +122,8 @@ void TimeLabels::append(const TimeLabels& later) {
         const std::size_t end = k + 1 < later.stretches_.size() ? later.stretches_[k + 1].first_position : later.size_;
         std::uint32_t code = stretch.first_code;
         if (code & text_bit) code = text_bit | static_cast<std::uint32_t>((code & ~text_bit) + text_offset);
-        push_code(code, stretch.padded);  // the stretch's first position: a stretch of its own, or the last one's continuation
+        // The stretch's first position: a stretch of its own, or the last one's continuation.
+        push_code(code, stretch.padded);
         size_ += end - stretch.first_position - 1;
     }
 }

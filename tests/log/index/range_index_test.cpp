@@ -251,7 +251,8 @@ TEST(SeriesIndexTest, RowsAppendedInPiecesIndexAsIfReadAtOnce) {
     // last rows change as rows follow them.
     // Many gaps, and few enough that the index keeps a summary per piece
     // (with a lone gap every few dozen rows, and the strokes between them).
-    for (const auto& [window, missing_share] : {std::pair{0, 0.05}, {10, 0.05}, {0, 0.002}, {10, 0.002}, {0, 0.025}}) {
+    for (const auto& [window, missing_share] :
+         {std::pair{0, 0.05}, {10, 0.05}, {0, 0.002}, {10, 0.002}, {0, 0.025}}) {
         SCOPED_TRACE("window " + std::to_string(window) + ", missing " + std::to_string(missing_share));
         const auto values_of = [window = window](std::span<const double> column) {
             return window == 0 ? SeriesValues::column(column) : SeriesValues::current(column, window);
