@@ -17,6 +17,7 @@
 
 #include "bench_phases.h"
 #include "log/read/load_checks.h"
+#include "log/util/allocator_arenas.h"
 #include "log/util/load_failure.h"
 #include "log/analysis/log_analysis.h"
 #include "log/read/log_reader.h"
@@ -184,6 +185,7 @@ int benchmark(const std::filesystem::path& path, int repetitions, bool json, std
 }  // namespace logview::bench
 
 int main(int argc, char** argv) {
+    logview::share_allocator_arenas();  // as the window does
     using namespace logview::bench;
     bool json = false;
     int repetitions = 5;

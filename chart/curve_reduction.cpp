@@ -165,17 +165,62 @@ private:
     }
 
     void add_column(std::size_t first, std::size_t end) {
+        if (series_.next_missing(first) == first) add_break(first);  // the column starts in a gap
+        if (add_column_by_strokes(first, end)) return;
         pieces_.clear();
         series_.visit_pieces(first, end, [&](const SeriesRange& range, std::size_t gap_after) {
             pieces_.push_back({range, gap_after});
         });
-        if (series_.next_missing(first) == first) add_break(first);  // the column starts in a gap
         if (pieces_.size() <= 2) {
             for (const Piece& piece : pieces_) add_piece(piece);
             return;
         }
         add_inner_pieces(pieces_.front(), std::span<const Piece>(pieces_).subspan(1, pieces_.size() - 2),
                          pieces_.back());
+    }
+
+    // A column of many pieces whose strokes the index joins where they
+    // overlap: the same picture as add_inner_pieces draws, at a cost of the
+    // strokes it holds, not of its pieces (a logger missing one reading in a
+    // hundred puts dozens in every column).
+    bool add_column_by_strokes(std::size_t first, std::size_t end) {
+        std::array<Piece, 2> ends{};
+        std::size_t ends_seen = 0;
+        strokes_.clear();
+        const bool joined = series_.visit_ends_and_strokes(
+            first, end,
+            [&](const SeriesRange& range, std::size_t gap_after) { ends[ends_seen++] = {range, gap_after}; },
+            [&](double lowest, double highest) {
+                const double low = value_.coordToPixel(clamped(lowest));
+                const double high = value_.coordToPixel(clamped(highest));
+                strokes_.push_back({std::min(low, high), std::max(low, high), lowest, highest});
+            });
+        if (!joined) return false;
+        merge_strokes();
+        absorb_strokes(ends[0]);
+        absorb_strokes(ends[1]);
+        add_piece(ends[0]);
+        // One key for all strokes, the first row after the first piece's gap: keys stay in order.
+        const std::size_t key_row = series_.next_present(ends[0].gap_after);
+        for (const Stroke& stroke : strokes_) {
+            add_point(key_row, stroke.min);
+            add_point(key_row, stroke.max);
+            add_break(key_row);
+        }
+        add_piece(ends[1]);
+        return true;
+    }
+
+    // Joins the strokes that overlap on screen, which cover the same pixels as one.
+    void merge_strokes() {
+        std::sort(strokes_.begin(), strokes_.end(), [](const Stroke& a, const Stroke& b) { return a.top < b.top; });
+        std::size_t merged_count = 0;
+        for (std::size_t i = 0; i < strokes_.size();) {
+            Stroke merged = strokes_[i];
+            for (++i; i < strokes_.size() && strokes_[i].top <= merged.bottom; ++i) merged.add(strokes_[i]);
+            strokes_[merged_count++] = merged;
+        }
+        strokes_.resize(merged_count);
     }
 
     // Pieces between the column's first and last connect to nothing outside
@@ -194,14 +239,7 @@ private:
             else
                 as_they_are_.push_back(&piece);
         }
-        std::sort(strokes_.begin(), strokes_.end(), [](const Stroke& a, const Stroke& b) { return a.top < b.top; });
-        std::size_t merged_count = 0;
-        for (std::size_t i = 0; i < strokes_.size();) {
-            Stroke merged = strokes_[i];
-            for (++i; i < strokes_.size() && strokes_[i].top <= merged.bottom; ++i) merged.add(strokes_[i]);
-            strokes_[merged_count++] = merged;
-        }
-        strokes_.resize(merged_count);
+        merge_strokes();
         absorb_strokes(first);
         absorb_strokes(last);
 

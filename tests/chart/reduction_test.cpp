@@ -209,7 +209,17 @@ INSTANTIATE_TEST_SUITE_P(
         // The running charge on a time axis: its curve breaks at the pauses as the others do.
         PictureCase{.name = "charge_panel_on_a_time_axis", .rows = 40'000, .missing_share = 0.01, .gap_every = 5'000,
                     .repeat_share = 0.3, .back_every = 0, .zoom_lower = 0.2, .zoom_upper = 0.7, .charge = true,
-                    .pause_every = 3'000}),
+                    .pause_every = 3'000},
+        // A logger's lone missing readings: dozens of pieces in every pixel
+        // column, long enough for the index to keep their summaries.
+        PictureCase{.name = "a_lone_missing_reading_every_few_dozen_rows", .rows = 400'000, .missing_share = 0.02,
+                    .gap_every = 0, .repeat_share = 0.02, .back_every = 0, .zoom_lower = 0, .zoom_upper = 1},
+        PictureCase{.name = "a_lone_missing_reading_every_few_dozen_rows_zoomed", .rows = 400'000,
+                    .missing_share = 0.02, .gap_every = 0, .repeat_share = 0.02, .back_every = 0,
+                    .zoom_lower = 0.4, .zoom_upper = 0.7},
+        PictureCase{.name = "a_lone_missing_reading_every_few_dozen_rows_stepped_readings", .rows = 400'000,
+                    .missing_share = 0.02, .gap_every = 0, .repeat_share = 0.02, .back_every = 0, .zoom_lower = 0.05,
+                    .zoom_upper = 0.3, .temperature_step = 0.5}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(ReductionTest, SavingAtAnotherSizeReducesForTheSavedWidth) {

@@ -197,29 +197,4 @@ FollowStep LogFollow::step(std::size_t piece) {
     return out;
 }
 
-bool extend_time_positions(TimePositions& positions, TimeLabels& labels, const TextColumn& elapsed,
-                           std::size_t first_row, std::int64_t& largest) {
-    if (first_row != positions.x.size() || first_row == 0) return first_row == elapsed.size();
-    std::size_t previous = first_row - 1;
-    while (previous > 0 && elapsed.is_missing(previous)) --previous;
-    for (std::size_t row = first_row; row < elapsed.size(); ++row) {
-        const std::uint32_t last = positions.x.back();
-        if (elapsed.is_missing(row) || (!elapsed.is_missing(previous) && elapsed[row] == elapsed[previous])) {
-            positions.x.push_back(last);
-            if (!elapsed.is_missing(row)) previous = row;
-            continue;
-        }
-        const std::int64_t value = hms_seconds(elapsed[row]);
-        if (value <= largest) {
-            positions.x.resize(first_row);
-            return false;
-        }
-        largest = value;
-        positions.x.push_back(static_cast<std::uint32_t>(labels.size()));
-        labels.push_back(elapsed[row]);
-        previous = row;
-    }
-    return true;
-}
-
 }  // namespace logview

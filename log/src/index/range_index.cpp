@@ -7,6 +7,8 @@
 #include <cstring>
 #include <limits>
 
+#include "log/util/shared_tasks.h"
+
 namespace logview {
 namespace detail {
 
@@ -57,20 +59,72 @@ void SeriesIndex::extend(SeriesValues values, std::size_t first_changed) {
 }
 
 void SeriesIndex::update_pieces(std::size_t kept) {
+    // A logger that misses one temperature in a hundred cuts every pixel column
+    // into dozens of pieces; read from the rows, they cost a drawing every row
+    // in view. Kept while pieces average piece_summary_rows rows or more: at most
+    // a couple of bytes a row.
+    constexpr std::size_t piece_summary_rows = 32;
     const std::size_t count = missing_runs_.size() + 1;
-    if (count > values_.size() / range_block_rows + 1) {
+    if (count > values_.size() / piece_summary_rows + 1) {
         pieces_ = {};
+        span_levels_ = {};
         return;
     }
     // Piece k ends where missing run k starts; those ending by `kept` read rows that did not change.
     std::size_t valid = 0;
     while (valid < std::min(pieces_.size(), missing_runs_.size()) && missing_runs_[valid].first <= kept) ++valid;
     pieces_.resize(valid);
-    for (std::size_t k = valid; k < count; ++k) {
-        const std::size_t first = k == 0 ? 0 : missing_runs_[k - 1].end;
-        const std::size_t end = k < missing_runs_.size() ? missing_runs_[k].first : values_.size();
-        pieces_.push_back(tree_.query(first, end, [this](std::size_t from, std::size_t to) { return read(from, to); }));
+    pieces_.resize(count);
+    // Summarising the pieces reads their rows: a whole log's, shared among the cores.
+    constexpr std::size_t pieces_per_task = 4096;
+    const std::size_t tasks = (count - valid + pieces_per_task - 1) / pieces_per_task;
+    share_tasks(tasks > 1, tasks, [&](std::size_t task) {
+        const std::size_t task_end = std::min(count, valid + (task + 1) * pieces_per_task);
+        for (std::size_t k = valid + task * pieces_per_task; k < task_end; ++k) {
+            const detail::SeriesSummary summary = tree_.query(
+                piece_begin(k), piece_end(k), [this](std::size_t from, std::size_t to) { return read(from, to); });
+            pieces_[k] = {summary, summary.first == no_row ? 0.0 : values_[summary.first],
+                          summary.last == no_row ? 0.0 : values_[summary.last]};
+        }
+    });
+    update_spans(valid);
+}
+
+SeriesIndex::StrokeSpan SeriesIndex::join_spans(const StrokeSpan& a, const StrokeSpan& b) noexcept {
+    if (a.kind == StrokeSpan::Kind::none) return b;
+    if (b.kind == StrokeSpan::Kind::none) return a;
+    const bool overlap = a.kind == StrokeSpan::Kind::joined && b.kind == StrokeSpan::Kind::joined &&
+                         a.low <= b.high && b.low <= a.high;
+    return {std::min(a.low, b.low), std::max(a.high, b.high),
+            overlap ? StrokeSpan::Kind::joined : StrokeSpan::Kind::apart};
+}
+
+SeriesIndex::StrokeSpan SeriesIndex::piece_span(std::size_t k) const noexcept {
+    // A piece of one row draws no line.
+    const detail::SeriesSummary& s = pieces_[k].summary;
+    if (s.first == no_row || s.first == s.last) return {};
+    return {s.min, s.max, StrokeSpan::Kind::joined};
+}
+
+void SeriesIndex::update_spans(std::size_t valid) {
+    // Spans over pieces from `valid` on are worked out again.
+    std::size_t below = pieces_.size();
+    std::size_t from = valid;
+    std::size_t level = 0;
+    for (; below > 1; ++level) {
+        const std::size_t count = (below + 1) / 2;
+        from /= 2;
+        if (span_levels_.size() <= level) span_levels_.emplace_back();
+        std::vector<StrokeSpan>& nodes = span_levels_[level];
+        nodes.resize(std::min(nodes.size(), from));
+        const auto child = [&](std::size_t c) {
+            if (c >= below) return StrokeSpan{};
+            return level == 0 ? piece_span(c) : span_levels_[level - 1][c];
+        };
+        for (std::size_t i = nodes.size(); i < count; ++i) nodes.push_back(join_spans(child(2 * i), child(2 * i + 1)));
+        below = count;
     }
+    span_levels_.resize(level);
 }
 
 void SeriesIndex::note_missing(std::size_t first, std::size_t end) {
@@ -168,13 +222,26 @@ detail::SeriesSummary SeriesIndex::read(std::size_t first, std::size_t end) cons
     return out;
 }
 
-detail::SeriesSummary SeriesIndex::summary(std::size_t first, std::size_t end, std::size_t k) const {
+SeriesRange SeriesIndex::range_in_piece(std::size_t first, std::size_t end, std::size_t k) const {
     if (!pieces_.empty() && first < end) {
         const std::size_t piece_first = k == 0 ? 0 : missing_runs_[k - 1].end;
         const std::size_t piece_end = k < missing_runs_.size() ? missing_runs_[k].first : size();
-        if (piece_first == first && piece_end == end) return pieces_[k];
+        if (piece_first == first && piece_end == end) {
+            const PieceSummary& piece = pieces_[k];
+            const detail::SeriesSummary& s = piece.summary;
+            SeriesRange out;
+            out.first_missing = s.first_missing;
+            out.missing = s.missing;
+            if (s.first != no_row) {
+                out.min = RowValue{s.min_row, s.min};
+                out.max = RowValue{s.max_row, s.max};
+                out.first = RowValue{s.first, piece.first_value};
+                out.last = RowValue{s.last, piece.last_value};
+            }
+            return out;
+        }
     }
-    return tree_.query(first, end, [this](std::size_t from, std::size_t to) { return read(from, to); });
+    return range_of(tree_.query(first, end, [this](std::size_t from, std::size_t to) { return read(from, to); }));
 }
 
 SeriesRange SeriesIndex::range_of(const detail::SeriesSummary& s) const {
@@ -197,7 +264,7 @@ SeriesRange SeriesIndex::range(std::size_t first, std::size_t end) const {
         std::partition_point(missing_runs_.begin(), missing_runs_.end(),
                              [first](const MissingRun& run) { return run.end <= first; }) -
         missing_runs_.begin());
-    return range_of(summary(first, end, k));
+    return range_in_piece(first, end, k);
 }
 
 std::size_t SeriesIndex::next_missing(std::size_t row) const noexcept {

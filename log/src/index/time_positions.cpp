@@ -20,14 +20,23 @@ namespace logview {
 
 namespace {
 
-// Seconds of a label written exactly as H:MM:SS would write them back, else -1.
-std::int64_t canonical_seconds(std::string_view label) noexcept {
+// Seconds of a label written exactly as H:MM:SS would write them back in one
+// of the two forms, and the forms it fits (hours of 10 and more fit both), else -1.
+struct Canonical {
+    std::int64_t seconds = -1;
+    bool plain = false;   // "0:00:01"
+    bool padded = false;  // "00:00:01"
+};
+
+Canonical canonical_seconds(std::string_view label) noexcept {
     const std::int64_t value = hms_seconds(label);
-    if (value < 0) return -1;
+    if (value < 0) return {};
     const std::size_t n = label.size();
-    const bool hours_plain = n == 7 || label[0] != '0';
-    const bool below_sixty = label[n - 5] < '6' && label[n - 2] < '6';
-    return hours_plain && below_sixty ? value : -1;
+    if (label[n - 5] >= '6' || label[n - 2] >= '6') return {};
+    const bool plain = n == 7 || label[0] != '0';
+    const bool padded = n == 8 || (n > 8 && label[0] != '0');
+    if (!plain && !padded) return {};
+    return {value, plain, padded};
 }
 
 // A time label is a short text such as "123:04:05", but a damaged log can hold
@@ -43,20 +52,56 @@ std::string shown_label(std::string_view label) {
 
 }  // namespace
 
-std::uint32_t TimeLabels::code_of(std::size_t position) const noexcept {
+const TimeLabels::Stretch& TimeLabels::stretch_of(std::size_t position) const noexcept {
     const auto after = std::upper_bound(stretches_.begin(), stretches_.end(), position,
                                         [](std::size_t p, const Stretch& s) { return p < s.first_position; });
-    const Stretch& stretch = *(after - 1);
+    return *(after - 1);
+}
+
+std::uint32_t TimeLabels::code_of(std::size_t position) const noexcept {
+    const Stretch& stretch = stretch_of(position);
     return stretch.first_code + static_cast<std::uint32_t>(position - stretch.first_position);
 }
 
+TimeLabels::Form TimeLabels::form_at(std::size_t position) const noexcept {
+    const Stretch& stretch = stretch_of(position);
+    return stretch.first_code & text_bit ? Form::text : stretch.padded ? Form::padded_hms : Form::hms;
+}
+
+std::size_t TimeLabels::find_rising(std::string_view label, std::int64_t seconds, std::size_t hint) const {
+    const auto value_at = [&](std::size_t position) {
+        const std::uint32_t code = code_of(position);
+        return code & text_bit ? hms_seconds(text_of(code & ~text_bit)) : std::int64_t{code};
+    };
+    const auto is_at = [&](std::size_t position) {
+        if (position >= size_ || value_at(position) != seconds) return false;
+        const std::uint32_t code = code_of(position);
+        return code & text_bit ? text_of(code & ~text_bit) == label : (*this)[position] == label;
+    };
+    if (is_at(hint)) return hint;
+    std::size_t lo = 0, hi = size_;  // the first position whose value is not below `seconds`
+    while (lo < hi) {
+        const std::size_t mid = lo + (hi - lo) / 2;
+        if (value_at(mid) < seconds)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return is_at(lo) ? lo : size_;
+}
+
 bool TimeLabels::push_back(std::string_view label) {
-    const std::int64_t seconds = canonical_seconds(label);
-    if (seconds >= 0 && seconds < static_cast<std::int64_t>(text_bit)) {
-        push_code(static_cast<std::uint32_t>(seconds));
+    const Canonical canonical = canonical_seconds(label);
+    if (canonical.seconds >= 0 && canonical.seconds < static_cast<std::int64_t>(text_bit)) {
+        // A label that fits both forms keeps the form of the labels before it.
+        const bool padded = canonical.plain && canonical.padded
+                                ? !stretches_.empty() && !(stretches_.back().first_code & text_bit) &&
+                                      stretches_.back().padded
+                                : canonical.padded;
+        push_code(static_cast<std::uint32_t>(canonical.seconds), padded);
         return true;
     }
-    push_code(text_bit | static_cast<std::uint32_t>(text_ends_.size()));
+    push_code(text_bit | static_cast<std::uint32_t>(text_ends_.size()), false);
     text_chars_.append(label);
     text_ends_.push_back(text_chars_.size());
     return false;
@@ -77,7 +122,8 @@ void TimeLabels::append(const TimeLabels& later) {
         const std::size_t end = k + 1 < later.stretches_.size() ? later.stretches_[k + 1].first_position : later.size_;
         std::uint32_t code = stretch.first_code;
         if (code & text_bit) code = text_bit | static_cast<std::uint32_t>((code & ~text_bit) + text_offset);
-        push_code(code);  // the stretch's first position: a stretch of its own, or the last one's continuation
+        // The stretch's first position: a stretch of its own, or the last one's continuation.
+        push_code(code, stretch.padded);
         size_ += end - stretch.first_position - 1;
     }
 }
@@ -87,9 +133,11 @@ void TimeLabels::shrink_to_fit() {
 }
 
 std::string TimeLabels::operator[](std::size_t position) const {
-    const std::uint32_t code = code_of(position);
+    const Stretch& stretch = stretch_of(position);
+    const std::uint32_t code = stretch.first_code + static_cast<std::uint32_t>(position - stretch.first_position);
     if (code & text_bit) return std::string(text_of(code & ~text_bit));
-    return format_hms(std::uint64_t{code});
+    // Written as the log writes it: hours below 10 with a leading zero where its labels have one.
+    return (stretch.padded && code < 36000 ? "0" : "") + format_hms(std::uint64_t{code});
 }
 
 std::string_view TimeLabels::text_at(std::size_t position) const noexcept {
@@ -235,25 +283,52 @@ inline bool next_second(std::string_view previous, std::string_view label) noexc
 }
 
 // The positions of rows taken in order by the rule of a log whose labels
-// count up, with no lookup: a row shares the position of the row before when
-// its label is the same (or missing), and an H:MM:SS label whose value exceeds
-// every earlier one is new (equal texts have equal values). A row with any
-// other label ends the scan.
+// count up, with no lookup of most rows: a row shares the position of the row
+// before when its label is the same (or missing), an H:MM:SS label whose value
+// exceeds every earlier one is new (equal texts have equal values), and one
+// whose value does not is a step back of the clock to a label seen before,
+// found among the labels so far by its value (they rise with their positions).
+// A row with any other label ends the scan. Fresh positions and rows a
+// followed log appends are both placed by this one rule.
 class ForwardScan {
 public:
+    // The running state, which a scan can start from.
+    struct State {
+        std::int64_t largest = -1;  // largest H:MM:SS value so far
+        std::string_view previous;
+        bool previous_is_latest = false;  // `previous` is the latest label so far, kept as its seconds
+        TimeLabels::Form previous_form = TimeLabels::Form::hms;  // how it is written, when so
+        bool has_previous = false;
+        std::uint32_t position = 0;
+        // Consecutive seconds since the last label handed to the labels:
+        // pushing each one kept the labels' counts going through memory.
+        std::int64_t run_first = 0;
+        std::size_t run_count = 0;
+    };
+
     // From the log's first row, `x` holding the positions of rows first, first + 1, ...
-    ForwardScan(TimeLabels& labels, std::span<std::uint32_t> x, std::size_t first)
-        : labels_(labels), x_(x), first_(first) {}
+    ForwardScan(TimeLabels& labels, std::span<std::uint32_t> x, std::size_t first,
+                std::vector<std::size_t>& run_starts)
+        : labels_(labels), x_(x), first_(first), run_starts_(run_starts) {}
 
     // From row `first` on, as if `previous` (an H:MM:SS label) were the latest
     // label so far, at position 0; the new labels take positions from 1.
-    ForwardScan(TimeLabels& labels, std::span<std::uint32_t> x, std::size_t first, std::string_view previous)
-        : labels_(labels), x_(x), first_(first), first_position_(1) {
+    ForwardScan(TimeLabels& labels, std::span<std::uint32_t> x, std::size_t first, std::string_view previous,
+                std::vector<std::size_t>& run_starts)
+        : labels_(labels), x_(x), first_(first), run_starts_(run_starts), first_position_(1), start_label_(previous) {
+        const Canonical canonical = canonical_seconds(previous);
         state_ = {.largest = hms_seconds(previous),
                   .previous = previous,
-                  .previous_is_latest = canonical_seconds(previous) >= 0,
+                  .previous_is_latest = canonical.seconds >= 0,
+                  .previous_form = canonical.plain ? TimeLabels::Form::hms : TimeLabels::Form::padded_hms,
                   .has_previous = true};
     }
+
+    // From row `first` on, after rows placed by an earlier scan (or by first
+    // appearance) that ended in `state`, their labels in `labels`.
+    ForwardScan(TimeLabels& labels, std::span<std::uint32_t> x, std::size_t first, const State& state,
+                std::vector<std::size_t>& run_starts)
+        : labels_(labels), x_(x), first_(first), run_starts_(run_starts), state_(state) {}
 
     // Places rows from..end, which follow the rows placed so far; false, with
     // the positions of no use, at a row that needs a lookup.
@@ -272,10 +347,11 @@ public:
                 ++s.largest;
             } else {
                 const std::int64_t value = hms_seconds(label);
-                if (value <= s.largest) return forward = false;
+                if (value <= s.largest) return forward = step_back(s, row, label, value);
                 s.largest = value;
                 hand_over_run(s);
                 s.previous_is_latest = labels_.push_back(label);
+                if (s.previous_is_latest) s.previous_form = labels_.back_form();
             }
             s.position = static_cast<std::uint32_t>(first_position_ + labels_.size() + s.run_count - 1);
             x_[row - first_] = s.position;
@@ -288,64 +364,112 @@ public:
         return forward;
     }
 
+    const State& state() const noexcept { return state_; }
     std::uint32_t position() const noexcept { return state_.position; }
+    // The last row placed is at the latest label: what follows may be scanned as if after it.
+    bool at_latest() const noexcept { return state_.position + 1 == first_position_ + labels_.size(); }
 
 private:
-    struct State {
-        std::int64_t largest = -1;  // largest H:MM:SS value so far
-        std::string_view previous;
-        bool previous_is_latest = false;  // `previous` is the largest label so far, written as its seconds would be
-        bool has_previous = false;
-        std::uint32_t position = 0;
-        // Consecutive seconds since the last label handed to the labels:
-        // pushing each one kept the labels' counts going through memory.
-        std::int64_t run_first = 0;
-        std::size_t run_count = 0;
-    };
-
     void hand_over_run(State& s) {
         if (s.run_count == 0) return;
-        labels_.push_second_run(s.run_first, s.run_count);
+        labels_.push_second_run(s.run_first, s.run_count, s.previous_form);
         s.run_count = 0;
+    }
+
+    // A label at or below the largest value so far: the position of the same
+    // label earlier, a new run of rows when it is below the row before's.
+    // False when it is not among the labels (a new label below the largest, or
+    // not a time at all), which the forward rule cannot place.
+    [[gnu::noinline]] bool step_back(State& s, std::size_t row, std::string_view label, std::int64_t value) {
+        if (value < 0 || !s.has_previous) return false;
+        hand_over_run(s);
+        std::uint32_t position = 0;
+        if (first_position_ == 1 && value <= hms_seconds(start_label_)) {
+            // At or before the label this scan started after, which belongs to the rows before.
+            if (!same_text(label, start_label_)) return false;
+        } else {
+            const std::size_t hint = s.position + 1 - first_position_;
+            const std::size_t found = labels_.find_rising(label, value, hint);
+            if (found == labels_.size()) return false;
+            position = static_cast<std::uint32_t>(first_position_ + found);
+        }
+        if (position < s.position) run_starts_.push_back(row);
+        s.position = position;
+        x_[row - first_] = position;
+        s.previous = label;
+        s.previous_is_latest = false;
+        return true;
     }
 
     TimeLabels& labels_;
     std::span<std::uint32_t> x_;
     std::size_t first_;
-    std::uint32_t first_position_ = 0;  // of the first label pushed
+    std::vector<std::size_t>& run_starts_;  // rows whose position is below the row before's
+    std::uint32_t first_position_ = 0;      // of the first label pushed
+    std::string_view start_label_;          // the label at position 0 before the first pushed, if any
     State state_;
 };
 
 // Positions of a log whose labels count up, as most logs' do (see
 // ForwardScan). False, with `out` and `labels` of no use, at the first row
-// with any other label. On many rows the second half is scanned on another
-// core meanwhile, as if it followed the latest label so far, which is the
-// last one of the first half when that half counts up.
+// with any other label. On many rows the rows are cut into shares scanned on
+// all cores meanwhile, each as if it followed the latest label so far, which
+// is the last label before it when the rows before end at their latest label;
+// where that does not hold, the scan goes on from there in one pass.
 bool number_forward(const TextColumn& elapsed, TimePositions& out, TimeLabels& labels, const PositionsSplit& split) {
     const std::size_t rows = elapsed.size();
-    const std::size_t half = rows >= split.from_rows ? rows / 2 : rows;
-    std::size_t before = half;
-    while (half < rows && before > 0 && elapsed.is_missing(before - 1)) --before;
-    TimeLabels later_labels;
-    bool first_counts_up = false, later_counts_up = false;
-    ForwardScan first(labels, out.x, 0);
-    const auto scan_first = [&] { first_counts_up = first.scan(elapsed, 0, half); };
-    if (half < rows && before > 0) {
-        run_both(true, scan_first, [&] {
-            ForwardScan second(later_labels, std::span(out.x).subspan(half), half, elapsed[before - 1]);
-            later_counts_up = second.scan(elapsed, half, rows);
-        });
-    } else {
-        scan_first();
+    const std::size_t wanted = split.label_shares > 0 ? split.label_shares : task_threads();
+    const std::size_t count = rows >= split.from_rows && rows > 1 ? std::min(wanted, rows) : 1;
+    const auto begin = [&](std::size_t k) { return rows * k / count; };
+    struct Share {
+        TimeLabels labels;
+        std::vector<std::size_t> run_starts;
+        ForwardScan::State state;
+        bool forward = false;
+        bool at_latest = false;
+    };
+    std::vector<Share> shares(count);
+    share_tasks(count > 1, count, [&](std::size_t k) {
+        Share& share = shares[k];
+        if (k == 0) {
+            ForwardScan scan(labels, out.x, 0, out.run_starts);
+            share.forward = scan.scan(elapsed, 0, begin(1));
+            share.state = scan.state();
+            share.at_latest = scan.at_latest();
+            return;
+        }
+        std::size_t before = begin(k);
+        while (before > 0 && elapsed.is_missing(before - 1)) --before;
+        if (before == 0 || begin(k) == begin(k + 1)) return;
+        ForwardScan scan(share.labels, std::span(out.x).subspan(begin(k)), begin(k), elapsed[before - 1],
+                         share.run_starts);
+        share.forward = scan.scan(elapsed, begin(k), begin(k + 1));
+        share.state = scan.state();
+        share.at_latest = scan.at_latest();
+    });
+    if (!shares[0].forward) return false;
+    ForwardScan::State state = shares[0].state;
+    bool at_latest = shares[0].at_latest;
+    for (std::size_t k = 1; k < count; ++k) {
+        if (begin(k) == begin(k + 1)) continue;
+        Share& share = shares[k];
+        if (share.forward && at_latest) {
+            const std::uint32_t shift = state.position;  // of the label the share took as its position 0
+            for (std::size_t row = begin(k); row < begin(k + 1); ++row) out.x[row] += shift;
+            labels.append(share.labels);
+            out.run_starts.insert(out.run_starts.end(), share.run_starts.begin(), share.run_starts.end());
+            state = share.state;
+            state.position += shift;
+            at_latest = share.at_latest;
+            continue;
+        }
+        // On from here in one pass, writing over the shares' rows.
+        ForwardScan rest(labels, out.x, 0, state, out.run_starts);
+        if (!rest.scan(elapsed, begin(k), rows)) return false;
+        break;
     }
-    if (!first_counts_up) return false;
-    if (half == rows) return true;
-    if (later_counts_up) {
-        for (std::size_t row = half; row < rows; ++row) out.x[row] += first.position();
-        labels.append(later_labels);
-        return true;
-    }
-    return first.scan(elapsed, half, rows);  // on from where it stopped, writing over the second half's rows
+    out.non_decreasing = out.run_starts.size() <= 1;
+    return true;
 }
 
 // Positions by first appearance, for logs whose labels do not just count up.
@@ -445,11 +569,44 @@ TimePositions compute_time_positions(const TextColumn& elapsed, const PositionsS
     auto labels = std::make_shared<TimeLabels>();
     if (!number_forward(elapsed, out, *labels, split)) {
         *labels = TimeLabels();
+        out.run_starts.resize(std::min<std::size_t>(rows, 1));
+        out.non_decreasing = true;
         number_by_first_appearance(elapsed, out, *labels, split);
     }
     labels->shrink_to_fit();
     out.labels = std::move(labels);
     return out;
+}
+
+bool extend_time_positions(TimePositions& positions, TimeLabels& labels, const TextColumn& elapsed,
+                           std::size_t first_row, std::int64_t& largest) {
+    const std::size_t rows = elapsed.size();
+    if (first_row != positions.x.size() || first_row == 0 || first_row >= rows) return first_row == rows;
+    std::size_t labelled = first_row;
+    while (labelled > 0 && elapsed.is_missing(labelled - 1)) --labelled;
+    if (labelled == 0 || labels.empty()) return false;  // no label so far: the rows read as the empty one
+    const std::uint32_t position = positions.x.back();
+    const std::string_view previous = elapsed[labelled - 1];
+    const TimeLabels::Form form = labels.form_at(position);
+    const ForwardScan::State state{
+        .largest = largest,
+        .previous = previous,
+        .previous_is_latest = position + 1 == labels.size() && form != TimeLabels::Form::text &&
+                              hms_seconds(previous) == largest,
+        .previous_form = form,
+        .has_previous = true,
+        .position = position};
+    const std::size_t runs = positions.run_starts.size();
+    positions.x.resize(rows);
+    ForwardScan scan(labels, std::span(positions.x).subspan(first_row), first_row, state, positions.run_starts);
+    if (!scan.scan(elapsed, first_row, rows)) {
+        positions.x.resize(first_row);
+        positions.run_starts.resize(runs);
+        return false;
+    }
+    largest = scan.state().largest;
+    positions.non_decreasing = positions.run_starts.size() <= 1;
+    return true;
 }
 
 std::vector<RowRange> rows_between(const TimePositions& positions, double lower, double upper) {

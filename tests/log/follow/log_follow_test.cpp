@@ -228,8 +228,20 @@ TEST(LogFollowTest, AppendedPositionsEqualTheWholeLogsPositions) {
     ASSERT_EQ(labels.size(), whole.labels->size());
     for (std::size_t i = 0; i < labels.size(); ++i) EXPECT_EQ(labels[i], (*whole.labels)[i]);
 
-    // A label seen before cannot be placed without the whole index.
-    append(file.path(), "0:00:01,1\n");
+    // A step back of the clock to labels seen before takes their positions;
+    // a label the forward rule cannot place asks for the whole index.
+    append(file.path(), "0:00:09,1\n0:00:01,1\n0:00:02,1\n0:00:11,1\n");
+    step = follow.step();
+    table.replace_tail(step.first_row, *step.rows);
+    ASSERT_TRUE(extend_time_positions(positions, labels, *table.text("elapsed_hms"), step.first_row, largest));
+    const TimePositions stepped = compute_time_positions(*table.text("elapsed_hms"));
+    EXPECT_EQ(positions.x, stepped.x);
+    EXPECT_EQ(positions.run_starts, stepped.run_starts);
+    EXPECT_FALSE(positions.non_decreasing);
+    ASSERT_EQ(labels.size(), stepped.labels->size());
+    for (std::size_t i = 0; i < labels.size(); ++i) EXPECT_EQ(labels[i], (*stepped.labels)[i]);
+
+    append(file.path(), "0:00:05,1\n");
     step = follow.step();
     table.replace_tail(step.first_row, *step.rows);
     EXPECT_FALSE(extend_time_positions(positions, labels, *table.text("elapsed_hms"), step.first_row, largest));

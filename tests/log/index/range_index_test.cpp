@@ -97,6 +97,60 @@ void expect_visited_pieces(const SeriesIndex& index, std::span<const double> val
     EXPECT_EQ(k, visited.size());
 }
 
+// Value intervals sorted, those that overlap joined into one.
+std::vector<std::pair<double, double>> joined(std::vector<std::pair<double, double>> spans) {
+    std::sort(spans.begin(), spans.end());
+    std::vector<std::pair<double, double>> out;
+    for (const auto& span : spans) {
+        if (!out.empty() && span.first <= out.back().second)
+            out.back().second = std::max(out.back().second, span.second);
+        else
+            out.push_back(span);
+    }
+    return out;
+}
+
+// A pixel column of many pieces as its first and last piece and the strokes
+// between them: the pieces visit_pieces gives (checked above against a plain
+// walk), and between the first and the last the intervals from the lowest to
+// the highest value of those of two rows or more, overlapping ones joined.
+// The index answers so whenever there are three pieces or more and it keeps
+// the pieces' summaries (pieces of 32 rows or more on average).
+void expect_ends_and_strokes(const SeriesIndex& index, std::span<const double> values, std::size_t first,
+                             std::size_t end) {
+    std::vector<std::pair<SeriesRange, std::size_t>> pieces;
+    index.visit_pieces(first, end, [&](const SeriesRange& range, std::size_t gap_after) {
+        pieces.emplace_back(range, gap_after);
+    });
+    std::size_t runs = 0;
+    for (std::size_t row = 0; row < values.size(); ++row)
+        runs += static_cast<std::size_t>(std::isnan(values[row]) && (row == 0 || !std::isnan(values[row - 1])));
+    const bool kept = runs + 1 <= values.size() / 32 + 1;
+
+    std::vector<std::pair<SeriesRange, std::size_t>> ends;
+    std::vector<std::pair<double, double>> strokes;
+    const bool by_strokes = index.visit_ends_and_strokes(
+        first, end, [&](const SeriesRange& range, std::size_t gap_after) { ends.emplace_back(range, gap_after); },
+        [&](double lowest, double highest) { strokes.emplace_back(lowest, highest); });
+    ASSERT_EQ(by_strokes, kept && pieces.size() >= 3) << pieces.size() << " pieces";
+    if (!by_strokes) {
+        EXPECT_TRUE(ends.empty() && strokes.empty());
+        return;
+    }
+    ASSERT_EQ(ends.size(), 2u);
+    expect_same(ends[0].first, pieces.front().first);
+    EXPECT_EQ(ends[0].second, pieces.front().second);
+    expect_same(ends[1].first, pieces.back().first);
+    EXPECT_EQ(ends[1].second, pieces.back().second);
+    std::vector<std::pair<double, double>> plain;
+    for (std::size_t k = 1; k + 1 < pieces.size(); ++k) {
+        const SeriesRange& piece = pieces[k].first;
+        if (piece.first->row != piece.last->row) plain.emplace_back(piece.min->value, piece.max->value);
+    }
+    EXPECT_EQ(joined(strokes), joined(plain));
+    for (const auto& [lowest, highest] : strokes) EXPECT_LE(lowest, highest);
+}
+
 struct SeriesCase {
     const char* name;
     std::size_t rows;
@@ -148,6 +202,12 @@ TEST(SeriesIndexTest, AgreesWithAPlainPassOverEveryRange) {
         {.name = "all missing", .rows = 3 * block + 7, .missing_share = 1, .distinct_values = 0},
         {.name = "ties everywhere", .rows = 20'000, .missing_share = 0.3, .distinct_values = 2},
         {.name = "large, few missing", .rows = 100'003, .missing_share = 0.001, .distinct_values = 0},
+        // A lone missing reading every few dozen rows, as loggers miss them:
+        // strokes that overlap, and with few values strokes apart and of one value.
+        {.name = "a lone missing row every few dozen", .rows = 60'000, .missing_share = 0.025,
+         .distinct_values = 0},
+        {.name = "a lone missing row every few dozen, few values", .rows = 60'000, .missing_share = 0.025,
+         .distinct_values = 3},
     };
     std::mt19937_64 random(8);
     for (const SeriesCase& c : cases) {
@@ -160,16 +220,41 @@ TEST(SeriesIndexTest, AgreesWithAPlainPassOverEveryRange) {
             SCOPED_TRACE("rows " + std::to_string(first) + ".." + std::to_string(end));
             expect_same(index.range(first, end), brute_range(values, first, end));
             expect_visited_pieces(index, values, first, end);
+            expect_ends_and_strokes(index, values, first, end);
             if (::testing::Test::HasFailure()) return;
         }
     }
 }
 
+// Pieces whose values lie in bands apart, of one row, of one value, of a
+// band another piece shares: strokes apart stay apart, one-row pieces draw none.
+TEST(SeriesIndexTest, StrokesOfPiecesApartOfOneRowAndOfOneValue) {
+    std::mt19937_64 random(5);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    std::vector<double> values;
+    const std::size_t lengths[] = {60, 1, 45, 2, 70, 33};
+    for (std::size_t piece = 0; values.size() < 20'000; ++piece) {
+        const std::size_t length = lengths[piece % std::size(lengths)];
+        const double band = static_cast<double>(piece * 7 % 5) * 10;
+        for (std::size_t row = 0; row < length; ++row) values.push_back(piece % 4 == 3 ? band : band + unit(random));
+        values.push_back(nan);
+    }
+    const SeriesIndex index(values);
+    for (const auto& [first, end] : ranges_of(values.size(), random)) {
+        SCOPED_TRACE("rows " + std::to_string(first) + ".." + std::to_string(end));
+        expect_ends_and_strokes(index, values, first, end);
+        if (::testing::Test::HasFailure()) return;
+    }
+    for (std::size_t first = 0; first < 3'000; first += 97) expect_ends_and_strokes(index, values, first, first + 600);
+}
+
 TEST(SeriesIndexTest, RowsAppendedInPiecesIndexAsIfReadAtOnce) {
     // A column as it is, and the current curve averaged over 10 rows, whose
     // last rows change as rows follow them.
-    // Many gaps, and few enough that the index keeps a summary per piece.
-    for (const auto& [window, missing_share] : {std::pair{0, 0.05}, {10, 0.05}, {0, 0.002}, {10, 0.002}}) {
+    // Many gaps, and few enough that the index keeps a summary per piece
+    // (with a lone gap every few dozen rows, and the strokes between them).
+    for (const auto& [window, missing_share] :
+         {std::pair{0, 0.05}, {10, 0.05}, {0, 0.002}, {10, 0.002}, {0, 0.025}}) {
         SCOPED_TRACE("window " + std::to_string(window) + ", missing " + std::to_string(missing_share));
         const auto values_of = [window = window](std::span<const double> column) {
             return window == 0 ? SeriesValues::column(column) : SeriesValues::current(column, window);
@@ -198,8 +283,10 @@ TEST(SeriesIndexTest, RowsAppendedInPiecesIndexAsIfReadAtOnce) {
             const std::vector<double> want = expected(growing);
             expect_next_rows(index, want);
             expect_pieces(index, want);
-            for (const auto& [first, end] : ranges_of(growing.size(), random))
+            for (const auto& [first, end] : ranges_of(growing.size(), random)) {
                 expect_same(index.range(first, end), brute_range(want, first, end));
+                expect_ends_and_strokes(index, want, first, end);
+            }
             if (::testing::Test::HasFailure()) return;
         }
         EXPECT_EQ(index.size(), all.size());

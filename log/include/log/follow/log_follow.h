@@ -76,13 +76,4 @@ private:
     bool ended_ = false;
 };
 
-// Places rows [first_row, size) of `elapsed` after the positions of the rows
-// before them, as compute_time_positions would: a row repeating the label
-// before it shares its position; an H:MM:SS label above `largest` (at least the
-// largest value of any label so far, which it raises) is new. False when a row
-// needs the full index (another label, or first_row before the positions' end):
-// the caller computes the positions again.
-bool extend_time_positions(TimePositions& positions, TimeLabels& labels, const TextColumn& elapsed,
-                           std::size_t first_row, std::int64_t& largest);
-
 }  // namespace logview

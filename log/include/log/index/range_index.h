@@ -206,12 +206,28 @@ public:
     template <class Visit>
     void visit_pieces(std::size_t first, std::size_t end, Visit&& visit) const;
 
+    // Rows [first, end) (one pixel column of a drawing) when they hold three
+    // gap-free pieces or more and the pieces' summaries are kept: visit(range,
+    // gap_after) as visit_pieces gives them for the first and the last piece,
+    // and between those two strokes(lowest, highest) for each interval of
+    // values that the pieces of two rows or more cover, each drawn as a line
+    // from its lowest to its highest value, those that overlap joined. Pieces
+    // whose strokes overlap, as a noisy reading's do, cost O(log pieces) in
+    // all, not a step each. False, having visited nothing, otherwise.
+    template <class Visit, class Strokes>
+    bool visit_ends_and_strokes(std::size_t first, std::size_t end, Visit&& visit, Strokes&& strokes) const;
+
     std::size_t memory_bytes() const noexcept {
         return tree_.memory_bytes() + missing_runs_.capacity() * sizeof(MissingRun) +
-               pieces_.capacity() * sizeof(detail::SeriesSummary);
+               pieces_.capacity() * sizeof(PieceSummary) + spans_bytes();
     }
 
 private:
+    std::size_t spans_bytes() const noexcept {
+        std::size_t bytes = 0;
+        for (const auto& level : span_levels_) bytes += level.capacity() * sizeof(StrokeSpan);
+        return bytes;
+    }
     detail::SeriesSummary read(std::size_t first, std::size_t end) const noexcept;
     // Adds the missing rows among [first, end), which follow every run noted so far.
     void note_missing(std::size_t first, std::size_t end);
@@ -226,14 +242,38 @@ private:
     detail::BlockTree<detail::SeriesSummary> tree_;
     std::vector<MissingRun> missing_runs_;  // in row order; a log's gaps are few, a series without values is one
     // The summary of each gap-free piece (before the first missing run, between
-    // two, after the last), kept while there are fewer pieces than blocks: a
+    // two, after the last), kept while pieces are not too short (see update_pieces): a
     // drawing asks for every piece in view, and most lie inside a pixel column.
-    std::vector<detail::SeriesSummary> pieces_;
+    // Its first and last values are kept with it: read from the column, they
+    // cost a wait for memory each, twice a piece.
+    struct PieceSummary {
+        detail::SeriesSummary summary;
+        double first_value = 0, last_value = 0;
+    };
+    std::vector<PieceSummary> pieces_;
+
+    // The values a run of pieces covers as strokes: one interval, or several apart.
+    struct StrokeSpan {
+        double low = 0, high = 0;
+        enum class Kind : std::uint8_t { none, joined, apart } kind = Kind::none;
+    };
+    static StrokeSpan join_spans(const StrokeSpan& a, const StrokeSpan& b) noexcept;
+    StrokeSpan piece_span(std::size_t k) const noexcept;
+    // A tree over the pieces' strokes: level L holds one span per 2^(L+1) pieces.
+    std::vector<std::vector<StrokeSpan>> span_levels_;
+    void update_spans(std::size_t valid);
+    template <class Strokes>
+    void visit_spans(std::size_t level, std::size_t index, std::size_t first, std::size_t end, Strokes& strokes) const;
+    std::size_t piece_begin(std::size_t k) const noexcept { return k == 0 ? 0 : missing_runs_[k - 1].end; }
+    std::size_t piece_end(std::size_t k) const noexcept {
+        return k < missing_runs_.size() ? missing_runs_[k].first : size();
+    }
 
     // What range() answers, from a summary.
     SeriesRange range_of(const detail::SeriesSummary& summary) const;
-    // Rows [first, end) from the tree, or from piece k's summary when they are exactly that piece.
-    detail::SeriesSummary summary(std::size_t first, std::size_t end, std::size_t k) const;
+    // Rows [first, end) that lie in piece k or the missing run after it: from
+    // the tree, or from the piece's summary when they are exactly that piece.
+    SeriesRange range_in_piece(std::size_t first, std::size_t end, std::size_t k) const;
 };
 
 template <class Visit>
@@ -250,9 +290,47 @@ void SeriesIndex::visit_pieces(std::size_t first, std::size_t end, Visit&& visit
             continue;
         }
         const std::size_t piece_end = std::min(end, k < missing_runs_.size() ? missing_runs_[k].first : size());
-        visit(range_of(summary(row, piece_end, k)), piece_end < end ? piece_end : no_row);
+        visit(range_in_piece(row, piece_end, k), piece_end < end ? piece_end : no_row);
         row = piece_end;
     }
+}
+
+template <class Visit, class Strokes>
+bool SeriesIndex::visit_ends_and_strokes(std::size_t first, std::size_t end, Visit&& visit, Strokes&& strokes) const {
+    end = std::min(end, size());
+    if (pieces_.empty() || first >= end) return false;
+    // The first missing run that ends after `row`: a row with a value lies in the piece of that number.
+    const auto run_after = [this](std::size_t row) {
+        return static_cast<std::size_t>(
+            std::partition_point(missing_runs_.begin(), missing_runs_.end(),
+                                 [row](const MissingRun& run) { return run.end <= row; }) -
+            missing_runs_.begin());
+    };
+    std::size_t first_piece = run_after(first);
+    if (first_piece < missing_runs_.size() && missing_runs_[first_piece].first <= first) ++first_piece;
+    const std::size_t last_piece = run_after(end - 1);  // the piece of end - 1, or the one before its run
+    if (last_piece < first_piece + 2) return false;
+    const std::size_t head_end = piece_end(first_piece);
+    visit(range_in_piece(std::max(first, piece_begin(first_piece)), head_end, first_piece), head_end);
+    visit_spans(span_levels_.size(), 0, first_piece + 1, last_piece, strokes);
+    const std::size_t tail_end = std::min(end, piece_end(last_piece));
+    visit(range_in_piece(piece_begin(last_piece), tail_end, last_piece), tail_end < end ? tail_end : no_row);
+    return true;
+}
+
+template <class Strokes>
+void SeriesIndex::visit_spans(std::size_t level, std::size_t index, std::size_t first, std::size_t end,
+                              Strokes& strokes) const {
+    const std::size_t begin = index << level;
+    const std::size_t stop = std::min(pieces_.size(), (index + 1) << level);
+    if (stop <= first || begin >= end || begin >= stop) return;
+    const StrokeSpan span = level == 0 ? piece_span(index) : span_levels_[level - 1][index];
+    if (first <= begin && stop <= end && span.kind != StrokeSpan::Kind::apart) {
+        if (span.kind == StrokeSpan::Kind::joined) strokes(span.low, span.high);
+        return;
+    }
+    visit_spans(level - 1, 2 * index, first, end, strokes);
+    visit_spans(level - 1, 2 * index + 1, first, end, strokes);
 }
 
 // The summary's figures over any row range (what compute_range_statistics
@@ -320,6 +398,12 @@ public:
 
     // What a SeriesIndex answers for drawing: Q has no missing rows, so one piece.
     std::size_t next_missing(std::size_t) const noexcept { return no_row; }
+    std::size_t next_present(std::size_t row) const noexcept { return row; }
+    // A column is one piece: there are never strokes between pieces to join.
+    template <class Visit, class Strokes>
+    bool visit_ends_and_strokes(std::size_t, std::size_t, Visit&&, Strokes&&) const noexcept {
+        return false;
+    }
     template <class Visit>
     void visit_pieces(std::size_t first, std::size_t end, Visit&& visit) const {
         end = std::min(end, size());

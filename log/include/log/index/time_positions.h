@@ -12,14 +12,18 @@
 namespace logview {
 
 // The distinct elapsed-time labels of a log in order of first appearance; the
-// label of position p is labels[p]. A label written the usual way (hours
-// without leading zeros, minutes and seconds below 60) is kept as its number of
-// seconds and written out again when asked for; other labels keep their text.
+// label of position p is labels[p]. A label written the usual way (minutes and
+// seconds below 60, hours without leading zeros or zero-padded to two digits,
+// as loggers write them) is kept as its number of seconds and written out again
+// the same way when asked for; other labels keep their text.
 // Positions whose codes count up by one (consecutive seconds, or text labels
 // one after the other) share one stretch of 8 bytes: a log of one label a
 // second keeps a few thousand stretches for ten million positions.
 class TimeLabels {
 public:
+    // How a label is kept: as text, or as seconds written "0:00:01" or "00:00:01".
+    enum class Form : std::uint8_t { text, hms, padded_hms };
+
     std::size_t size() const noexcept { return size_; }
     bool empty() const noexcept { return size_ == 0; }
     std::string operator[](std::size_t position) const;
@@ -27,13 +31,24 @@ public:
     bool push_back(std::string_view label);
     // Labels kept as seconds are below this many.
     static constexpr std::int64_t seconds_limit = std::int64_t{1} << 31;
-    // `count` (> 0) labels known to be the canonical H:MM:SS texts of the
-    // consecutive seconds first, first + 1, ..., all below seconds_limit: a
-    // log that counts seconds hands them over a stretch at a time.
-    void push_second_run(std::int64_t first, std::size_t count) {
-        push_code(static_cast<std::uint32_t>(first));
+    // `count` (> 0) labels known to be the texts of the consecutive seconds
+    // first, first + 1, ..., all below seconds_limit, written in `form` (not
+    // text): a log that counts seconds hands them over a stretch at a time.
+    void push_second_run(std::int64_t first, std::size_t count, Form form) {
+        push_code(static_cast<std::uint32_t>(first), form == Form::padded_hms);
         size_ += count - 1;  // the stretch push_code left open goes on
     }
+    // How the label at `position` is kept.
+    Form form_at(std::size_t position) const noexcept;
+    // How the last label is kept (not empty).
+    Form back_form() const noexcept {
+        const Stretch& last = stretches_.back();
+        return last.first_code & text_bit ? Form::text : last.padded ? Form::padded_hms : Form::hms;
+    }
+    // The position of `label`, whose H:MM:SS value is `seconds`, among labels
+    // whose values rise with their positions (as those of a log that counts
+    // up do), looking at `hint` first; size() when it is not found there.
+    std::size_t find_rising(std::string_view label, std::int64_t seconds, std::size_t hint) const;
     // Room for `labels` more labels kept as text, of `bytes` bytes in all.
     void reserve_text(std::size_t labels, std::size_t bytes);
     // Gives back room reserved for labels that did not come.
@@ -64,16 +79,19 @@ private:
     struct Stretch {
         std::uint32_t first_position;
         std::uint32_t first_code;  // seconds, or text_bit | index into text_ends_; +1 per position
+        bool padded;               // seconds written with two hour digits at least
     };
     // Inline: called for every new position of a log.
-    void push_code(std::uint32_t code) {
+    void push_code(std::uint32_t code, bool padded) {
         const bool continues = !stretches_.empty() &&
                                (code & text_bit) == (stretches_.back().first_code & text_bit) &&
+                               padded == stretches_.back().padded &&
                                size_ - stretches_.back().first_position ==
                                    code - static_cast<std::size_t>(stretches_.back().first_code);
-        if (!continues) stretches_.push_back({static_cast<std::uint32_t>(size_), code});
+        if (!continues) stretches_.push_back({static_cast<std::uint32_t>(size_), code, padded});
         ++size_;
     }
+    const Stretch& stretch_of(std::size_t position) const noexcept;
     std::uint32_t code_of(std::size_t position) const noexcept;
     // The text of the label kept as text number `index`.
     std::string_view text_of(std::size_t index) const noexcept {
@@ -106,8 +124,9 @@ struct TimePositions {
     }
 };
 
-// From `from_rows` rows on, the positions are worked out in two halves of the
-// rows, or in `label_shares` shares of the labels' hashes (0: one per core).
+// From `from_rows` rows on, the positions are worked out on several cores in
+// `label_shares` shares (0: one per core) of the rows, for a log whose labels
+// count up, or else of the labels' hashes.
 struct PositionsSplit {
     std::size_t from_rows = 1'000'000;
     std::size_t label_shares = 0;
@@ -136,5 +155,17 @@ std::int64_t hms_seconds(std::string_view label) noexcept;
 // treated as text like any other. `split` says when the work is shared among
 // the cores; the positions and labels are the same either way.
 TimePositions compute_time_positions(const TextColumn& elapsed, const PositionsSplit& split = {});
+
+// Places rows [first_row, size) of `elapsed` after the positions of the rows
+// before them by the rule compute_time_positions follows for a log whose
+// labels count up (the same code): a row repeating the label before it (or
+// missing) shares its position, an H:MM:SS label above `largest` (at least the
+// largest value of any label so far, which it raises) is new, and one at or
+// below it that is among `labels` takes its position, a step back. The rows
+// before are not looked at again. False when a row needs the full index
+// (another label, or first_row before the positions' end): the caller
+// computes the positions again.
+bool extend_time_positions(TimePositions& positions, TimeLabels& labels, const TextColumn& elapsed,
+                           std::size_t first_row, std::int64_t& largest);
 
 }  // namespace logview

@@ -1,0 +1,18 @@
+#include "log/util/allocator_arenas.h"
+
+#include <cstdlib>  // defines __GLIBC__ on the GNU C library
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+namespace logview {
+
+void share_allocator_arenas() noexcept {
+#if defined(__GLIBC__)
+    // Four keep a parse on all cores as fast as an arena per thread does (bench/log_bench).
+    mallopt(M_ARENA_MAX, 4);
+#endif
+}
+
+}  // namespace logview
