@@ -82,8 +82,9 @@ std::vector<std::pair<std::size_t, std::size_t>> ranges_of(std::size_t rows, std
             }
     std::uniform_int_distribution<std::size_t> row(0, rows);
     for (int i = 0; i < 200 && rows > 0; ++i) {
-        auto [a, b] = std::minmax(row(random), row(random));
-        out.emplace_back(a, b);
+        // Drawn first: std::minmax of two temporaries would hand back references to them.
+        const std::size_t a = row(random), b = row(random);
+        out.emplace_back(std::min(a, b), std::max(a, b));
     }
     return out;
 }
