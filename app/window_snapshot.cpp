@@ -6,7 +6,9 @@
 // pointer is put over the chart so that the data cursor's readout shows.
 #include "app/app.h"
 #include "app/desktop.h"
+#include "chart/log_chart.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPixmap>
@@ -70,11 +72,31 @@ int main(int argc, char** argv) {
     // The pointer over the middle of the current's panel: the picture shows the data cursor's readout.
     if (app.canvas_widget() != nullptr) {
         if (auto* canvas = app.canvas_widget()->findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
-            const QPointF middle(canvas->width() / 2.0, canvas->height() / 4.0);
-            QMouseEvent move(QEvent::MouseMove, middle, canvas->mapToGlobal(middle), Qt::NoButton, Qt::NoButton,
-                             Qt::NoModifier);
-            QApplication::sendEvent(canvas, &move);
+            const auto mouse = [&](QEvent::Type type, double x_share, Qt::MouseButton button) {
+                const QPointF at(canvas->width() * x_share, canvas->height() / 4.0);
+                QMouseEvent event(type, at, canvas->mapToGlobal(at), button,
+                                  type == QEvent::MouseButtonPress ? button : Qt::NoButton, Qt::NoModifier);
+                QApplication::sendEvent(canvas, &event);
+                QApplication::processEvents();
+            };
+            mouse(QEvent::MouseMove, 0.5, Qt::NoButton);
+            // TAVREL_SNAPSHOT_TOOLS: "t" the time axis on, "q" the charge panel, "m"
+            // markers A and B at a third and two thirds of the time axis shown.
+            const char* tools = std::getenv("TAVREL_SNAPSHOT_TOOLS");
+            logview::chart::LogChart& chart = *app.canvas_widget();
+            if (tools && std::strchr(tools, 't')) chart.set_time_axis(true);
+            if (tools && std::strchr(tools, 'q')) chart.set_charge_shown(true);
+            if (tools && std::strchr(tools, 'm')) {
+                // As a user does it: the tool "Участок", then a click for A and one for B.
+                for (QAction* action : app.toolbar()->actions())
+                    if (action->text() == QStringLiteral("Участок")) action->trigger();
+                for (const double share : {1.0 / 3.0, 2.0 / 3.0}) {
+                    mouse(QEvent::MouseButtonPress, share, Qt::LeftButton);
+                    mouse(QEvent::MouseButtonRelease, share, Qt::LeftButton);
+                }
+            }
             QApplication::processEvents();
+            mouse(QEvent::MouseMove, 0.5, Qt::NoButton);
         }
     }
 
