@@ -228,31 +228,25 @@ SeriesRange SeriesIndex::range_in_piece(std::size_t first, std::size_t end, std:
         const std::size_t piece_end = k < missing_runs_.size() ? missing_runs_[k].first : size();
         if (piece_first == first && piece_end == end) {
             const PieceSummary& piece = pieces_[k];
-            const detail::SeriesSummary& s = piece.summary;
-            SeriesRange out;
-            out.first_missing = s.first_missing;
-            out.missing = s.missing;
-            if (s.first != no_row) {
-                out.min = RowValue{s.min_row, s.min};
-                out.max = RowValue{s.max_row, s.max};
-                out.first = RowValue{s.first, piece.first_value};
-                out.last = RowValue{s.last, piece.last_value};
-            }
-            return out;
+            return range_of(piece.summary, piece.first_value, piece.last_value);
         }
     }
     return range_of(tree_.query(first, end, [this](std::size_t from, std::size_t to) { return read(from, to); }));
 }
 
 SeriesRange SeriesIndex::range_of(const detail::SeriesSummary& s) const {
+    return s.first == no_row ? range_of(s, 0, 0) : range_of(s, values_[s.first], values_[s.last]);
+}
+
+SeriesRange SeriesIndex::range_of(const detail::SeriesSummary& s, double first_value, double last_value) {
     SeriesRange out;
     out.first_missing = s.first_missing;
     out.missing = s.missing;
     if (s.first != no_row) {
         out.min = RowValue{s.min_row, s.min};
         out.max = RowValue{s.max_row, s.max};
-        out.first = RowValue{s.first, values_[s.first]};
-        out.last = RowValue{s.last, values_[s.last]};
+        out.first = RowValue{s.first, first_value};
+        out.last = RowValue{s.last, last_value};
     }
     return out;
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "log/index/time_positions.h"
+#include "support/test_tables.h"
 #include "log/table/log_table.h"
 
 namespace logview {
@@ -21,16 +22,7 @@ namespace {
 
 using Labels = std::vector<std::optional<std::string>>;
 
-TextColumn text_column(const Labels& cells) {
-    TextColumn column;
-    for (const auto& cell : cells) {
-        if (cell)
-            column.push_back(*cell);
-        else
-            column.push_missing();
-    }
-    return column;
-}
+using test_support::text_column;
 
 struct PositionCase {
     const char* name;

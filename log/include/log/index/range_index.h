@@ -271,6 +271,8 @@ private:
 
     // What range() answers, from a summary.
     SeriesRange range_of(const detail::SeriesSummary& summary) const;
+    // The same with the first and last rows' values given (a piece keeps them).
+    static SeriesRange range_of(const detail::SeriesSummary& summary, double first_value, double last_value);
     // Rows [first, end) that lie in piece k or the missing run after it: from
     // the tree, or from the piece's summary when they are exactly that piece.
     SeriesRange range_in_piece(std::size_t first, std::size_t end, std::size_t k) const;
