@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <climits>
 #include <functional>
-#include <future>
 #include <cmath>
 #include <new>
 #include <optional>
@@ -26,6 +25,7 @@
 #include "log/util/load_failure.h"
 #include "log/table/log_table.h"
 #include "log/index/range_index.h"
+#include "log/util/shared_tasks.h"
 #include "log/table/row_values.h"
 #include "log/util/russian_plural.h"
 #include "log/index/stretch_figures.h"
@@ -178,11 +178,14 @@ void LogChart::compose(std::shared_ptr<const LogTable> shared_table, ChartSeries
     State& s = *state_;
     const LogTable& table = *shared_table;
     // Positions not given are found on another core while this one indexes the values.
-    std::future<std::shared_ptr<const TimePositions>> found_positions;
-    if (!series.positions)
-        found_positions = std::async(std::launch::async, [&table] { return time_positions_of(table); });
-
-    SeriesIndex current_index(SeriesValues::current(table.current_A(), series.smoothing_window));
+    std::optional<SeriesIndex> indexed_current;
+    run_both(
+        !series.positions,
+        [&] { indexed_current.emplace(SeriesValues::current(table.current_A(), series.smoothing_window)); },
+        [&] {
+            if (!series.positions) series.positions = time_positions_of(table);
+        });
+    SeriesIndex current_index = std::move(*indexed_current);
     // A restyle of the same log keeps the temperature's index and the raw current's extremes.
     const bool same_table = s.table.get() == &table && s.extremes_rows == table.row_count() &&
                             s.temperature_index.values().same_as(SeriesValues::column(table.temperature_C()));
@@ -192,7 +195,6 @@ void LogChart::compose(std::shared_ptr<const LogTable> shared_table, ChartSeries
         extremes = extremes_of(current_index);
     else if (!same_table)
         extremes = find_current_extremes(table.current_A());
-    if (found_positions.valid()) series.positions = found_positions.get();
     if (series.positions->x.size() != table.row_count())
         throw std::invalid_argument("LogChart: " + std::to_string(series.positions->x.size()) +
                                     " positions for a log of " + std::to_string(table.row_count()) + " rows");
@@ -426,16 +428,22 @@ void LogChart::refresh_curves(bool force) {
     if (s.table) {
         const auto current = reduction_of(s.current_curve, s.current_index, s.current_reduced);
         const auto temperature = reduction_of(s.temperature_curve, s.temperature_index, s.temperature_reduced);
-        // The two reductions read only the indexes and the axes, which stay as they are meanwhile.
-        std::future<std::vector<CurvePoint>> temperature_points;
-        if (temperature)
-            temperature_points = std::async(current ? std::launch::async : std::launch::deferred, temperature);
-        if (current) show(s.current_curve, current());
-        if (s.charge_index) {
-            if (const auto charge = reduction_of(s.charge_curve, *s.charge_index, s.charge_reduced))
-                show(s.charge_curve, charge());
-        }
-        if (temperature) show(s.temperature_curve, temperature_points.get());
+        std::function<std::vector<CurvePoint>()> charge;
+        if (s.charge_index) charge = reduction_of(s.charge_curve, *s.charge_index, s.charge_reduced);
+        // The reductions read only the indexes and the axes, which stay as they are meanwhile.
+        std::vector<CurvePoint> current_points, charge_points, temperature_points;
+        run_both(
+            current && temperature,
+            [&] {
+                if (current) current_points = current();
+                if (charge) charge_points = charge();
+            },
+            [&] {
+                if (temperature) temperature_points = temperature();
+            });
+        if (current) show(s.current_curve, current_points);
+        if (charge) show(s.charge_curve, charge_points);
+        if (temperature) show(s.temperature_curve, temperature_points);
     }
 
     const QCPRange time = time_axis(canvas_->current_panel())->range();
