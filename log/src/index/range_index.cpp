@@ -20,12 +20,14 @@ SeriesSummary SeriesSummary::join(const SeriesSummary& a, const SeriesSummary& b
     if (a.first == no_row) {
         out.min = b.min, out.max = b.max, out.min_row = b.min_row, out.max_row = b.max_row;
         out.first = b.first, out.last = b.last;
+        out.first_value = b.first_value, out.last_value = b.last_value;
         return out;
     }
     // `a` holds the earlier rows: on a tie its row stays.
     if (b.min < a.min) out.min = b.min, out.min_row = b.min_row;
     if (b.max > a.max) out.max = b.max, out.max_row = b.max_row;
     out.last = b.last;
+    out.last_value = b.last_value;
     return out;
 }
 
@@ -147,9 +149,11 @@ detail::SeriesSummary summarise(const double* v, std::size_t first, std::size_t 
     while (std::isnan(v[i])) ++i;
     const std::size_t first_present = i;
     out.first = first + i;
+    out.first_value = v[i];
     i = count - 1;
     while (std::isnan(v[i])) --i;
     out.last = first + i;
+    out.last_value = v[i];
     out.min = lowest;
     out.max = highest;
     for (i = first_present; v[i] != lowest; ++i) {
@@ -192,8 +196,8 @@ SeriesRange SeriesIndex::range_of(const detail::SeriesSummary& s) const {
     if (s.first != no_row) {
         out.min = RowValue{s.min_row, s.min};
         out.max = RowValue{s.max_row, s.max};
-        out.first = RowValue{s.first, values_[s.first]};
-        out.last = RowValue{s.last, values_[s.last]};
+        out.first = RowValue{s.first, s.first_value};
+        out.last = RowValue{s.last, s.last_value};
     }
     return out;
 }

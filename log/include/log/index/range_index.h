@@ -129,6 +129,9 @@ struct SeriesSummary {
     double min = 0, max = 0;  // valid when first != no_row
     std::size_t min_row = no_row, max_row = no_row;
     std::size_t first = no_row, last = no_row;  // first and last row with a value
+    // Their values: a drawing asks for both of every piece in view, and
+    // reading them from the column costs a cache miss each on a long log.
+    double first_value = 0, last_value = 0;
     std::size_t first_missing = no_row;
     std::size_t missing = 0;
 
