@@ -26,12 +26,20 @@ void LogDocument::start_growing() {
         if (!positions_) positions_ = chart::time_positions_of(*table_);
         // The chart that found the positions shares them read-only: the ones
         // that grow are a copy of the document's own, labels included, which
-        // the chart is given with the first rows appended.
+        // the chart is given with the first rows appended. Positions that only
+        // the chart drawing this document shares besides it (a log of a
+        // hundred million rows has 400 MB of them) grow in place instead: no
+        // one else draws them, and the chart records what it drew. They were
+        // made as mutable objects (time_positions_of, compute_time_positions).
         growing_labels_ = std::make_shared<TimeLabels>(*positions_->labels);
-        growing_positions_ = std::make_shared<TimePositions>();
-        // With the room for rows to come that the positions found had: appends do not move them.
-        growing_positions_->x.reserve(positions_->x.capacity());
-        *growing_positions_ = *positions_;
+        if (positions_.use_count() <= 2) {
+            growing_positions_ = std::const_pointer_cast<TimePositions>(positions_);
+        } else {
+            growing_positions_ = std::make_shared<TimePositions>();
+            // With the room for rows to come that the positions found had: appends do not move them.
+            growing_positions_->x.reserve(positions_->x.capacity());
+            *growing_positions_ = *positions_;
+        }
         growing_positions_->labels = growing_labels_;
         positions_ = growing_positions_;
         largest_seconds_ = growing_labels_->largest_hms_seconds();

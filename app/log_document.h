@@ -41,7 +41,9 @@ public:
 
     // Makes the document ready to grow: the summary's sums of its rows, and
     // positions of its own (found now when no chart has found them), which
-    // grow in place from here on. Throws LoadFailure when they cannot be found.
+    // grow in place from here on: a copy of the positions it has when anyone
+    // but the chart drawing it shares them, else those very positions.
+    // Throws LoadFailure when they cannot be found.
     void start_growing();
     // Puts the rows read (steps in the order read) into the table, then grows
     // the positions and the sums with them. Returns the first row changed.

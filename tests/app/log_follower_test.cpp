@@ -218,6 +218,38 @@ TEST_P(DocumentGrowthTest, ChartDrawsTheDocumentsGrownPositionsAndTheFirstOnesSt
     EXPECT_EQ(found->labels->size(), 20u);
 }
 
+// Positions that only the chart shares with the document are grown where
+// they are, not copied (on a long log a copy is hundreds of megabytes more
+// while following), and come out as a fresh reading of the grown log.
+TEST_P(DocumentGrowthTest, PositionsSharedByTheChartAloneGrowWhereTheyAre) {
+    const GrowthCase& c = GetParam();
+    const auto path = write_log("in_place.csv", "elapsed_hms,current_A,temperature_C\n" + [] {
+        std::string text;
+        for (int i = 0; i < 20; ++i) text += "0:10:" + std::to_string(10 + i) + "," + std::to_string(i % 5 - 2) + ",25\n";
+        return text;
+    }());
+    app.load_log(path);
+    const TimePositions* found = app.document()->positions().get();  // not shared: only its address is kept
+    ASSERT_TRUE(found);
+    ASSERT_EQ(app.canvas_widget()->series().positions.get(), found);
+    follower().follow_action()->trigger();
+    append(path, c.appended);
+    follower().look_now();
+    ASSERT_TRUE(follower().following()) << follower().notice_label()->text().toStdString();
+
+    ASSERT_EQ(app.document()->positions().get(), found) << "copied: the positions found may be gone";
+    ASSERT_EQ(app.canvas_widget()->series().positions.get(), found);
+    const LogTable fresh = read_log(path, {});
+    const TimePositions expected = compute_time_positions(*fresh.text(columns::elapsed_hms));
+    EXPECT_EQ(std::vector<std::uint32_t>(found->x.begin(), found->x.end()),
+              std::vector<std::uint32_t>(expected.x.begin(), expected.x.end()));
+    EXPECT_EQ(found->run_starts, expected.run_starts);
+    EXPECT_EQ(found->non_decreasing, c.counts_on);
+    ASSERT_EQ(found->labels->size(), expected.labels->size());
+    for (std::size_t p = 0; p < expected.labels->size(); ++p) EXPECT_EQ((*found->labels)[p], (*expected.labels)[p]);
+    EXPECT_EQ(app.canvas_widget()->current_curve().size(), fresh.row_count());
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Growths, DocumentGrowthTest,
     ::testing::Values(GrowthCase{.name = "counting_on", .appended = "0:10:30,1,25\n0:10:30,2,25\n0:10:31,3,25\n", .counts_on = true},
