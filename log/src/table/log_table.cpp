@@ -32,7 +32,9 @@ std::size_t TextColumn::byte_size() const noexcept {
 
 void TextColumn::set_wide_end(Block& block, std::size_t row, std::uint32_t missing) {
     const std::size_t block_first = row / block_rows * block_rows;
-    if (block.wide_ends.empty()) {
+    if (!block.wide) {
+        block.wide = true;
+        block.wide_ends.clear();
         block.wide_ends.reserve(block_rows);
         for (std::size_t earlier = block_first; earlier < row; ++earlier)
             block.wide_ends.push_back(ends_[earlier] & ~missing_bit);
@@ -51,7 +53,7 @@ void TextColumn::resize_unset(std::size_t rows) {
     if (rows < old_rows && rows % block_rows != 0) {
         Block& last = blocks_.back();
         last.chars.resize(static_cast<std::size_t>(kept_end));
-        if (!last.wide_ends.empty()) last.wide_ends.resize(rows % block_rows);
+        if (last.wide) last.wide_ends.resize(rows % block_rows);
     }
 }
 

@@ -76,14 +76,14 @@ public:
     std::size_t byte_size() const noexcept;
     bool is_missing(std::size_t row) const noexcept { return (ends_[row] & missing_bit) != 0; }
     std::string_view operator[](std::size_t row) const noexcept {
-        const Block& block = blocks_[row / block_rows];
-        const std::size_t at = row % block_rows;
-        if (!block.wide_ends.empty()) {
-            const std::uint64_t begin = at == 0 ? 0 : block.wide_ends[at - 1];
-            return std::string_view(block.chars).substr(begin, block.wide_ends[at] - begin);
-        }
-        const std::uint32_t begin = at == 0 ? 0 : ends_[row - 1] & ~missing_bit;
+        const std::uint32_t begin = row % block_rows == 0 ? 0 : ends_[row - 1] & ~missing_bit;
         const std::uint32_t end = ends_[row] & ~missing_bit;
+        const Block& block = blocks_[row / block_rows];
+        if (block.wide) [[unlikely]] {
+            const std::size_t at = row % block_rows;
+            const std::uint64_t wide_begin = at == 0 ? 0 : block.wide_ends[at - 1];
+            return std::string_view(block.chars).substr(wide_begin, block.wide_ends[at] - wide_begin);
+        }
         return std::string_view(block.chars).substr(begin, end - begin);
     }
     // Calls visit(row, cell, missing) for rows [first, end) in order, finding
@@ -93,15 +93,18 @@ public:
     void visit(std::size_t first, std::size_t end, Visit&& visit) const {
         for (std::size_t block_first = first / block_rows * block_rows; block_first < end; block_first += block_rows) {
             const Block& block = blocks_[block_first / block_rows];
-            const char* chars = block.chars.data();
-            const std::uint32_t* ends = ends_.data() + block_first;
             const std::size_t from = std::max(first, block_first) - block_first;
             const std::size_t to = std::min(end - block_first, block_rows);
-            const bool wide = !block.wide_ends.empty();
-            std::uint64_t begin = from == 0 ? 0 : wide ? block.wide_ends[from - 1] : ends[from - 1] & ~missing_bit;
+            if (block.wide) [[unlikely]] {
+                if (!visit_wide_block(block, block_first, from, to, visit)) return;
+                continue;
+            }
+            const char* chars = block.chars.data();
+            const std::uint32_t* ends = ends_.data() + block_first;
+            std::uint32_t begin = from == 0 ? 0 : ends[from - 1] & ~missing_bit;
             for (std::size_t i = from; i < to; ++i) {
                 const std::uint32_t cell_end = ends[i];
-                const std::uint64_t text_end = wide ? block.wide_ends[i] : cell_end & ~missing_bit;
+                const std::uint32_t text_end = cell_end & ~missing_bit;
                 const std::string_view cell(chars + begin, text_end - begin);
                 const bool missing = (cell_end & missing_bit) != 0;
                 if constexpr (std::is_same_v<decltype(visit(block_first + i, cell, missing)), bool>) {
@@ -126,7 +129,7 @@ public:
     void set_missing(std::size_t row) { set_end(row, {}, missing_bit); }
 
     // Whether the block of `row` keeps its ends at 64 bits.
-    bool wide_block(std::size_t row) const noexcept { return !blocks_[row / block_rows].wide_ends.empty(); }
+    bool wide_block(std::size_t row) const noexcept { return blocks_[row / block_rows].wide; }
 
 private:
     static constexpr std::uint32_t missing_bit = std::uint32_t{1} << 31;
@@ -135,18 +138,42 @@ private:
     // otherwise write the same line with every cell.
     struct alignas(64) Block {
         std::string chars;
-        std::vector<std::uint64_t> wide_ends;  // empty, or the end of each cell set so far (see narrow_block_bytes)
+        bool wide = false;                     // the ends are those of wide_ends
+        std::vector<std::uint64_t> wide_ends;  // when wide, the end of each cell set so far (see narrow_block_bytes)
     };
+
+    // visit() over rows [from, to) of a wide block that starts at row
+    // block_first; false when a visit ended the walk. Not inlined: the loop
+    // over narrow blocks, which every log of usual cells takes, stays the
+    // only copy of the visit in the caller.
+    template <class Visit>
+    [[gnu::noinline]] bool visit_wide_block(const Block& block, std::size_t block_first, std::size_t from,
+                                            std::size_t to, Visit& visit) const {
+        std::uint64_t begin = from == 0 ? 0 : block.wide_ends[from - 1];
+        for (std::size_t i = from; i < to; ++i) {
+            const std::uint64_t text_end = block.wide_ends[i];
+            const std::string_view cell(block.chars.data() + begin, text_end - begin);
+            const bool missing = (ends_[block_first + i] & missing_bit) != 0;
+            if constexpr (std::is_same_v<decltype(visit(block_first + i, cell, missing)), bool>) {
+                if (!visit(block_first + i, cell, missing)) return false;
+            } else {
+                visit(block_first + i, cell, missing);
+            }
+            begin = text_end;
+        }
+        return true;
+    }
 
     void set_end(std::size_t row, std::string_view value, std::uint32_t missing) {
         Block& block = blocks_[row / block_rows];
         const std::size_t at = row % block_rows;
-        if (at == 0) {
+        if (at == 0) [[unlikely]] {
             block.chars.clear();
+            block.wide = false;
             block.wide_ends.clear();
         }
         block.chars.append(value);
-        if (block.wide_ends.empty() && block.chars.size() <= narrow_bytes_) {
+        if (!block.wide && block.chars.size() <= narrow_bytes_) [[likely]] {
             ends_[row] = static_cast<std::uint32_t>(block.chars.size()) | missing;
             return;
         }
@@ -157,7 +184,7 @@ private:
     // The end of a cell in its block.
     std::uint64_t end_of(std::size_t row) const noexcept {
         const Block& block = blocks_[row / block_rows];
-        return block.wide_ends.empty() ? ends_[row] & ~missing_bit : block.wide_ends[row % block_rows];
+        return block.wide ? block.wide_ends[row % block_rows] : ends_[row] & ~missing_bit;
     }
 
     std::vector<std::uint32_t, UnsetAllocator<std::uint32_t>> ends_;  // end of each cell in its block, missing flag on top
