@@ -93,18 +93,17 @@ public:
     void visit(std::size_t first, std::size_t end, Visit&& visit) const {
         for (std::size_t block_first = first / block_rows * block_rows; block_first < end; block_first += block_rows) {
             const Block& block = blocks_[block_first / block_rows];
-            const std::size_t from = std::max(first, block_first) - block_first;
-            const std::size_t to = std::min(end - block_first, block_rows);
-            if (block.wide) [[unlikely]] {
-                if (!visit_wide_block(block, block_first, from, to, visit)) return;
-                continue;
-            }
             const char* chars = block.chars.data();
             const std::uint32_t* ends = ends_.data() + block_first;
-            std::uint32_t begin = from == 0 ? 0 : ends[from - 1] & ~missing_bit;
+            // One loop for both kinds of block, so that the visit is one copy
+            // the compiler can inline; a narrow block tests a register per cell.
+            const std::uint64_t* wide_ends = block.wide ? block.wide_ends.data() : nullptr;
+            const std::size_t from = std::max(first, block_first) - block_first;
+            const std::size_t to = std::min(end - block_first, block_rows);
+            std::uint64_t begin = from == 0 ? 0 : wide_ends ? wide_ends[from - 1] : ends[from - 1] & ~missing_bit;
             for (std::size_t i = from; i < to; ++i) {
                 const std::uint32_t cell_end = ends[i];
-                const std::uint32_t text_end = cell_end & ~missing_bit;
+                const std::uint64_t text_end = wide_ends ? wide_ends[i] : cell_end & ~missing_bit;
                 const std::string_view cell(chars + begin, text_end - begin);
                 const bool missing = (cell_end & missing_bit) != 0;
                 if constexpr (std::is_same_v<decltype(visit(block_first + i, cell, missing)), bool>) {
@@ -141,28 +140,6 @@ private:
         bool wide = false;                     // the ends are those of wide_ends
         std::vector<std::uint64_t> wide_ends;  // when wide, the end of each cell set so far (see narrow_block_bytes)
     };
-
-    // visit() over rows [from, to) of a wide block that starts at row
-    // block_first; false when a visit ended the walk. Not inlined: the loop
-    // over narrow blocks, which every log of usual cells takes, stays the
-    // only copy of the visit in the caller.
-    template <class Visit>
-    [[gnu::noinline]] bool visit_wide_block(const Block& block, std::size_t block_first, std::size_t from,
-                                            std::size_t to, Visit& visit) const {
-        std::uint64_t begin = from == 0 ? 0 : block.wide_ends[from - 1];
-        for (std::size_t i = from; i < to; ++i) {
-            const std::uint64_t text_end = block.wide_ends[i];
-            const std::string_view cell(block.chars.data() + begin, text_end - begin);
-            const bool missing = (ends_[block_first + i] & missing_bit) != 0;
-            if constexpr (std::is_same_v<decltype(visit(block_first + i, cell, missing)), bool>) {
-                if (!visit(block_first + i, cell, missing)) return false;
-            } else {
-                visit(block_first + i, cell, missing);
-            }
-            begin = text_end;
-        }
-        return true;
-    }
 
     void set_end(std::size_t row, std::string_view value, std::uint32_t missing) {
         Block& block = blocks_[row / block_rows];
