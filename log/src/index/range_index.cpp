@@ -22,12 +22,14 @@ SeriesSummary SeriesSummary::join(const SeriesSummary& a, const SeriesSummary& b
     if (a.first == no_row) {
         out.min = b.min, out.max = b.max, out.min_row = b.min_row, out.max_row = b.max_row;
         out.first = b.first, out.last = b.last;
+        out.first_value = b.first_value, out.last_value = b.last_value;
         return out;
     }
     // `a` holds the earlier rows: on a tie its row stays.
     if (b.min < a.min) out.min = b.min, out.min_row = b.min_row;
     if (b.max > a.max) out.max = b.max, out.max_row = b.max_row;
     out.last = b.last;
+    out.last_value = b.last_value;
     return out;
 }
 
@@ -81,10 +83,8 @@ void SeriesIndex::update_pieces(std::size_t kept) {
     share_tasks(tasks > 1, tasks, [&](std::size_t task) {
         const std::size_t task_end = std::min(count, valid + (task + 1) * pieces_per_task);
         for (std::size_t k = valid + task * pieces_per_task; k < task_end; ++k) {
-            const detail::SeriesSummary summary = tree_.query(
-                piece_begin(k), piece_end(k), [this](std::size_t from, std::size_t to) { return read(from, to); });
-            pieces_[k] = {summary, summary.first == no_row ? 0.0 : values_[summary.first],
-                          summary.last == no_row ? 0.0 : values_[summary.last]};
+            pieces_[k].summary = tree_.query(piece_begin(k), piece_end(k),
+                                             [this](std::size_t from, std::size_t to) { return read(from, to); });
         }
     });
     update_spans(valid);
@@ -193,9 +193,11 @@ detail::SeriesSummary summarise(const double* v, std::size_t first, std::size_t 
     while (std::isnan(v[i])) ++i;
     const std::size_t first_present = i;
     out.first = first + i;
+    out.first_value = v[i];
     i = count - 1;
     while (std::isnan(v[i])) --i;
     out.last = first + i;
+    out.last_value = v[i];
     out.min = lowest;
     out.max = highest;
     for (i = first_present; v[i] != lowest; ++i) {
@@ -227,26 +229,21 @@ SeriesRange SeriesIndex::range_in_piece(std::size_t first, std::size_t end, std:
         const std::size_t piece_first = k == 0 ? 0 : missing_runs_[k - 1].end;
         const std::size_t piece_end = k < missing_runs_.size() ? missing_runs_[k].first : size();
         if (piece_first == first && piece_end == end) {
-            const PieceSummary& piece = pieces_[k];
-            return range_of(piece.summary, piece.first_value, piece.last_value);
+            return range_of(pieces_[k].summary);
         }
     }
     return range_of(tree_.query(first, end, [this](std::size_t from, std::size_t to) { return read(from, to); }));
 }
 
-SeriesRange SeriesIndex::range_of(const detail::SeriesSummary& s) const {
-    return s.first == no_row ? range_of(s, 0, 0) : range_of(s, values_[s.first], values_[s.last]);
-}
-
-SeriesRange SeriesIndex::range_of(const detail::SeriesSummary& s, double first_value, double last_value) {
+SeriesRange SeriesIndex::range_of(const detail::SeriesSummary& s) {
     SeriesRange out;
     out.first_missing = s.first_missing;
     out.missing = s.missing;
     if (s.first != no_row) {
         out.min = RowValue{s.min_row, s.min};
         out.max = RowValue{s.max_row, s.max};
-        out.first = RowValue{s.first, first_value};
-        out.last = RowValue{s.last, last_value};
+        out.first = RowValue{s.first, s.first_value};
+        out.last = RowValue{s.last, s.last_value};
     }
     return out;
 }

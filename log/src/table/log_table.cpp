@@ -30,19 +30,37 @@ std::size_t TextColumn::byte_size() const noexcept {
     return bytes;
 }
 
+void TextColumn::set_wide_end(Block& block, std::size_t row, std::uint32_t missing) {
+    const std::size_t block_first = row / block_rows * block_rows;
+    if (!block.wide) {
+        block.wide = true;
+        block.wide_ends.clear();
+        block.wide_ends.reserve(block_rows);
+        for (std::size_t earlier = block_first; earlier < row; ++earlier)
+            block.wide_ends.push_back(ends_[earlier] & ~missing_bit);
+    }
+    block.wide_ends.resize(row - block_first);
+    block.wide_ends.push_back(block.chars.size());
+    ends_[row] = missing;
+}
+
 void TextColumn::resize_unset(std::size_t rows) {
     const std::size_t old_rows = ends_.size();
     if (rows > ends_.capacity()) reserve_rows(ends_, std::max(rows_with_room(rows), 2 * ends_.capacity()));
+    const std::uint64_t kept_end = rows < old_rows && rows % block_rows != 0 ? end_of(rows - 1) : 0;
     ends_.resize(rows);
     blocks_.resize((rows + block_rows - 1) / block_rows);
-    if (rows < old_rows && rows % block_rows != 0) blocks_.back().chars.resize(ends_[rows - 1] & ~missing_bit);
+    if (rows < old_rows && rows % block_rows != 0) {
+        Block& last = blocks_.back();
+        last.chars.resize(static_cast<std::size_t>(kept_end));
+        if (last.wide) last.wide_ends.resize(rows % block_rows);
+    }
 }
 
 void TextColumn::resize(std::size_t rows) {
     const std::size_t old_rows = ends_.size();
     resize_unset(rows);
-    for (std::size_t row = old_rows; row < rows; ++row)
-        ends_[row] = (row % block_rows == 0 ? 0 : ends_[row - 1] & ~missing_bit) | missing_bit;
+    for (std::size_t row = old_rows; row < rows; ++row) set_missing(row);
 }
 
 bool LogTable::is_numeric_name(std::string_view name) noexcept {

@@ -2,21 +2,37 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
+#include <string_view>
 
 namespace logview {
 namespace {
 
 std::string cell(std::size_t row) { return row % 7 == 3 ? "" : std::string(row % 5, 'a') + std::to_string(row); }
 
+// Blocks whose characters pass this many bytes keep their ends at 64 bits
+// (a block of 2 GiB, as the default has it, is not made in a test).
+struct WidthCase {
+    const char* name;
+    std::size_t narrow_bytes;
+    bool first_block_wide;  // whether the first block goes wide
+};
+
+void PrintTo(const WidthCase& row, std::ostream* out) { *out << row.name; }
+
+class TextColumnTest : public ::testing::TestWithParam<WidthCase> {};
+
 // Cells are kept by blocks of rows: appended one by one or set block by block
 // (as the reader's threads do, on cells made missing or unset), they read back
-// the same across block ends, with missing cells apart from empty ones.
-TEST(TextColumn, CellsReadBackAcrossBlocks) {
+// the same across block ends, with missing cells apart from empty ones, and
+// the same whether their block keeps its ends at 32 or at 64 bits.
+TEST_P(TextColumnTest, CellsReadBackAcrossBlocks) {
     constexpr std::size_t rows = 2 * TextColumn::block_rows + 17;
-    TextColumn appended;
-    TextColumn by_blocks;
-    TextColumn unset;
+    const std::size_t narrow = GetParam().narrow_bytes;
+    TextColumn appended(narrow);
+    TextColumn by_blocks(narrow);
+    TextColumn unset(narrow);
     by_blocks.resize(rows);
     unset.resize_unset(rows);
     for (std::size_t block = 3; block-- > 0;)  // blocks out of order, as threads finish them
@@ -38,10 +54,18 @@ TEST(TextColumn, CellsReadBackAcrossBlocks) {
     }
     for (const TextColumn* column : {&appended, &by_blocks, &unset}) {
         ASSERT_EQ(column->size(), rows);
+        EXPECT_EQ(column->wide_block(0), GetParam().first_block_wide);
         for (std::size_t row = 0; row < rows; ++row) {
             ASSERT_EQ(column->is_missing(row), row % 11 == 0) << row;
             ASSERT_EQ((*column)[row], row % 11 == 0 ? "" : cell(row)) << row;
         }
+        std::size_t visited = 0;
+        column->visit(3, rows, [&](std::size_t row, std::string_view text, bool missing) {
+            EXPECT_EQ(row, 3 + visited++);
+            EXPECT_EQ(missing, row % 11 == 0) << row;
+            EXPECT_EQ(text, row % 11 == 0 ? "" : cell(row)) << row;
+        });
+        EXPECT_EQ(visited, rows - 3);
     }
     EXPECT_EQ(appended.byte_size(), by_blocks.byte_size());
     EXPECT_EQ(appended.byte_size(), unset.byte_size());
@@ -54,7 +78,16 @@ TEST(TextColumn, CellsReadBackAcrossBlocks) {
     EXPECT_EQ(by_blocks[TextColumn::block_rows + 6], "");
     by_blocks.push_back("tail");
     EXPECT_EQ(by_blocks[TextColumn::block_rows + 8], "tail");
+    EXPECT_EQ(by_blocks[TextColumn::block_rows + 7], "");
+    EXPECT_TRUE(by_blocks.is_missing(TextColumn::block_rows + 7));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Widths, TextColumnTest,
+    ::testing::Values(WidthCase{.name = "narrow", .narrow_bytes = TextColumn::narrow_block_bytes, .first_block_wide = false},
+                      WidthCase{.name = "wide_midway", .narrow_bytes = 1000, .first_block_wide = true},
+                      WidthCase{.name = "wide_from_the_first_cell", .narrow_bytes = 0, .first_block_wide = true}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace logview

@@ -129,6 +129,9 @@ struct SeriesSummary {
     double min = 0, max = 0;  // valid when first != no_row
     std::size_t min_row = no_row, max_row = no_row;
     std::size_t first = no_row, last = no_row;  // first and last row with a value
+    // Their values: a drawing asks for both of every piece in view, and
+    // reading them from the column costs a cache miss each on a long log.
+    double first_value = 0, last_value = 0;
     std::size_t first_missing = no_row;
     std::size_t missing = 0;
 
@@ -244,11 +247,8 @@ private:
     // The summary of each gap-free piece (before the first missing run, between
     // two, after the last), kept while pieces are not too short (see update_pieces): a
     // drawing asks for every piece in view, and most lie inside a pixel column.
-    // Its first and last values are kept with it: read from the column, they
-    // cost a wait for memory each, twice a piece.
     struct PieceSummary {
         detail::SeriesSummary summary;
-        double first_value = 0, last_value = 0;
     };
     std::vector<PieceSummary> pieces_;
 
@@ -270,9 +270,7 @@ private:
     }
 
     // What range() answers, from a summary.
-    SeriesRange range_of(const detail::SeriesSummary& summary) const;
-    // The same with the first and last rows' values given (a piece keeps them).
-    static SeriesRange range_of(const detail::SeriesSummary& summary, double first_value, double last_value);
+    static SeriesRange range_of(const detail::SeriesSummary& summary);
     // Rows [first, end) that lie in piece k or the missing run after it: from
     // the tree, or from the piece's summary when they are exactly that piece.
     SeriesRange range_in_piece(std::size_t first, std::size_t end, std::size_t k) const;

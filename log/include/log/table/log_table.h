@@ -53,9 +53,20 @@ using NumberColumn = std::vector<double, UnsetAllocator<double>>;
 // rows, each cell's end as a plain offset into its block, so that the reader
 // can fill blocks from several threads at once and rows can be appended. A
 // missing cell is distinct from an empty one only by its flag (both read "").
+// An end takes 32 bits, flag included: on a log of a hundred million rows the
+// ends of its time labels are as big as the labels. A block whose characters
+// pass narrow_block_bytes (cells of 400 KiB on average) keeps its ends at 64
+// bits instead, beside its characters.
 class TextColumn {
 public:
     static constexpr std::size_t block_rows = 5000;
+    static constexpr std::size_t narrow_block_bytes = (std::size_t{1} << 31) - 1;
+
+    TextColumn() = default;
+    // Blocks keep their ends at 64 bits past `narrow_bytes` characters
+    // instead (at most narrow_block_bytes): for tests of wide blocks.
+    explicit TextColumn(std::size_t narrow_bytes) noexcept
+        : narrow_bytes_(std::min(narrow_bytes, narrow_block_bytes)) {}
 
     void push_back(std::string_view value);
     void push_missing();
@@ -65,9 +76,15 @@ public:
     std::size_t byte_size() const noexcept;
     bool is_missing(std::size_t row) const noexcept { return (ends_[row] & missing_bit) != 0; }
     std::string_view operator[](std::size_t row) const noexcept {
-        const std::uint64_t begin = row % block_rows == 0 ? 0 : ends_[row - 1] & ~missing_bit;
-        const std::uint64_t end = ends_[row] & ~missing_bit;
-        return std::string_view(blocks_[row / block_rows].chars).substr(begin, end - begin);
+        const std::uint32_t begin = row % block_rows == 0 ? 0 : ends_[row - 1] & ~missing_bit;
+        const std::uint32_t end = ends_[row] & ~missing_bit;
+        const Block& block = blocks_[row / block_rows];
+        if (block.wide) [[unlikely]] {
+            const std::size_t at = row % block_rows;
+            const std::uint64_t wide_begin = at == 0 ? 0 : block.wide_ends[at - 1];
+            return std::string_view(block.chars).substr(wide_begin, block.wide_ends[at] - wide_begin);
+        }
+        return std::string_view(block.chars).substr(begin, end - begin);
     }
     // Calls visit(row, cell, missing) for rows [first, end) in order, finding
     // each block once: for passes over every row of a log. A visit that
@@ -75,14 +92,18 @@ public:
     template <class Visit>
     void visit(std::size_t first, std::size_t end, Visit&& visit) const {
         for (std::size_t block_first = first / block_rows * block_rows; block_first < end; block_first += block_rows) {
-            const char* chars = blocks_[block_first / block_rows].chars.data();
-            const std::uint64_t* ends = ends_.data() + block_first;
+            const Block& block = blocks_[block_first / block_rows];
+            const char* chars = block.chars.data();
+            const std::uint32_t* ends = ends_.data() + block_first;
+            // One loop for both kinds of block, so that the visit is one copy
+            // the compiler can inline; a narrow block tests a register per cell.
+            const std::uint64_t* wide_ends = block.wide ? block.wide_ends.data() : nullptr;
             const std::size_t from = std::max(first, block_first) - block_first;
             const std::size_t to = std::min(end - block_first, block_rows);
-            std::uint64_t begin = from == 0 ? 0 : ends[from - 1] & ~missing_bit;
+            std::uint64_t begin = from == 0 ? 0 : wide_ends ? wide_ends[from - 1] : ends[from - 1] & ~missing_bit;
             for (std::size_t i = from; i < to; ++i) {
-                const std::uint64_t cell_end = ends[i];
-                const std::uint64_t text_end = cell_end & ~missing_bit;
+                const std::uint32_t cell_end = ends[i];
+                const std::uint64_t text_end = wide_ends ? wide_ends[i] : cell_end & ~missing_bit;
                 const std::string_view cell(chars + begin, text_end - begin);
                 const bool missing = (cell_end & missing_bit) != 0;
                 if constexpr (std::is_same_v<decltype(visit(block_first + i, cell, missing)), bool>) {
@@ -103,29 +124,49 @@ public:
     // them: the threads that fill the cells are the first to touch their memory.
     void resize_unset(std::size_t rows);
     // Inline: the reader sets a cell for every row of a log.
-    void set(std::size_t row, std::string_view value) {
-        std::string& block = blocks_[row / block_rows].chars;
-        if (row % block_rows == 0) block.clear();
-        block.append(value);
-        ends_[row] = block.size();
-    }
-    void set_missing(std::size_t row) {
-        std::string& block = blocks_[row / block_rows].chars;
-        if (row % block_rows == 0) block.clear();
-        ends_[row] = block.size() | missing_bit;
-    }
+    void set(std::size_t row, std::string_view value) { set_end(row, value, 0); }
+    void set_missing(std::size_t row) { set_end(row, {}, missing_bit); }
+
+    // Whether the block of `row` keeps its ends at 64 bits.
+    bool wide_block(std::size_t row) const noexcept { return blocks_[row / block_rows].wide; }
 
 private:
-    static constexpr std::uint64_t missing_bit = std::uint64_t{1} << 63;
+    static constexpr std::uint32_t missing_bit = std::uint32_t{1} << 31;
 
     // A cache line each: two threads appending to neighbouring blocks would
     // otherwise write the same line with every cell.
     struct alignas(64) Block {
         std::string chars;
+        bool wide = false;                     // the ends are those of wide_ends
+        std::vector<std::uint64_t> wide_ends;  // when wide, the end of each cell set so far (see narrow_block_bytes)
     };
 
-    std::vector<std::uint64_t, UnsetAllocator<std::uint64_t>> ends_;  // end of each cell in its block, missing flag on top
+    void set_end(std::size_t row, std::string_view value, std::uint32_t missing) {
+        Block& block = blocks_[row / block_rows];
+        const std::size_t at = row % block_rows;
+        if (at == 0) [[unlikely]] {
+            block.chars.clear();
+            block.wide = false;
+            block.wide_ends.clear();
+        }
+        block.chars.append(value);
+        if (!block.wide && block.chars.size() <= narrow_bytes_) [[likely]] {
+            ends_[row] = static_cast<std::uint32_t>(block.chars.size()) | missing;
+            return;
+        }
+        set_wide_end(block, row, missing);
+    }
+    // Widens the block of `row` (set in order up to it) where it is not wide yet, then sets its end.
+    void set_wide_end(Block& block, std::size_t row, std::uint32_t missing);
+    // The end of a cell in its block.
+    std::uint64_t end_of(std::size_t row) const noexcept {
+        const Block& block = blocks_[row / block_rows];
+        return block.wide ? block.wide_ends[row % block_rows] : ends_[row] & ~missing_bit;
+    }
+
+    std::vector<std::uint32_t, UnsetAllocator<std::uint32_t>> ends_;  // end of each cell in its block, missing flag on top
     std::vector<Block> blocks_;        // the characters of rows [k * block_rows, (k + 1) * block_rows)
+    std::size_t narrow_bytes_ = narrow_block_bytes;
 };
 
 // The rows of one log, numbered 0..row_count()-1, with its columns by name in
