@@ -12,8 +12,14 @@ LogDocument::LogDocument(LogTable table, RowPlaces places)
 
 void LogDocument::set_positions(std::shared_ptr<const TimePositions> positions) {
     positions_ = std::move(positions);
+    own_positions_.reset();
     growing_positions_.reset();
     growing_labels_.reset();
+}
+
+void LogDocument::adopt_positions(std::shared_ptr<TimePositions> positions) {
+    set_positions(positions);
+    own_positions_ = std::move(positions);
 }
 
 void LogDocument::analyse() {
@@ -23,15 +29,21 @@ void LogDocument::analyse() {
 
 void LogDocument::start_growing() {
     if (!growing_positions_) {
-        if (!positions_) positions_ = chart::time_positions_of(*table_);
-        // The chart that found the positions shares them read-only: the ones
-        // that grow are a copy of the document's own, labels included, which
-        // the chart is given with the first rows appended.
+        if (!positions_) adopt_positions(chart::time_positions_of(*table_));
+        // The labels grow as a copy of the document's own (text labels, if
+        // any, are few beside the rows). The positions handed over grow where
+        // they are (a copy would be 4 bytes a row more while following); those
+        // only shared grow as a copy, which the chart is given with the first
+        // rows appended.
         growing_labels_ = std::make_shared<TimeLabels>(*positions_->labels);
-        growing_positions_ = std::make_shared<TimePositions>();
-        // With the room for rows to come that the positions found had: appends do not move them.
-        growing_positions_->x.reserve(positions_->x.capacity());
-        *growing_positions_ = *positions_;
+        if (own_positions_) {
+            growing_positions_ = std::move(own_positions_);
+        } else {
+            growing_positions_ = std::make_shared<TimePositions>();
+            // With the room for rows to come that the positions found had: appends do not move them.
+            growing_positions_->x.reserve(positions_->x.capacity());
+            *growing_positions_ = *positions_;
+        }
         growing_positions_->labels = growing_labels_;
         positions_ = growing_positions_;
         largest_seconds_ = growing_labels_->largest_hms_seconds();

@@ -15,6 +15,7 @@
 #include <stdexcept>
 #include <string>
 #include <tuple>
+#include <utility>
 
 #include "chart_canvas.h"
 #include "chart_look.h"
@@ -99,6 +100,8 @@ struct LogChart::State {
     mutable std::unique_ptr<StatisticsIndex> statistics;
     QPointer<NavigationToolbar> toolbar;  // the last one made, told of views set from outside it
     std::size_t position_count = 0;  // of the positions drawn, which append_rows may grow in place
+    // The positions drawn, when the chart found them itself, until someone takes them to grow them.
+    std::shared_ptr<TimePositions> found_positions;
     // The time axis while it is on (its memory is paid only then), and the rows placed by it or by the positions.
     std::shared_ptr<TimeAxis> time_axis;
     RowPlacement placement;
@@ -118,7 +121,7 @@ struct LogChart::State {
     mutable std::unique_ptr<SeriesIndex> raw_current;
 };
 
-std::shared_ptr<const TimePositions> time_positions_of(const LogTable& table) {
+std::shared_ptr<TimePositions> time_positions_of(const LogTable& table) {
     const TextColumn* elapsed = table.text(columns::elapsed_hms);
     if (!elapsed) throw LoadFailure(FailureKind::chart, "в журнале нет текстового столбца 'elapsed_hms', по которому строки размещаются во времени");
     if (table.row_count() > static_cast<std::size_t>(INT_MAX))
@@ -166,6 +169,10 @@ ChartCanvas& LogChart::canvas() const noexcept { return *canvas_; }
 
 const ChartSeries& LogChart::series() const noexcept { return state_->series; }
 
+std::shared_ptr<TimePositions> LogChart::take_found_positions() noexcept {
+    return std::exchange(state_->found_positions, nullptr);
+}
+
 SeriesValues LogChart::current_curve() const noexcept { return state_->current_index.values(); }
 
 const ChartColors& LogChart::colors() const noexcept { return state_->colors; }
@@ -179,11 +186,12 @@ void LogChart::compose(std::shared_ptr<const LogTable> shared_table, ChartSeries
     const LogTable& table = *shared_table;
     // Positions not given are found on another core while this one indexes the values.
     std::optional<SeriesIndex> indexed_current;
+    std::shared_ptr<TimePositions> found;
     run_both(
         !series.positions,
         [&] { indexed_current.emplace(SeriesValues::current(table.current_A(), series.smoothing_window)); },
         [&] {
-            if (!series.positions) series.positions = time_positions_of(table);
+            if (!series.positions) series.positions = found = time_positions_of(table);
         });
     SeriesIndex current_index = std::move(*indexed_current);
     // A restyle of the same log keeps the temperature's index and the raw current's extremes.
@@ -209,6 +217,7 @@ void LogChart::compose(std::shared_ptr<const LogTable> shared_table, ChartSeries
 
     s.table = std::move(shared_table);
     s.series = std::move(series);
+    s.found_positions = std::move(found);
     // A restyle keeps the time axis; another log's rows get their own, or none when it has no step.
     s.time_available = has_positive_time_step(table, *s.series.positions);
     if (!s.time_available)

@@ -182,10 +182,11 @@ void PrintTo(const GrowthCase& row, std::ostream* out) { *out << row.name; }
 
 class DocumentGrowthTest : public LogFollowerTest, public ::testing::WithParamInterface<GrowthCase> {};
 
-// The document grows positions of its own and hands them to the chart; the
-// positions the chart found at the load stay as they were, for whatever still
-// draws them.
-TEST_P(DocumentGrowthTest, ChartDrawsTheDocumentsGrownPositionsAndTheFirstOnesStay) {
+// The positions the chart found at the load are handed to the document, which
+// grows them where they are (on a long log a copy would be hundreds of
+// megabytes more while following), and the chart draws them grown: as a
+// fresh reading of the grown log places its rows.
+TEST_P(DocumentGrowthTest, ChartDrawsThePositionsItFoundGrownInPlaceByTheDocument) {
     const GrowthCase& c = GetParam();
     const auto path = write_log("growth.csv", "elapsed_hms,current_A,temperature_C\n" + [] {
         std::string text;
@@ -196,7 +197,6 @@ TEST_P(DocumentGrowthTest, ChartDrawsTheDocumentsGrownPositionsAndTheFirstOnesSt
     const std::shared_ptr<const TimePositions> found = app.document()->positions();
     ASSERT_TRUE(found);
     ASSERT_EQ(app.canvas_widget()->series().positions, found) << "found by the chart, kept by the document";
-    const std::vector<std::uint32_t> found_x(found->x.begin(), found->x.end());
     follower().follow_action()->trigger();
     append(path, c.appended);
     follower().look_now();
@@ -214,8 +214,7 @@ TEST_P(DocumentGrowthTest, ChartDrawsTheDocumentsGrownPositionsAndTheFirstOnesSt
     EXPECT_EQ(grown.non_decreasing, c.counts_on);
     EXPECT_EQ(app.canvas_widget()->series().positions, app.document()->positions());
     EXPECT_EQ(app.canvas_widget()->current_curve().size(), fresh.row_count());
-    EXPECT_EQ(std::vector<std::uint32_t>(found->x.begin(), found->x.end()), found_x) << "the first positions stay";
-    EXPECT_EQ(found->labels->size(), 20u);
+    EXPECT_EQ(app.document()->positions(), found) << "grown where they are, not copied";
 }
 
 INSTANTIATE_TEST_SUITE_P(

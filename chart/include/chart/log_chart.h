@@ -86,9 +86,10 @@ public:
 
 // The positions of `table`'s rows from its elapsed_hms labels. Throws
 // LoadFailure when the column is absent or the log has more rows than the
-// chart can hold. They are shared read-only; whoever grows positions grows a
-// copy of its own and hands it to the chart (append_rows).
-std::shared_ptr<const TimePositions> time_positions_of(const LogTable& table);
+// chart can hold. A chart shares its positions read-only; whoever grows them
+// (its own, or those the chart found and handed over: take_found_positions)
+// tells the chart after each growth (append_rows).
+std::shared_ptr<TimePositions> time_positions_of(const LogTable& table);
 
 // The unsmoothed series of `table`, its positions computed now.
 ChartSeries unsmoothed_series(const LogTable& table);
@@ -135,6 +136,11 @@ public:
 
     // What was given last, the positions found when none were given.
     const ChartSeries& series() const noexcept;
+    // The positions this chart found for its table when it was given none,
+    // handed to whoever will grow the log: they grow in place from then on,
+    // and the chart is told of each growth (append_rows). Null when the
+    // positions were given, or once taken.
+    std::shared_ptr<TimePositions> take_found_positions() noexcept;
     const ChartColors& colors() const noexcept;
     // The values the current curve draws, row by row.
     SeriesValues current_curve() const noexcept;
