@@ -138,7 +138,12 @@ std::size_t ChartPhaseRunner::charge_memory_bytes() const { return ChargeIndex(t
 
 void ChartPhaseRunner::axis_rows() {
     if (!canvas_ || !canvas_->isVisible()) build_and_paint();
-    if (!canvas_->time_axis_on()) return;
+    // The figure restyle_ma10 switches: two panels, no markers (the phases
+    // before leave the charge panel and markers A and B on).
+    const bool figure_as_restyled = !canvas_->charge_shown() && !canvas_->stretch_rows();
+    if (!canvas_->time_axis_on() && figure_as_restyled) return;
+    canvas_->clear_markers();
+    canvas_->set_charge_shown(false);
     canvas_->set_time_axis(false);
     paint();
 }
