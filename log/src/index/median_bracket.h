@@ -132,6 +132,15 @@ public:
         bool overflow = false;
         std::vector<double>& kept = tally.kept;
         const std::size_t room = tally.room;
+        const auto add_inside = [&](double value) {
+            ++between;
+            if (!keeping)
+                overflow = !tally.inside.add(value) || overflow;
+            else if (kept.size() < room)
+                kept.push_back(value);
+            else
+                overflow = true;
+        };
         for (std::size_t row = first; row < end; ++row) {
             const double value = step(row);
             if (!(value > 0)) {
@@ -139,20 +148,15 @@ public:
                 continue;
             }
             ++count;
-            if (value == low && !everything) {
-                ++at_low;
-            } else if (everything || (value > low && value < high)) {
-                ++between;
-                if (!keeping)
-                    overflow = !tally.inside.add(value) || overflow;
-                else if (kept.size() < room)
-                    kept.push_back(value);
-                else
-                    overflow = true;
-            } else if (value < low) {
-                ++below;
-            } else if (value == high) {
-                ++at_high;
+            if (everything) {
+                add_inside(value);
+            } else {
+                // Counted without branching: a logger's jittering steps fall either
+                // side of the bracket's ends at random, which no branch predicts.
+                below += value < low;
+                at_low += value == low;
+                at_high += value == high && value != low;
+                if (value > low && value < high) add_inside(value);  // a few per cent of the rows
             }
             if (value > candidate_above) candidate(row);
         }
