@@ -528,6 +528,10 @@ std::optional<std::size_t> LogChart::row_near(double x, bool last) const {
         const auto position = static_cast<std::size_t>(std::lround(std::clamp(x, 0.0, last_position)));
         return last ? last_row_at(positions, position) : first_row_at(positions, position);
     }
+    // Inside a gap there is no row: A takes the first after it, B the last before it,
+    // so that the stretch holds the rows on the side the user pointed into.
+    if (const std::optional<std::size_t> gap = s.placement.time()->gap_around(x))
+        return last ? *gap - 1 : *gap;
     // On a time axis x never goes back: the last row at an x follows the first.
     std::optional<std::size_t> row = s.placement.row_near(x);
     if (row && last)

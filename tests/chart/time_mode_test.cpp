@@ -317,6 +317,20 @@ TEST(TimeAxisCursor, ReadsTheGapsLengthOverAPauseAndTheTimeAtARow) {
     EXPECT_FALSE(chart->reading_at(8000)) << "nor after it";
 }
 
+// Rows 0..19 a second apart, a pause of 2:00:01, rows 20..39: a marker put
+// inside the pause takes the row on its edge that keeps the stretch whole.
+TEST(TimeAxisMarkers, AMarkerInsideAPauseTakesTheRowAtItsEdge) {
+    const LogTable table = stamped_log(stamps_with_pause(20, 7201, 20));
+    const auto chart = shown_chart(table);
+    chart->set_time_axis(true);
+    chart->place_marker(false, 3000);  // A in the pause: the first row after it
+    chart->place_marker(true, 7230);   // B on row 30
+    EXPECT_EQ(chart->stretch_rows(), (RowRange{20, 31}));
+    chart->place_marker(false, 5);     // A on row 5
+    chart->place_marker(true, 5000);   // B in the pause: the last row before it
+    EXPECT_EQ(chart->stretch_rows(), (RowRange{5, 20}));
+}
+
 TEST(TimeAxisCursor, ShowRowsShowsExactlyThoseRowsOnTheTimeAxis) {
     const LogTable table = stamped_log(stamps_with_pause(20, 7201, 20));
     const auto chart = shown_chart(table);
