@@ -18,6 +18,7 @@
 #include "read/decimal_number.h"
 #include "log/util/load_failure.h"
 #include "log/util/resource_failure.h"
+#include "log/util/shared_tasks.h"
 #include "read/log_source.h"
 #include "csv/missing_markers.h"
 #include "read/read_hooks.h"
@@ -386,7 +387,7 @@ private:
             finished.notify_all();
         };
         std::vector<std::jthread> workers;
-        const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+        const std::size_t cores = task_threads();
         // Joined before anything leaves this function, a failure included.
         struct Stopper {
             std::atomic<bool>& stop;

@@ -10,8 +10,10 @@
 
 namespace logview {
 
-// How many threads share_tasks(true, ...) runs tasks on at most.
-inline std::size_t task_threads() { return std::max(1u, std::thread::hardware_concurrency()); }
+// How many threads share_tasks(true, ...) runs tasks on at most: the cores
+// this process may run on (its CPU affinity, which a container or taskset
+// limits), not all the machine has; at least 1. Found once.
+std::size_t task_threads() noexcept;
 
 // Runs task(0) .. task(count - 1), on every core when `parallel`, else here in
 // order. Each thread takes the next task not yet taken, so one that finishes
