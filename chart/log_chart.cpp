@@ -184,20 +184,23 @@ void LogChart::compose(std::shared_ptr<const LogTable> shared_table, ChartSeries
     if (!shared_table) throw std::invalid_argument("LogChart: no table");
     State& s = *state_;
     const LogTable& table = *shared_table;
-    // Positions not given are found on another core while this one indexes the values.
-    std::optional<SeriesIndex> indexed_current;
-    std::shared_ptr<TimePositions> found;
-    run_both(
-        !series.positions,
-        [&] { indexed_current.emplace(SeriesValues::current(table.current_A(), series.smoothing_window)); },
-        [&] {
-            if (!series.positions) series.positions = found = time_positions_of(table);
-        });
-    SeriesIndex current_index = std::move(*indexed_current);
     // A restyle of the same log keeps the temperature's index and the raw current's extremes.
     const bool same_table = s.table.get() == &table && s.extremes_rows == table.row_count() &&
                             s.temperature_index.values().same_as(SeriesValues::column(table.temperature_C()));
-    SeriesIndex temperature_index = same_table ? std::move(s.temperature_index) : SeriesIndex(table.temperature_C());
+    // The positions not given, the current's index and the temperature's (unless
+    // kept) are made at once on the cores there are, the longest first.
+    const bool find_positions = !series.positions;
+    const int smoothing_window = series.smoothing_window;
+    std::shared_ptr<TimePositions> found;
+    std::optional<SeriesIndex> indexed_current, indexed_temperature;
+    share_tasks(find_positions || !same_table, 3, [&](std::size_t task) {
+        if (task == 0 && find_positions) found = time_positions_of(table);
+        if (task == 1) indexed_current.emplace(SeriesValues::current(table.current_A(), smoothing_window));
+        if (task == 2 && !same_table) indexed_temperature.emplace(table.temperature_C());
+    });
+    if (find_positions) series.positions = found;
+    SeriesIndex current_index = std::move(*indexed_current);
+    SeriesIndex temperature_index = same_table ? std::move(s.temperature_index) : std::move(*indexed_temperature);
     CurrentExtremes extremes = s.current_extremes;
     if (!current_index.values().averaged())
         extremes = extremes_of(current_index);
