@@ -22,6 +22,7 @@
 #include "navigation_toolbar.h"
 #include "row_placement.h"
 #include "time_ticker.h"
+#include "support/temp_folder.h"
 
 namespace logview::chart {
 namespace {
@@ -378,17 +379,15 @@ TEST(TimeAxisSave, SavesPngPdfAndSvgWithThePauseShaded) {
     auto tools = chart->make_toolbar();
     auto* toolbar = qobject_cast<NavigationToolbar*>(tools.get());
     chart->set_time_axis(true);
-    std::string folder = (std::filesystem::temp_directory_path() / "time_axis_save.XXXXXX").string();
-    ASSERT_NE(mkdtemp(folder.data()), nullptr);
+    const test_support::TempFolder folder;
     for (const char* name : {"figure.png", "figure.pdf", "figure.svg"}) {
-        const std::filesystem::path path = std::filesystem::path(folder) / name;
+        const std::filesystem::path path = folder / name;
         EXPECT_TRUE(toolbar->save_figure(QString::fromStdString(path.string()))) << name;
         EXPECT_GT(std::filesystem::file_size(path), 1000u) << name;
     }
-    QImage png(QString::fromStdString((std::filesystem::path(folder) / "figure.png").string()));
+    QImage png(QString::fromStdString((folder / "figure.png").string()));
     ASSERT_FALSE(png.isNull());
     EXPECT_TRUE(chart->time_axis_on()) << "saving leaves the axis as it was";
-    std::filesystem::remove_all(folder);
 }
 
 }  // namespace
