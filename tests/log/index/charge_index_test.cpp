@@ -15,6 +15,7 @@
 #include "log/stats/log_statistics.h"
 #include "log/stats/stretch_figures.h"
 #include "log/table/row_values.h"
+#include "support/test_tables.h"
 
 namespace logview {
 namespace {
@@ -23,14 +24,8 @@ constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 constexpr std::size_t block = range_block_rows;
 
 LogTable table_of(std::vector<double> current, std::vector<double> temperature, std::vector<double> stamps) {
-    LogTable table;
-    TextColumn labels;
-    for (std::size_t i = 0; i < current.size(); ++i) labels.push_back("x");
-    table.add_column(std::string(columns::elapsed_hms), std::move(labels));
-    table.add_column(std::string(columns::current_A), std::move(current));
-    if (!temperature.empty()) table.add_column(std::string(columns::temperature_C), std::move(temperature));
-    if (!stamps.empty()) table.add_column(std::string(columns::timestamp_ms), std::move(stamps));
-    return table;
+    return test_support::make_table(
+        {.current = std::move(current), .stamps = std::move(stamps), .temperature = std::move(temperature)});
 }
 
 // Currents that change sign, some missing, some 0; stamps that sometimes go back or are missing.

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "log/table/row_values.h"
+#include "support/test_tables.h"
 
 namespace logview {
 namespace {
@@ -28,13 +29,9 @@ struct Log {
 };
 
 LogTable table_of(const Log& log) {
-    LogTable table;
-    TextColumn labels;
-    for (const auto& label : log.labels) label ? labels.push_back(*label) : labels.push_missing();
-    table.add_column(std::string(columns::elapsed_hms), std::move(labels));
-    table.add_column(std::string(columns::current_A), std::vector<double>(log.labels.size(), 1.0));
-    if (!log.stamps.empty()) table.add_column(std::string(columns::timestamp_ms), log.stamps);
-    return table;
+    return test_support::make_table({.current = std::vector<double>(log.labels.size(), 1.0),
+                                     .stamps = log.stamps,
+                                     .labels = test_support::text_column(log.labels)});
 }
 
 std::shared_ptr<const TimePositions> positions_of(const LogTable& table) {
