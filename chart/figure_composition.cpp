@@ -162,7 +162,7 @@ QString temperature_tag_text(double celsius) {
 }
 
 QString charge_tag_text(double ampere_hours) {
-    return QString::number(ampere_hours, 'f', 3) + QStringLiteral(" \u0410·ч");
+    return QString::fromStdString(format_fixed(ampere_hours, 3)) + QStringLiteral(" \u0410·ч");
 }
 
 QCPAbstractPlottable* draw_current_panel(ChartCanvas& canvas, const RowPlacement& placement,

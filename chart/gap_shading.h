@@ -17,7 +17,6 @@ public:
     explicit GapShading(QCPAxisRect& panel);
 
     void set_axis(std::shared_ptr<const TimeAxis> axis) { axis_ = std::move(axis); }
-    const std::shared_ptr<const TimeAxis>& axis() const noexcept { return axis_; }
 
     // Pixel spans drawn for the view now, left to right (for tests).
     std::vector<std::pair<int, int>> spans() const;

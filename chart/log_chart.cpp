@@ -323,7 +323,10 @@ void LogChart::append_rows(std::shared_ptr<const LogTable> shared_table, ChartSe
     s.extremes_rows = table.row_count();
     if (s.statistics && first_changed < s.statistics->size()) s.statistics.reset();
     if (s.statistics) s.statistics->extend(table);
-    s.raw_current.reset();
+    if (s.raw_current) {
+        const SeriesValues raw = SeriesValues::current(table.current_A(), 0);
+        s.raw_current->extend(raw, raw.first_changed_by(first_changed));
+    }
     const std::optional<ChargeExtremes> old_charge_extremes = s.charge_extremes;
     if (s.charge_index) {
         s.charge_index->extend(table, first_changed);
@@ -359,8 +362,8 @@ void LogChart::append_rows(std::shared_ptr<const LogTable> shared_table, ChartSe
         canvas_->set_time_labels(positions.labels);
         time_axis(canvas_->current_panel())->setRange(time.lower + slide, time.upper + slide);
         fit_value_ranges();
+        // The markers' lines stay: the rows they stand on kept their x.
         s.current_reduced = s.temperature_reduced = s.charge_reduced = ReducedFor{};
-        s.markers->redraw_lines();
     } else {
         draw_panels(false, time.lower + slide, time.upper + slide);
     }
@@ -522,24 +525,13 @@ std::optional<CursorReading> LogChart::reading_at(double x) const {
 }
 
 std::optional<std::size_t> LogChart::row_near(double x, bool last) const {
-    const State& s = *state_;
-    if (s.placement.empty() || s.placement.rows() == 0 || !std::isfinite(x)) return std::nullopt;
-    if (!s.placement.in_time()) {
-        const TimePositions& positions = s.placement.positions();
-        const double last_position = static_cast<double>(positions.labels->size() - 1);
-        if (x < -0.5 || x > last_position + 0.5) return std::nullopt;
-        const auto position = static_cast<std::size_t>(std::lround(std::clamp(x, 0.0, last_position)));
-        return last ? last_row_at(positions, position) : first_row_at(positions, position);
-    }
+    const RowPlacement& placement = state_->placement;
+    if (placement.empty()) return std::nullopt;
     // Inside a gap there is no row: A takes the first after it, B the last before it,
     // so that the stretch holds the rows on the side the user pointed into.
-    if (const std::optional<std::size_t> gap = s.placement.time()->gap_around(x))
-        return last ? *gap - 1 : *gap;
-    // On a time axis x never goes back: the last row at an x follows the first.
-    std::optional<std::size_t> row = s.placement.row_near(x);
-    if (row && last)
-        while (*row + 1 < s.placement.rows() && s.placement.x(*row + 1) == s.placement.x(*row)) ++*row;
-    return row;
+    if (placement.in_time())
+        if (const std::optional<std::size_t> gap = placement.time()->gap_around(x)) return last ? *gap - 1 : *gap;
+    return placement.row_near(x, last);
 }
 
 void LogChart::set_charge_shown(bool shown) {

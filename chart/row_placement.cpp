@@ -51,20 +51,21 @@ std::pair<double, double> RowPlacement::range_of_rows(std::size_t first, std::si
     return {lower, upper};
 }
 
-std::optional<std::size_t> RowPlacement::row_near(double at) const {
+std::optional<std::size_t> RowPlacement::row_near(double at, bool last) const {
     if (!positions_ || rows() == 0 || !std::isfinite(at)) return std::nullopt;
     const double half = half_step(time_.get());
     if (at < -half || at > last_x() + half) return std::nullopt;
     if (!time_) {
         const auto position = static_cast<std::size_t>(std::lround(std::clamp(at, 0.0, last_x())));
-        return first_row_at(*positions_, position);
+        return last ? last_row_at(*positions_, position) : first_row_at(*positions_, position);
     }
     if (time_->gap_around(at)) return std::nullopt;
     const TimeAxis& axis = *time_;
     const std::size_t after = axis.upper_bound(at);
     std::size_t nearest = after == 0 ? 0 : after - 1;
     if (after < axis.size() && (after == 0 || axis.x(after) - at < at - axis.x(nearest))) nearest = after;
-    return axis.lower_bound(axis.x(nearest));
+    // x never goes back on a time axis: the rows at one x stand side by side.
+    return last ? axis.upper_bound(axis.x(nearest)) - 1 : axis.lower_bound(axis.x(nearest));
 }
 
 }  // namespace logview::chart

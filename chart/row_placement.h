@@ -25,7 +25,6 @@ public:
     bool empty() const noexcept { return !positions_; }
     bool in_time() const noexcept { return time_ != nullptr; }
     const TimePositions& positions() const noexcept { return *positions_; }
-    const std::shared_ptr<const TimePositions>& shared_positions() const noexcept { return positions_; }
     // The time axis, or null in the labels' positions.
     const TimeAxis* time() const noexcept { return time_.get(); }
     const std::shared_ptr<const TimeAxis>& shared_time() const noexcept { return time_; }
@@ -47,9 +46,10 @@ public:
     // whose x differs: half a step to the neighbours either side.
     std::pair<double, double> range_of_rows(std::size_t first, std::size_t last) const;
 
-    // The first row at the x nearest to `at`, and that x; nothing beyond half a step
-    // outside the rows. With a time axis, nothing either where `at` lies inside a gap.
-    std::optional<std::size_t> row_near(double at) const;
+    // The first row at the x nearest to `at` (the last one when `last`);
+    // nothing beyond half a step outside the rows. With a time axis, nothing
+    // either where `at` lies inside a gap.
+    std::optional<std::size_t> row_near(double at, bool last = false) const;
 
 private:
     std::shared_ptr<const TimePositions> positions_;

@@ -149,6 +149,10 @@ void StretchMarkers::redraw_lines() {
             lines_.push_back({line, label, marker});
         }
     }
+    place_lines();
+}
+
+void StretchMarkers::place_lines() {
     for (const Line& line : lines_) {
         const double x = rows_.x_of(*row(line.marker));
         line.line->point1->setCoords(x, 0);
@@ -164,16 +168,10 @@ void StretchMarkers::show_lines() {
     const std::size_t wanted = (a_ ? 1u : 0u) + (b_ ? 1u : 0u);
     bool whole = lines_.size() == wanted * canvas_->panels().size();
     for (const Line& line : lines_) whole = whole && line.line && line.label && row(line.marker);
-    if (!whole) {
+    if (!whole)
         redraw_lines();
-    } else {
-        for (const Line& line : lines_) {
-            const double x = rows_.x_of(*row(line.marker));
-            line.line->point1->setCoords(x, 0);
-            line.line->point2->setCoords(x, 1);
-            line.label->position->setCoords(x, 0);
-        }
-    }
+    else
+        place_lines();
     layer_->replot();
 }
 

@@ -51,7 +51,6 @@ public:
     void clear();
     // Makes the lines again where the markers stand, across the panels there are now.
     void redraw_lines();
-    bool lines_shown() const noexcept { return !lines_.empty(); }
 
     // Mouse events of the canvas, in its pixels (the canvas's own are routed here while active).
     void press(QPointF position);
@@ -70,6 +69,8 @@ private:
     bool keep_order();
     // The lines where the markers stand now, the overlay repainted.
     void show_lines();
+    // The lines there are moved to where the markers stand.
+    void place_lines();
 
     QPointer<ChartCanvas> canvas_;
     Rows rows_;

@@ -15,6 +15,11 @@ double intervals(double lower, double upper, double step) noexcept {
     return std::ceil(upper / step - 1e-9) - std::floor(lower / step + 1e-9);
 }
 
+// The multiples of `step` in [lower, upper].
+int ticks(double lower, double upper, double step) noexcept {
+    return static_cast<int>(std::floor(upper / step + 1e-9) - std::ceil(lower / step - 1e-9)) + 1;
+}
+
 }  // namespace
 
 double major_tick_step(double lower, double upper) noexcept {
@@ -28,10 +33,7 @@ double major_tick_step(double lower, double upper) noexcept {
                 return step;
 }
 
-int major_tick_count(double lower, double upper) noexcept {
-    const double step = major_tick_step(lower, upper);
-    return static_cast<int>(std::floor(upper / step + 1e-9) - std::ceil(lower / step - 1e-9)) + 1;
-}
+int major_tick_count(double lower, double upper) noexcept { return ticks(lower, upper, major_tick_step(lower, upper)); }
 
 double duration_tick_step(double lower, double upper) noexcept {
     if (!std::isfinite(lower) || !std::isfinite(upper) || upper <= lower) return 1.0;
@@ -45,8 +47,7 @@ double duration_tick_step(double lower, double upper) noexcept {
 }
 
 int duration_tick_count(double lower, double upper) noexcept {
-    const double step = duration_tick_step(lower, upper);
-    return static_cast<int>(std::floor(upper / step + 1e-9) - std::ceil(lower / step - 1e-9)) + 1;
+    return ticks(lower, upper, duration_tick_step(lower, upper));
 }
 
 QString duration_text(double seconds, int decimals) {
