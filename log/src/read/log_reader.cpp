@@ -552,7 +552,7 @@ LogTable read_log(const std::filesystem::path& path, const ProgressSink& sink, R
     // Marked before the first byte is read: a change during the read makes the mark old, never new.
     places = RowPlaces{};
     places.path = path;
-    places.mark = file_mark(path);
+    places.mark = source.mark_now();  // of the file opened, whatever is at the path by now
     return read_within_resources(source, sink, ReadHooks{}, false, &places);
 }
 

@@ -13,23 +13,15 @@ namespace logview {
 LogSource::LogSource(const std::filesystem::path& path) : file_(path), name_(path.string()) {
     if (file_.fd() < 0) throw cannot_open(name_, file_.error());
     struct stat status {};
-    std::string before, after;
-    if (::fstat(file_.fd(), &status) != 0) {
-        before = "не удаётся открыть ";
-        after = ": " + system_reason(errno);
-    } else if (S_ISDIR(status.st_mode)) {
-        after = " — это папка, а не файл журнала";
-    } else if (!S_ISREG(status.st_mode)) {
-        after = " — не обычный файл (устройство, канал или сокет), а журнал читается только из файла";
-    } else if (const int flags = ::fcntl(file_.fd(), F_GETFL);
-               flags < 0 || ::fcntl(file_.fd(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
-        before = "не удаётся открыть ";
-        after = ": " + system_reason(errno);
-    }
-    if (!after.empty()) {
-        file_.close();
-        throw LoadFailure::naming(FailureKind::open, std::move(before), name_, std::move(after));
-    }
+    if (::fstat(file_.fd(), &status) != 0) throw cannot_open(name_, errno);
+    if (S_ISDIR(status.st_mode))
+        throw LoadFailure::naming(FailureKind::open, {}, name_, " — это папка, а не файл журнала");
+    if (!S_ISREG(status.st_mode))
+        throw LoadFailure::naming(FailureKind::open, {}, name_,
+                                  " — не обычный файл (устройство, канал или сокет), а журнал читается только из файла");
+    if (const int flags = ::fcntl(file_.fd(), F_GETFL);
+        flags < 0 || ::fcntl(file_.fd(), F_SETFL, flags & ~O_NONBLOCK) != 0)
+        throw cannot_open(name_, errno);
 }
 
 LogSource::LogSource(std::string_view bytes, std::string name) : memory_(bytes), name_(std::move(name)) {}
@@ -63,14 +55,18 @@ std::size_t LogSource::read(std::uint64_t offset, char* out, std::size_t size) c
 std::uint64_t LogSource::size_now() const { return state_now().size; }
 
 FileState LogSource::state_now() const {
-    if (file_.fd() < 0) return {0, 0, memory_.size()};
+    const FileMark mark = mark_now();
+    return {mark.device, mark.inode, mark.size};
+}
+
+FileMark LogSource::mark_now() const {
+    if (file_.fd() < 0) return {0, 0, memory_.size(), 0};
     struct stat status {};
     if (::fstat(file_.fd(), &status) != 0) {
         const int error = errno;
         throw cannot_read(name_, error);
     }
-    return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino),
-            status.st_size > 0 ? static_cast<std::uint64_t>(status.st_size) : 0};
+    return mark_of(status);
 }
 
 }  // namespace logview

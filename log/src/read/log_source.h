@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -7,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "log/read/row_lines.h"
 #include "log/util/load_failure.h"
 #include "util/file_access.h"
 
@@ -38,6 +41,13 @@ struct FileState {
     bool same_file(const FileState& other) const noexcept { return device == other.device && inode == other.inode; }
 };
 
+// The mark of a file from what stat() or fstat() tells of it.
+inline FileMark mark_of(const struct stat& status) noexcept {
+    return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino),
+            status.st_size > 0 ? static_cast<std::uint64_t>(status.st_size) : 0,
+            static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec};
+}
+
 // Where a log's bytes come from: a regular file, read with pread() so that
 // several threads read their own parts and a file that shrinks while it is
 // read just ends early, or bytes in memory. Failures throw LoadFailure naming
@@ -61,6 +71,8 @@ public:
     std::uint64_t size_now() const;
     // The file's identity and size now.
     FileState state_now() const;
+    // The open file's identity, size and last change now (of bytes in memory, their size alone).
+    FileMark mark_now() const;
     // The file as messages name it (LoadFailure quotes it).
     const std::string& name() const noexcept { return name_; }
 

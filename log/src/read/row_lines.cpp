@@ -20,9 +20,7 @@ FileMark file_mark(const std::filesystem::path& path) {
     struct stat status {};
     if (::stat(path.c_str(), &status) != 0)
         throw LoadFailure::in_file(FailureKind::read, path.string(), 0, system_reason(errno));
-    return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino),
-            static_cast<std::uint64_t>(status.st_size),
-            static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec};
+    return mark_of(status);
 }
 
 namespace {
@@ -71,7 +69,7 @@ RowLinesResult copy_row_lines(const RowPlaces& places, std::size_t first, std::s
     try {
         if (file_mark(places.path) != places.mark) return RowLinesResult::file_changed;
     } catch (const LoadFailure& failure) {
-        message = failure.what();
+        message = failure.message();
         return RowLinesResult::failed;
     }
     // Written beside the target and renamed over it once whole: a refusal or a
@@ -127,7 +125,7 @@ RowLinesResult copy_row_lines(const RowPlaces& places, std::size_t first, std::s
     } catch (const CsvError&) {
         return fail(RowLinesResult::file_changed, {});
     } catch (const LoadFailure& failure) {
-        return fail(RowLinesResult::failed, failure.what());
+        return fail(RowLinesResult::failed, failure.message());
     } catch (const std::filesystem::filesystem_error& failure) {
         return fail(RowLinesResult::failed, quoted_path(out.string()) + ": " + system_reason(failure.code().value()));
     }

@@ -17,9 +17,12 @@ std::string format_hms(std::uint64_t seconds) {
 
 std::string format_hms(double seconds) {
     if (seconds >= 1e15) {
-        char text[32];
-        return std::string(text, std::to_chars(text, text + sizeof text, static_cast<std::size_t>(seconds / 3600)).ptr) +
-               ":…";
+        const double hours = std::floor(seconds / 3600);
+        char text[400];  // the hours of the largest double
+        // A whole number of hours that no 64-bit integer holds is written as the double it is.
+        const char* end = hours < 0x1p64 ? std::to_chars(text, text + sizeof text, static_cast<std::uint64_t>(hours)).ptr
+                                         : std::to_chars(text, text + sizeof text, hours, std::chars_format::fixed).ptr;
+        return std::string(static_cast<const char*>(text), end) + ":…";
     }
     return format_hms(static_cast<std::uint64_t>(std::round(seconds)));
 }

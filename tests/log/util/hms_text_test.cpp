@@ -14,6 +14,7 @@ TEST(FormatHms, RoundsToTheNearestSecond) {
         {0.0, "0:00:00"},     {599.99, "0:10:00"},   {59.5, "0:01:00"},  // half a second rounds up
         {3600.49, "1:00:00"}, {100000.0, "27:46:40"},                    // hours without a limit
         {3.6e15, "1000000000000:…"},  // only the hours past what a double counts to the second
+        {3.6e25, "10000000000000000000000:…"},  // hours past any 64-bit integer: the double as it is
     };
     for (const auto& [seconds, text] : cases) EXPECT_EQ(format_hms(seconds), text) << seconds << " s";
 }
