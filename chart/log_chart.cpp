@@ -321,8 +321,7 @@ void LogChart::append_rows(std::shared_ptr<const LogTable> shared_table, ChartSe
         s.current_index = SeriesIndex(current);
     s.temperature_index.extend(SeriesValues::column(table.temperature_C()), first_changed);
     s.extremes_rows = table.row_count();
-    if (s.statistics && first_changed < s.statistics->size()) s.statistics.reset();
-    if (s.statistics) s.statistics->extend(table);
+    if (s.statistics) s.statistics->extend(table, first_changed);
     if (s.raw_current) {
         const SeriesValues raw = SeriesValues::current(table.current_A(), 0);
         s.raw_current->extend(raw, raw.first_changed_by(first_changed));

@@ -72,9 +72,11 @@ void SeriesIndex::update_pieces(std::size_t kept) {
         span_levels_ = {};
         return;
     }
-    // Piece k ends where missing run k starts; those ending by `kept` read rows that did not change.
+    // Piece k ends where missing run k starts; those ending before `kept` read
+    // rows that did not change. One ending at `kept` may have ended later before:
+    // the row there has just gone missing.
     std::size_t valid = 0;
-    while (valid < std::min(pieces_.size(), missing_runs_.size()) && missing_runs_[valid].first <= kept) ++valid;
+    while (valid < std::min(pieces_.size(), missing_runs_.size()) && missing_runs_[valid].first < kept) ++valid;
     pieces_.resize(valid);
     pieces_.resize(count);
     // Summarising the pieces reads their rows: a whole log's, shared among the cores.
@@ -273,10 +275,11 @@ std::size_t SeriesIndex::next_present(std::size_t row) const noexcept {
     return run->end;
 }
 
-void StatisticsIndex::extend(const LogTable& table) {
+void StatisticsIndex::extend(const LogTable& table, std::size_t first_changed) {
     current_ = table.current_A();
     temperature_ = table.temperature_C();
     intervals_.emplace(table);
+    tree_.truncate(std::min(first_changed, tree_.size()));
     tree_.grow(table.row_count(), [this](std::size_t first, std::size_t end) { return read(first, end); });
 }
 

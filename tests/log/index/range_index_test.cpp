@@ -293,6 +293,19 @@ TEST(SeriesIndexTest, RowsAppendedInPiecesIndexAsIfReadAtOnce) {
     }
 }
 
+// A followed log's last rows read again: row 256 (a block's first) now
+// missing starts a gap there, and the piece before it ends at 256, not where
+// the gap after it began.
+TEST(SeriesIndexTest, ARowReadAgainAsMissingOnABlockEdgeEndsThePieceBeforeIt) {
+    std::vector<double> values(306);
+    for (std::size_t i = 0; i < values.size(); ++i) values[i] = i < 300 ? static_cast<double>(i % 100) : nan;
+    SeriesIndex index(SeriesValues::column(values));
+    values[256] = nan;
+    index.extend(SeriesValues::column(values), 256);
+    expect_pieces(index, values);
+    expect_same(index.range(0, 256), brute_range(values, 0, 256));
+}
+
 // Reading an index's new blocks in two halves on two cores (forced on by
 // split_from(0)) against reading them on one: each block is summarised alone,
 // so every answer is bit for bit the same, extremes' rows on ties and signed
@@ -468,6 +481,30 @@ TEST(StatisticsIndexTest, AgreesWithComputeRangeStatistics) {
             if (::testing::Test::HasFailure()) return;
         }
     }
+}
+
+// A followed log whose last rows are read again with other readings, then
+// grows: the index keeps the blocks before them and answers as a fresh one.
+TEST(StatisticsIndexTest, RowsReadAgainIndexAsAFreshIndex) {
+    std::mt19937_64 random(6);
+    const LogTable before = random_table(3 * statistics_block_rows + 10, true, random);
+    const LogTable more = random_table(5 * statistics_block_rows, true, random);
+    const std::size_t first_changed = 2 * statistics_block_rows + 7;
+    // The rows before first_changed as they were, the others read anew.
+    const auto joined = [&](std::span<const double> old_rows, std::span<const double> new_rows) {
+        std::vector<double> out(old_rows.begin(), old_rows.begin() + static_cast<std::ptrdiff_t>(first_changed));
+        out.insert(out.end(), new_rows.begin() + static_cast<std::ptrdiff_t>(first_changed), new_rows.end());
+        return out;
+    };
+    const LogTable after = test_support::make_table(
+        {.current = joined(before.current_A(), more.current_A()),
+         .stamps = joined(before.numeric(columns::timestamp_ms), more.numeric(columns::timestamp_ms)),
+         .temperature = joined(before.temperature_C(), more.temperature_C())});
+    StatisticsIndex index(before);
+    index.extend(after, first_changed);
+    const StatisticsIndex fresh(after);
+    for (const auto& [first, end] : ranges_of(after.row_count(), random))
+        expect_bit_for_bit(index.statistics(first, end), fresh.statistics(first, end));
 }
 
 // Rows [first, end) of `table` with every reading missing: no current, no temperature, no stamp.

@@ -343,8 +343,9 @@ public:
     // The table must stay where it is while the index is used.
     explicit StatisticsIndex(const LogTable& table) { extend(table); }
 
-    // `table` is the log grown by rows at its end: indexes the new rows.
-    void extend(const LogTable& table);
+    // `table` grew at its end, or its rows from `first_changed` on were read
+    // again: indexes the rows that are new or changed.
+    void extend(const LogTable& table, std::size_t first_changed = no_row);
 
     std::size_t size() const noexcept { return tree_.size(); }
     // From this many new blocks on, extend reads them on two cores (more than parallel_blocks by default).
