@@ -13,6 +13,7 @@
 #include "log/stats/statistics_sums.h"
 #include "log/table/row_values.h"
 #include "log/util/shared_tasks.h"
+#include "index/median_bracket.h"
 
 namespace logview {
 namespace {
@@ -127,22 +128,7 @@ private:
     std::size_t at_high_ = 0;
 };
 
-constexpr std::size_t sample_size = 16384;
-
-// Calls visit(row) for sample_size rows drawn at random from [first, end),
-// first < end, the same rows for the same range every time.
-template <class Visit>
-void visit_random_rows(std::size_t first, std::size_t end, const Visit& visit) {
-    std::uint64_t state = 0x243F6A8885A308D3ULL;
-    for (std::size_t j = 0; j < sample_size; ++j) {
-        // splitmix64; the modulo's bias is far below the sample's own noise
-        std::uint64_t z = (state += 0x9E3779B97F4A7C15ULL);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-        z ^= z >> 31;
-        visit(first + static_cast<std::size_t>(z % (end - first)));
-    }
-}
+constexpr std::size_t sample_size = sample_rows;
 
 // Values of value(i) at random rows of [first, end), NaNs left out; empty when
 // the range is small enough to keep whole or the values are too sparse to sample.
@@ -246,7 +232,7 @@ private:
 // The longest step in ms that is no gap: a gap's interval exceeds ten times the
 // median; with no median there are none.
 double longest_step_without_gap(const std::optional<double>& median_interval_s) {
-    return median_interval_s ? RowIntervals::longest_step_within(10.0 * *median_interval_s) : infinity;
+    return median_interval_s ? RowIntervals::longest_step_within(gap_factor * *median_interval_s) : infinity;
 }
 
 // A stretch of rows of one state: its first row and the sum of its intervals.
@@ -618,10 +604,9 @@ LogAnalysis analyse_log(const LogTable& table, std::size_t parallel_rows) {
     RankBracket median(sample_values(1, std::max<std::size_t>(n, 1), step), 0.5, 0.5, n);
     std::size_t positive_intervals = 0;
     const bool parallel = n >= parallel_rows;
-    share_tasks(parallel, 2, [&](std::size_t task) {
-        if (task == 0) positive_intervals = count_positive_intervals(intervals, n, median);
-        if (task == 1) analysis.threshold_a = row_state_threshold(currents);
-    });
+    run_both(
+        parallel, [&] { positive_intervals = count_positive_intervals(intervals, n, median); },
+        [&] { analysis.threshold_a = row_state_threshold(currents); });
     quality.median_interval_s = median_interval(median, positive_intervals, intervals, n);
 
     const std::size_t shares = parallel ? parallel_shares : 1;

@@ -1,6 +1,7 @@
 #pragma once
 // The median of many values in one pass without a copy of them, for the time
-// axis's median step; internal to the index room.
+// axis's median step, and the random rows a bracket is drawn from (the
+// analysis draws its samples with them too).
 
 #include <algorithm>
 #include <bit>
@@ -14,9 +15,24 @@
 
 namespace logview {
 
-inline constexpr std::size_t sample_rows = 16384;  // values drawn to bracket the median with
+inline constexpr std::size_t sample_rows = 16384;  // values drawn to bracket a median or a rank with
 inline constexpr std::size_t least_sample = 64;    // of them positive, or every value is kept
 inline constexpr double bracket_margin = 0.015;    // of the ranks, either side of the middle (almost four standard errors)
+
+// Calls visit(row) for sample_rows rows drawn at random from [first, end),
+// first < end, the same rows for the same range every time.
+template <class Visit>
+void visit_random_rows(std::size_t first, std::size_t end, const Visit& visit) {
+    std::uint64_t state = 0x243F6A8885A308D3ULL;
+    for (std::size_t j = 0; j < sample_rows; ++j) {
+        // splitmix64; the modulo's bias is far below the sample's own noise
+        std::uint64_t z = (state += 0x9E3779B97F4A7C15ULL);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+        z ^= z >> 31;
+        visit(first + static_cast<std::size_t>(z % (end - first)));
+    }
+}
 
 // Distinct positive values and how often each came, in a table that never
 // grows. The steps of a log between two ends close to their median are a few

@@ -85,8 +85,8 @@ void SeriesIndex::update_pieces(std::size_t kept) {
     share_tasks(tasks > 1, tasks, [&](std::size_t task) {
         const std::size_t task_end = std::min(count, valid + (task + 1) * pieces_per_task);
         for (std::size_t k = valid + task * pieces_per_task; k < task_end; ++k) {
-            pieces_[k].summary = tree_.query(piece_begin(k), piece_end(k),
-                                             [this](std::size_t from, std::size_t to) { return read(from, to); });
+            pieces_[k] = tree_.query(piece_begin(k), piece_end(k),
+                                     [this](std::size_t from, std::size_t to) { return read(from, to); });
         }
     });
     update_spans(valid);
@@ -103,7 +103,7 @@ SeriesIndex::StrokeSpan SeriesIndex::join_spans(const StrokeSpan& a, const Strok
 
 SeriesIndex::StrokeSpan SeriesIndex::piece_span(std::size_t k) const noexcept {
     // A piece of one row draws no line.
-    const detail::SeriesSummary& s = pieces_[k].summary;
+    const detail::SeriesSummary& s = pieces_[k];
     if (s.first == no_row || s.first == s.last) return {};
     return {s.min, s.max, StrokeSpan::Kind::joined};
 }
@@ -231,7 +231,7 @@ SeriesRange SeriesIndex::range_in_piece(std::size_t first, std::size_t end, std:
         const std::size_t piece_first = k == 0 ? 0 : missing_runs_[k - 1].end;
         const std::size_t piece_end = k < missing_runs_.size() ? missing_runs_[k].first : size();
         if (piece_first == first && piece_end == end) {
-            return range_of(pieces_[k].summary);
+            return range_of(pieces_[k]);
         }
     }
     return range_of(tree_.query(first, end, [this](std::size_t from, std::size_t to) { return read(from, to); }));

@@ -78,20 +78,6 @@ private:
 
 constexpr std::size_t parallel_rows = 1'000'000;  // from here on the pass is shared among the cores
 
-// Calls visit(row) for sample_rows rows drawn at random from [first, end),
-// first < end, the same rows for the same range every time.
-template <class Visit>
-void visit_random_rows(std::size_t first, std::size_t end, const Visit& visit) {
-    std::uint64_t state = 0x243F6A8885A308D3ULL;
-    for (std::size_t j = 0; j < sample_rows; ++j) {
-        std::uint64_t z = (state += 0x9E3779B97F4A7C15ULL);  // splitmix64
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-        z ^= z >> 31;
-        visit(first + static_cast<std::size_t>(z % (end - first)));
-    }
-}
-
 std::optional<double> dated_start(const LogTable& table) {
     for (const double stamp : table.numeric(columns::timestamp_ms))
         if (!std::isnan(stamp)) return stamp >= first_dated_stamp_ms ? std::optional<double>(stamp) : std::nullopt;

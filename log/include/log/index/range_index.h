@@ -222,7 +222,7 @@ public:
 
     std::size_t memory_bytes() const noexcept {
         return tree_.memory_bytes() + missing_runs_.capacity() * sizeof(MissingRun) +
-               pieces_.capacity() * sizeof(PieceSummary) + spans_bytes();
+               pieces_.capacity() * sizeof(detail::SeriesSummary) + spans_bytes();
     }
 
 private:
@@ -247,10 +247,7 @@ private:
     // The summary of each gap-free piece (before the first missing run, between
     // two, after the last), kept while pieces are not too short (see update_pieces): a
     // drawing asks for every piece in view, and most lie inside a pixel column.
-    struct PieceSummary {
-        detail::SeriesSummary summary;
-    };
-    std::vector<PieceSummary> pieces_;
+    std::vector<detail::SeriesSummary> pieces_;
 
     // The values a run of pieces covers as strokes: one interval, or several apart.
     struct StrokeSpan {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "log/index/time_positions.h"
+#include "log/table/row_values.h"
 #include "log/table/log_table.h"
 
 namespace logview {
@@ -19,8 +20,6 @@ enum class TimeAxisSteps {
     one_second_per_row,  // any other log without timestamp_ms
 };
 
-// A step of x longer than this many times the median positive step is a gap.
-inline constexpr double gap_factor = 10.0;
 // 2000-01-01 00:00:00 UTC in ms: an earlier first stamp is a counter, not a date.
 inline constexpr double first_dated_stamp_ms = 946'684'800'000.0;
 

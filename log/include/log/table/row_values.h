@@ -17,6 +17,10 @@ inline double current_or_zero(double reading) noexcept { return std::isnan(readi
 // current_or_zero of every row.
 std::vector<double> current_series(const LogTable& table);
 
+// A step longer than this many times the median positive interval (or step
+// of a time axis) is a gap: the logger paused.
+inline constexpr double gap_factor = 10.0;
+
 // The seconds each row's reading stands for: the time since the row before.
 // With a timestamp_ms column, 0 for the first row, for a step back in time and
 // where either stamp is missing, else (ts_i - ts_(i-1)) / 1000; without one,
