@@ -89,7 +89,6 @@ void App::update_range_line() {
     if (!quality_warning_.isEmpty()) text += QStringLiteral(" \u00A0 ") + breaking_between_items(quality_warning_);
     range_line_->setText(text);
     range_line_->setToolTip(text);
-    update_stretch_line();  // a followed log may have read the marked rows again
 }
 
 void App::show_phases() {

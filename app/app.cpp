@@ -137,6 +137,7 @@ void App::show_appended_rows(std::size_t first_changed) {
     if (!document_) return;
     label_stats_->setText(QString::fromStdString(join_lines(format_statistics(document_->summary().result().statistics))));
     if (canvas_widget_) canvas_widget_->append_rows(document_->table(), shown_series(), first_changed);
+    update_stretch_line();  // the marked rows may have been read again
 }
 
 void App::build_header_row() {

@@ -107,10 +107,7 @@ bool App::load_in_failure_scope(const std::filesystem::path& path) {
     run_hook(ViewStep::build_chart);
     install_chart(chart::build_chart(document_->table(), shown_series(), selected_colors()));
     // Found while the chart indexed the rows; every restyle and following reuse them.
-    if (std::shared_ptr<TimePositions> found = canvas_widget_->take_found_positions())
-        document_->adopt_positions(std::move(found));
-    else
-        document_->set_positions(canvas_widget_->series().positions);
+    document_->set_positions(canvas_widget_->take_found_positions());
     document_->set_charted();
     return true;
 }

@@ -10,16 +10,9 @@ namespace logview {
 LogDocument::LogDocument(LogTable table, RowPlaces places)
     : table_(std::make_shared<LogTable>(std::move(table))), shared_table_(table_), row_places_(std::move(places)) {}
 
-void LogDocument::set_positions(std::shared_ptr<const TimePositions> positions) {
+void LogDocument::set_positions(std::shared_ptr<TimePositions> positions) {
     positions_ = std::move(positions);
-    own_positions_.reset();
-    growing_positions_.reset();
     growing_labels_.reset();
-}
-
-void LogDocument::adopt_positions(std::shared_ptr<TimePositions> positions) {
-    set_positions(positions);
-    own_positions_ = std::move(positions);
 }
 
 void LogDocument::analyse() {
@@ -28,24 +21,14 @@ void LogDocument::analyse() {
 }
 
 void LogDocument::start_growing() {
-    if (!growing_positions_) {
-        if (!positions_) adopt_positions(chart::time_positions_of(*table_));
-        // The labels grow as a copy of the document's own (text labels, if
-        // any, are few beside the rows). The positions handed over grow where
-        // they are (a copy would be 4 bytes a row more while following); those
-        // only shared grow as a copy, which the chart is given with the first
-        // rows appended.
+    if (!growing_labels_) {
+        if (!positions_) set_positions(chart::time_positions_of(*table_));
+        // The positions grow where they are (a copy would be 4 bytes a row more
+        // while following); their labels as a copy of the document's own (text
+        // labels, if any, are few beside the rows), which the chart is given
+        // with the first rows appended.
         growing_labels_ = std::make_shared<TimeLabels>(*positions_->labels);
-        if (own_positions_) {
-            growing_positions_ = std::move(own_positions_);
-        } else {
-            growing_positions_ = std::make_shared<TimePositions>();
-            // With the room for rows to come that the positions found had: appends do not move them.
-            growing_positions_->x.reserve(positions_->x.capacity());
-            *growing_positions_ = *positions_;
-        }
-        growing_positions_->labels = growing_labels_;
-        positions_ = growing_positions_;
+        positions_->labels = growing_labels_;
         largest_seconds_ = growing_labels_->largest_hms_seconds();
     }
     summary_ = {};
@@ -61,13 +44,13 @@ std::size_t LogDocument::append(std::span<const FollowStep> steps) {
     }
 
     const TextColumn& elapsed = *table_->text(columns::elapsed_hms);
-    if (!extend_time_positions(*growing_positions_, *growing_labels_, elapsed, first_changed, largest_seconds_)) {
+    if (!extend_time_positions(*positions_, *growing_labels_, elapsed, first_changed, largest_seconds_)) {
         // A label seen before, or a row read again: all positions afresh (rare),
         // into the objects the chart shares.
         TimePositions fresh = compute_time_positions(elapsed);
         *growing_labels_ = *fresh.labels;
         fresh.labels = growing_labels_;
-        *growing_positions_ = std::move(fresh);
+        *positions_ = std::move(fresh);
         largest_seconds_ = growing_labels_->largest_hms_seconds();
     }
 

@@ -28,13 +28,11 @@ public:
     // Where the rows lie in the log's file, as its reader counted them.
     const RowPlaces& row_places() const noexcept { return row_places_; }
 
-    // The rows' time positions: null until a chart has found them. Shared
-    // read-only (set_positions), they grow as a copy of the document's own
-    // once following starts; handed over by the chart that found them
-    // (adopt_positions), they grow in place, as the table does.
-    const std::shared_ptr<const TimePositions>& positions() const noexcept { return positions_; }
-    void set_positions(std::shared_ptr<const TimePositions> positions);
-    void adopt_positions(std::shared_ptr<TimePositions> positions);
+    // The rows' time positions: null until the chart that found them hands
+    // them over (set_positions); they grow in place once following starts, as
+    // the table does.
+    std::shared_ptr<const TimePositions> positions() const noexcept { return positions_; }
+    void set_positions(std::shared_ptr<TimePositions> positions);
 
     // Whether the chart on screen draws this document: not yet after a load
     // whose chart phase failed, which leaves the log before on screen.
@@ -62,11 +60,8 @@ private:
     std::shared_ptr<LogTable> table_;
     std::shared_ptr<const LogTable> shared_table_;  // the same table, as the chart and the window read it
     RowPlaces row_places_;
-    std::shared_ptr<const TimePositions> positions_;
-    // Positions the document may grow where they are (adopt_positions), until start_growing.
-    std::shared_ptr<TimePositions> own_positions_;
-    // The positions and labels append grows: the objects positions_ shares once start_growing has run.
-    std::shared_ptr<TimePositions> growing_positions_;
+    std::shared_ptr<TimePositions> positions_;
+    // The labels append grows, the positions' own once start_growing has run.
     std::shared_ptr<TimeLabels> growing_labels_;
     std::int64_t largest_seconds_ = -1;  // of the labels, for extending the positions
     bool charted_ = false;

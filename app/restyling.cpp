@@ -25,12 +25,7 @@ void App::_redraw_with_ma(std::shared_ptr<const LogTable> table, const chart::Ch
     canvas_widget_->redraw(std::move(table), plot_current, selected_colors());
     if (!document_) return;
     // Found by this drawing when the load's chart phase failed; the chart shows the document now.
-    if (!document_->positions()) {
-        if (std::shared_ptr<TimePositions> found = canvas_widget_->take_found_positions())
-            document_->adopt_positions(std::move(found));
-        else
-            document_->set_positions(canvas_widget_->series().positions);
-    }
+    if (!document_->positions()) document_->set_positions(canvas_widget_->take_found_positions());
     document_->set_charted();
 }
 

@@ -88,8 +88,7 @@ int main(int argc, char** argv) {
             if (tools && std::strchr(tools, 'q')) chart.set_charge_shown(true);
             if (tools && std::strchr(tools, 'm')) {
                 // As a user does it: the tool "Участок", then a click for A and one for B.
-                for (QAction* action : app.toolbar()->actions())
-                    if (action->text() == QStringLiteral("Участок")) action->trigger();
+                if (auto* stretch = app.toolbar()->findChild<QAction*>(QStringLiteral("stretch_action"))) stretch->trigger();
                 for (const double share : {1.0 / 3.0, 2.0 / 3.0}) {
                     mouse(QEvent::MouseButtonPress, share, Qt::LeftButton);
                     mouse(QEvent::MouseButtonRelease, share, Qt::LeftButton);

@@ -4,7 +4,6 @@
 #include "app/view_hooks.h"
 #include "chart/log_chart.h"
 #include "log/analysis/log_analysis.h"
-#include "log/read/row_lines.h"
 #include "log/table/log_table.h"
 #include "log/table/smoothing.h"
 
