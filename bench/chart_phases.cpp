@@ -50,9 +50,12 @@ void zoom_step(chart::LogChart& chart, bool& zoomed) {
     zoomed = !zoomed;
 }
 
-double median_ms(int repetitions, PhaseClock clock, const std::function<void()>& run) {
+// The median time of `run`; `before`, untimed, runs ahead of each.
+double median_ms(int repetitions, PhaseClock clock, const std::function<void()>& run,
+                 const std::function<void()>& before = {}) {
     std::vector<double> times;
     for (int i = 0; i < repetitions; ++i) {
+        if (before) before();
         const double start = now_ms(clock);
         run();
         times.push_back(now_ms(clock) - start);
@@ -277,15 +280,8 @@ std::vector<std::pair<std::string, double>> measure_chart_phases(const LogTable&
     out.emplace_back("chart_first_paint", median_ms(repetitions, clock, [&] { runner.build_and_paint(); }));
     out.emplace_back("chart_repaint", median_ms(repetitions, clock, [&] { runner.zoom_and_repaint(); }));
     out.emplace_back("restyle_ma10", median_ms(repetitions, clock, [&] { runner.restyle_ma10(); }));
-    std::vector<double> switches;
-    for (int i = 0; i < repetitions; ++i) {
-        runner.axis_rows();
-        const double start = now_ms(clock);
-        runner.axis_time();
-        switches.push_back(now_ms(clock) - start);
-    }
-    std::sort(switches.begin(), switches.end());
-    out.emplace_back("axis_time", switches[switches.size() / 2]);
+    out.emplace_back("axis_time",
+                     median_ms(repetitions, clock, [&] { runner.axis_time(); }, [&] { runner.axis_rows(); }));
     return out;
 }
 
