@@ -77,8 +77,11 @@ inline constexpr int minor_ticks_per_interval = 1;
 // Steps of a time axis, in seconds; beyond the last, whole days at 1, 2 and 5 times a power of ten.
 inline constexpr std::array<double, 21> duration_steps_s{0.1, 0.2, 0.5, 1,    2,    5,     10,    15,    30,    60,   120,
                                                          300, 600, 900, 1800, 3600, 7200, 10800, 21600, 43200, 86400};
-// Gaps of a time axis: a light veil across both panels.
-inline const QColor gap_shade{120, 144, 156, 40};
+// Gaps of a time axis: a light veil across the panels, #78909c at 16 % over
+// the white figure, drawn opaque: it lies under the grid and the curves, and a
+// translucent fill of a panel-high rectangle sends the painter to its threads
+// (the time axis switched on a short log in 31 ms instead of 8).
+inline const QColor gap_shade{234, 238, 239};
 inline constexpr double tick_label_rotation_deg = -45;  // counter-clockwise: text rises to the right
 // Tick labels up to this many bytes are cached as pictures; a longer one turns the cache off.
 inline constexpr std::size_t cached_tick_label_bytes = 64;
