@@ -13,6 +13,7 @@
 #include "log/stats/stretch_figures.h"
 #include "log/text/analysis_report.h"
 #include "qt_text.h"
+#include "support/temp_folder.h"
 
 namespace logview::testing {
 namespace {
@@ -27,10 +28,6 @@ protected:
         app.canvas_widget()->place_marker(true, static_cast<double>(b));
     }
     QAction* menu_action(const char* name) const { return app.stretch_line()->findChild<QAction*>(name); }
-    static std::string file_text(const std::filesystem::path& path) {
-        std::ifstream in(path, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
 
     const std::string header_ = "elapsed_hms,current_A,temperature_C\r\n";
     std::vector<std::string> rows_ = [] {
@@ -86,7 +83,7 @@ TEST_F(StretchLineTest, SavedRowsAreTheFilesOwnBytes) {
     EXPECT_TRUE(desktop.boxes.empty());
     std::string want = header_;
     for (std::size_t row = 12; row <= 30; ++row) want += rows_[row];
-    EXPECT_EQ(file_text(out), want);
+    EXPECT_EQ(test_support::read_file(out), want);
 }
 
 TEST_F(StretchLineTest, AFileChangedSinceItWasReadIsNotSaved) {

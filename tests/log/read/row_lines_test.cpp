@@ -17,11 +17,6 @@ namespace {
 
 using test_support::TempLog;
 
-std::string file_text(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // A log of `rows` rows, each kept as the file holds it: line ends of every
 // kind, a quoted cell with a line break and a separator inside, a last line
 // without an end.
@@ -76,7 +71,7 @@ TEST(RowLinesTest, RowsComeBackByteForByte) {
         SCOPED_TRACE(c.name);
         std::string message;
         ASSERT_EQ(copy_row_lines(places, c.first, c.last, out.path(), message), RowLinesResult::written) << message;
-        EXPECT_EQ(file_text(out.path()), expected(log, c.first, c.last));
+        EXPECT_EQ(test_support::read_file(out.path()), expected(log, c.first, c.last));
     }
 }
 
@@ -91,7 +86,7 @@ TEST(RowLinesTest, AFileChangedSinceItWasReadIsRefusedAndNothingWritten) {
          }},
         {.name = "replaced by another file", .change = [](const std::filesystem::path& path) {
              const std::filesystem::path other = path.string() + ".new";
-             std::ofstream(other, std::ios::binary) << file_text(path);
+             std::ofstream(other, std::ios::binary) << test_support::read_file(path);
              std::filesystem::rename(other, path);
          }},
     };
