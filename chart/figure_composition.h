@@ -27,11 +27,14 @@ struct CurrentExtremes {
 // Of the raw readings, a missing one counting as 0 (current_or_zero).
 CurrentExtremes find_current_extremes(std::span<const double> raw_current);
 
-struct TemperatureExtremes {
+// The first rows holding the lowest and the highest value of a curve drawn
+// from the full data (the temperature, the running charge).
+struct CurveExtremes {
     RowValue lowest;
     RowValue highest;
-    friend bool operator==(const TemperatureExtremes&, const TemperatureExtremes&) = default;
+    friend bool operator==(const CurveExtremes&, const CurveExtremes&) = default;
 };
+using TemperatureExtremes = CurveExtremes;
 
 // Upper panel: an empty curve (filled by set_curve_points) named "current_curve",
 // the zero line, marker lines with value tags at the extremes of the raw current,
@@ -48,11 +51,7 @@ QCPAbstractPlottable* draw_temperature_panel(ChartCanvas& canvas, const RowPlace
                                              const std::optional<TemperatureExtremes>& extremes,
                                              const QColor& color);
 
-struct ChargeExtremes {
-    RowValue lowest;   // the first row holding the lowest running charge
-    RowValue highest;  // the first row holding the highest
-    friend bool operator==(const ChargeExtremes&, const ChargeExtremes&) = default;
-};
+using ChargeExtremes = CurveExtremes;
 
 // The charge panel (under the temperature, drawn after it): an empty curve
 // named "charge_curve", marker lines with value tags at both extremes, the y

@@ -65,16 +65,12 @@ CurrentExtremes extremes_of(const SeriesIndex& unsmoothed) {
     return out;
 }
 
-std::optional<TemperatureExtremes> temperature_extremes_of(const SeriesIndex& temperatures) {
-    const SeriesRange all = temperatures.range(0, temperatures.size());
+// Of a temperature's index or the running charge's: none without a value.
+template <class Index>
+std::optional<CurveExtremes> extremes_over_all_rows(const Index& index) {
+    const SeriesRange all = index.range(0, index.size());
     if (!all.min) return std::nullopt;
-    return TemperatureExtremes{*all.min, *all.max};
-}
-
-std::optional<ChargeExtremes> charge_extremes_of(const ChargeIndex& charge) {
-    const SeriesRange all = charge.range(0, charge.size());
-    if (!all.min) return std::nullopt;
-    return ChargeExtremes{*all.min, *all.max};
+    return CurveExtremes{*all.min, *all.max};
 }
 
 ReducedFor reduced_for(QCPAxisRect* panel) {
@@ -247,7 +243,7 @@ void LogChart::compose(std::shared_ptr<const LogTable> shared_table, ChartSeries
 
 void LogChart::draw_panels(bool first_drawing, double lower, double upper) {
     State& s = *state_;
-    s.temperature_extremes = temperature_extremes_of(s.temperature_index);
+    s.temperature_extremes = extremes_over_all_rows(s.temperature_index);
 
     const TimePositions& positions = *s.series.positions;
     s.position_count = positions.labels->size();
@@ -265,7 +261,7 @@ void LogChart::draw_panels(bool first_drawing, double lower, double upper) {
     s.charge_curve = nullptr;
     if (s.charge_shown) {
         if (!s.charge_gaps) s.charge_gaps = new GapShading(*canvas_->charge_panel());
-        s.charge_extremes = charge_extremes_of(*s.charge_index);
+        s.charge_extremes = extremes_over_all_rows(*s.charge_index);
         s.charge_curve = draw_charge_panel(*canvas_, s.placement, s.charge_extremes, look::charge_color);
     }
     for (GapShading* gaps : {s.upper_gaps, s.lower_gaps, s.charge_gaps})
@@ -329,7 +325,7 @@ void LogChart::append_rows(std::shared_ptr<const LogTable> shared_table, ChartSe
     const std::optional<ChargeExtremes> old_charge_extremes = s.charge_extremes;
     if (s.charge_index) {
         s.charge_index->extend(table, first_changed);
-        s.charge_extremes = charge_extremes_of(*s.charge_index);
+        s.charge_extremes = extremes_over_all_rows(*s.charge_index);
     }
 
     const std::span<const double> raw = table.current_A();
@@ -353,7 +349,7 @@ void LogChart::append_rows(std::shared_ptr<const LogTable> shared_table, ChartSe
     // labels given, its curves are reduced again at the next layout.
     const TimePositions& positions = *s.series.positions;
     const bool same_figure = first_changed == old_rows && s.current_extremes == old_current_extremes &&
-                             temperature_extremes_of(s.temperature_index) == s.temperature_extremes &&
+                             extremes_over_all_rows(s.temperature_index) == s.temperature_extremes &&
                              s.placement.non_decreasing() == was_graph &&
                              s.charge_extremes == old_charge_extremes;
     if (same_figure) {
