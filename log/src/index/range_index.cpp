@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <span>
 
 #include "log/util/shared_tasks.h"
 
@@ -45,106 +47,33 @@ ChargeExtent ChargeExtent::join(const ChargeExtent& a, const ChargeExtent& b) no
 
 }  // namespace detail
 
-void SeriesIndex::extend(SeriesValues values, std::size_t first_changed) {
-    // Whole blocks before the first changed row stay; the rest is read again.
-    const std::size_t kept =
-        std::min({first_changed, values_.size(), values.size()}) / range_block_rows * range_block_rows;
-    tree_.truncate(kept);
-    while (!missing_runs_.empty() && missing_runs_.back().first >= kept) missing_runs_.pop_back();
-    if (!missing_runs_.empty()) missing_runs_.back().end = std::min(missing_runs_.back().end, kept);
-    values_ = values;
-    tree_.grow(values.size(), [this](std::size_t first, std::size_t end) { return read(first, end); });
-    for (std::size_t block = kept / range_block_rows; block < tree_.blocks().size(); ++block)
-        if (tree_.blocks()[block].missing > 0)
-            note_missing(block * range_block_rows, std::min(size(), (block + 1) * range_block_rows));
-    update_pieces(kept);
-}
-
-void SeriesIndex::update_pieces(std::size_t kept) {
-    // A logger that misses one temperature in a hundred cuts every pixel column
-    // into dozens of pieces; read from the rows, they cost a drawing every row
-    // in view. Kept while pieces average piece_summary_rows rows or more: at most
-    // a couple of bytes a row.
-    constexpr std::size_t piece_summary_rows = 32;
-    const std::size_t count = missing_runs_.size() + 1;
-    if (count > values_.size() / piece_summary_rows + 1) {
-        pieces_ = {};
-        span_levels_ = {};
-        return;
-    }
-    // Piece k ends where missing run k starts; those ending before `kept` read
-    // rows that did not change. One ending at `kept` may have ended later before:
-    // the row there has just gone missing.
-    std::size_t valid = 0;
-    while (valid < std::min(pieces_.size(), missing_runs_.size()) && missing_runs_[valid].first < kept) ++valid;
-    pieces_.resize(valid);
-    pieces_.resize(count);
-    // Summarising the pieces reads their rows: a whole log's, shared among the cores.
-    constexpr std::size_t pieces_per_task = 4096;
-    const std::size_t tasks = (count - valid + pieces_per_task - 1) / pieces_per_task;
-    share_tasks(tasks > 1, tasks, [&](std::size_t task) {
-        const std::size_t task_end = std::min(count, valid + (task + 1) * pieces_per_task);
-        for (std::size_t k = valid + task * pieces_per_task; k < task_end; ++k) {
-            pieces_[k] = tree_.query(piece_begin(k), piece_end(k),
-                                     [this](std::size_t from, std::size_t to) { return read(from, to); });
-        }
-    });
-    update_spans(valid);
-}
-
-SeriesIndex::StrokeSpan SeriesIndex::join_spans(const StrokeSpan& a, const StrokeSpan& b) noexcept {
-    if (a.kind == StrokeSpan::Kind::none) return b;
-    if (b.kind == StrokeSpan::Kind::none) return a;
-    const bool overlap = a.kind == StrokeSpan::Kind::joined && b.kind == StrokeSpan::Kind::joined &&
-                         a.low <= b.high && b.low <= a.high;
-    return {std::min(a.low, b.low), std::max(a.high, b.high),
-            overlap ? StrokeSpan::Kind::joined : StrokeSpan::Kind::apart};
-}
-
-SeriesIndex::StrokeSpan SeriesIndex::piece_span(std::size_t k) const noexcept {
-    // A piece of one row draws no line.
-    const detail::SeriesSummary& s = pieces_[k];
-    if (s.first == no_row || s.first == s.last) return {};
-    return {s.min, s.max, StrokeSpan::Kind::joined};
-}
-
-void SeriesIndex::update_spans(std::size_t valid) {
-    // Spans over pieces from `valid` on are worked out again.
-    std::size_t below = pieces_.size();
-    std::size_t from = valid;
-    std::size_t level = 0;
-    for (; below > 1; ++level) {
-        const std::size_t count = (below + 1) / 2;
-        from /= 2;
-        if (span_levels_.size() <= level) span_levels_.emplace_back();
-        std::vector<StrokeSpan>& nodes = span_levels_[level];
-        nodes.resize(std::min(nodes.size(), from));
-        const auto child = [&](std::size_t c) {
-            if (c >= below) return StrokeSpan{};
-            return level == 0 ? piece_span(c) : span_levels_[level - 1][c];
-        };
-        for (std::size_t i = nodes.size(); i < count; ++i) nodes.push_back(join_spans(child(2 * i), child(2 * i + 1)));
-        below = count;
-    }
-    span_levels_.resize(level);
-}
-
-void SeriesIndex::note_missing(std::size_t first, std::size_t end) {
-    std::array<double, range_block_rows> values{};
-    for (std::size_t from = first; from < end; from += values.size()) {
-        const std::size_t to = std::min(end, from + values.size());
-        values_.copy(from, to, values.data());
-        for (std::size_t row = from; row < to; ++row) {
-            if (!std::isnan(values[row - from])) continue;
-            if (!missing_runs_.empty() && missing_runs_.back().end == row)
-                ++missing_runs_.back().end;
-            else
-                missing_runs_.push_back({row, row + 1});
-        }
-    }
-}
-
 namespace {
+
+// The first i from `from` on with v[i] == value, which one is. A plain loop:
+// four values a step was slower, its way out as hard to foresee.
+std::size_t first_equal(const double* v, std::size_t from, double value) noexcept {
+    std::size_t i = from;
+    while (v[i] != value) ++i;
+    return i;
+}
+
+// Whether any of v[0, count) is missing (NaN), four values a step.
+bool any_missing(const double* v, std::size_t count) noexcept {
+    using DoublePair = double __attribute__((vector_size(16)));
+    using CountPair = std::int64_t __attribute__((vector_size(16)));
+    CountPair missing = {0, 0};
+    std::size_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        DoublePair v01, v23;
+        std::memcpy(&v01, v + i, sizeof v01);
+        std::memcpy(&v23, v + i + 2, sizeof v23);
+        missing -= v01 != v01;  // a true comparison is -1 in its lane
+        missing -= v23 != v23;
+    }
+    bool found = missing[0] + missing[1] != 0;
+    for (; i < count; ++i) found = found || std::isnan(v[i]);
+    return found;
+}
 
 // The summary of rows [first, first + count) whose values are v[0, count).
 detail::SeriesSummary summarise(const double* v, std::size_t first, std::size_t count) noexcept {
@@ -202,18 +131,221 @@ detail::SeriesSummary summarise(const double* v, std::size_t first, std::size_t 
     out.last_value = v[i];
     out.min = lowest;
     out.max = highest;
-    for (i = first_present; v[i] != lowest; ++i) {
-    }
-    out.min_row = first + i;
-    for (i = first_present; v[i] != highest; ++i) {
-    }
-    out.max_row = first + i;
+    out.min_row = first + first_equal(v, first_present, lowest);
+    out.max_row = first + first_equal(v, first_present, highest);
     return out;
 }
 
 }  // namespace
 
+namespace {
+
+// A logger that misses one temperature in a hundred cuts every pixel column
+// into dozens of pieces; read from the rows, they cost a drawing every row in
+// view. Their summaries are kept while pieces average this many rows or more:
+// at most a couple of bytes a row.
+constexpr std::size_t piece_summary_rows = 32;
+
+}  // namespace
+
+// Room for `size` elements, and an eighth more when it has to grow.
+template <class T>
+void reserve_room(std::vector<T>& v, std::size_t size) {
+    if (size > v.capacity()) v.reserve(size + size / 8);
+}
+
+struct SeriesIndex::Share {
+    std::vector<MissingRun> runs;
+    // The rows before its first run (all its rows when it has none) and after its last.
+    detail::SeriesSummary head, tail;
+    std::vector<detail::SeriesSummary> pieces;  // those between two of its runs
+    bool pieces_dropped = false;                // more pieces than are kept
+};
+
+// Pieces the shares may still keep, claimed a batch at a time, so that a
+// series cut into very short pieces does not hold a summary each in every
+// share before they are dropped.
+struct SeriesIndex::PieceBudget {
+    static constexpr std::ptrdiff_t batch = 1024;
+    std::atomic<std::ptrdiff_t> left;
+};
+
+void SeriesIndex::extend(SeriesValues values, std::size_t first_changed) {
+    // Whole blocks before the first changed row stay; the rest is read again.
+    const std::size_t kept =
+        std::min({first_changed, values_.size(), values.size()}) / range_block_rows * range_block_rows;
+    tree_.truncate(kept);
+    while (!missing_runs_.empty() && missing_runs_.back().first >= kept) missing_runs_.pop_back();
+    if (!missing_runs_.empty()) missing_runs_.back().end = std::min(missing_runs_.back().end, kept);
+    values_ = values;
+    // The new blocks are read once each, in shares on every core when they are many.
+    std::vector<Share> shares;
+    PieceBudget budget{static_cast<std::ptrdiff_t>(size() / piece_summary_rows + 1) -
+                       static_cast<std::ptrdiff_t>(missing_runs_.size() + 1)};
+    tree_.grow_filled(size(), [&](std::size_t first_block, std::span<detail::SeriesSummary> summaries) {
+        const std::size_t blocks = summaries.size();
+        const std::size_t count =
+            blocks >= split_from_blocks_ && blocks > 1 ? std::min(blocks, std::max<std::size_t>(2, task_threads())) : 1;
+        shares.resize(count);
+        const auto begin = [&](std::size_t k) { return first_block + blocks * k / count; };
+        share_tasks(count > 1, count, [&](std::size_t k) {
+            read_share(begin(k), begin(k + 1), summaries.data() + (begin(k) - first_block), shares[k], budget);
+        });
+    });
+    join_shares(kept, shares);
+}
+
+void SeriesIndex::read_share(std::size_t first_block, std::size_t end_block, detail::SeriesSummary* summaries,
+                             Share& share, PieceBudget& budget) const {
+    const std::span<const double> column = values_.in_place();
+    std::array<double, range_block_rows> made;
+    detail::SeriesSummary open;  // of the piece being read
+    for (std::size_t block = first_block; block < end_block; ++block) {
+        const std::size_t first = block * range_block_rows;
+        const std::size_t count = std::min(size(), first + range_block_rows) - first;
+        const double* v = made.data();
+        if (column.empty())
+            values_.copy(first, first + count, made.data());
+        else
+            v = column.data() + first;
+        if (!any_missing(v, count)) {
+            const detail::SeriesSummary whole = summarise(v, first, count);
+            summaries[block - first_block] = whole;
+            open = detail::SeriesSummary::join(open, whole);
+            continue;
+        }
+        // The block is summarised from its parts, which are also parts of
+        // pieces, and its runs are found, while its rows are at hand.
+        detail::SeriesSummary whole;
+        for (std::size_t i = 0; i < count;) {
+            std::size_t j = i + 1;
+            if (!std::isnan(v[i])) {
+                while (j < count && !std::isnan(v[j])) ++j;
+                const detail::SeriesSummary part = summarise(v + i, first + i, j - i);
+                whole = detail::SeriesSummary::join(whole, part);
+                open = detail::SeriesSummary::join(open, part);
+            } else {
+                while (j < count && std::isnan(v[j])) ++j;
+                detail::SeriesSummary gap;
+                gap.missing = j - i;
+                gap.first_missing = first + i;
+                whole = detail::SeriesSummary::join(whole, gap);
+                if (!share.runs.empty() && share.runs.back().end == first + i) {
+                    share.runs.back().end = first + j;  // on from the block before
+                } else {
+                    if (share.runs.empty()) {
+                        share.head = open;
+                    } else if (!share.pieces_dropped) {
+                        share.pieces.push_back(open);
+                        if (share.pieces.size() % PieceBudget::batch == 0 &&
+                            budget.left.fetch_sub(PieceBudget::batch) < PieceBudget::batch)
+                            share.pieces = {}, share.pieces_dropped = true;
+                    }
+                    share.runs.push_back({first + i, first + j});
+                }
+                open = {};
+            }
+            i = j;
+        }
+        summaries[block - first_block] = whole;
+    }
+    (share.runs.empty() ? share.head : share.tail) = open;
+}
+
+void SeriesIndex::join_shares(std::size_t kept, std::vector<Share>& shares) {
+    // Whether the pieces are kept, from the runs there will be: a run that
+    // goes on over a seam is one.
+    std::size_t runs = missing_runs_.size();
+    std::size_t last_run_end = runs > 0 ? missing_runs_.back().end : no_row;
+    bool keep_pieces = true;
+    for (const Share& share : shares) {
+        keep_pieces = keep_pieces && !share.pieces_dropped;
+        if (share.runs.empty()) continue;
+        runs += share.runs.size() - (last_run_end == share.runs.front().first ? 1 : 0);
+        last_run_end = share.runs.back().end;
+    }
+    keep_pieces = keep_pieces && runs + 1 <= size() / piece_summary_rows + 1;
+    const auto read_rows = [this](std::size_t from, std::size_t to) { return read(from, to); };
+    // Pieces that end before `kept` read rows that did not change. The one
+    // open at `kept`, and any the kept rows held that were not kept before,
+    // are summarised from the tree.
+    const std::size_t valid = std::min(pieces_.size(), missing_runs_.size());
+    pieces_.resize(valid);
+    // An eighth more room, for the rows a followed log appends (as the tree keeps).
+    reserve_room(missing_runs_, runs);
+    if (keep_pieces) reserve_room(pieces_, runs + 1);
+    detail::SeriesSummary open;
+    if (keep_pieces) {
+        for (std::size_t k = valid; k < missing_runs_.size(); ++k)
+            pieces_.push_back(tree_.query(piece_begin(k), piece_end(k), read_rows));
+        open = tree_.query(piece_begin(missing_runs_.size()), kept, read_rows);
+    }
+    for (Share& share : shares) {
+        if (share.runs.empty()) {
+            open = detail::SeriesSummary::join(open, share.head);
+            continue;
+        }
+        // A run that goes on over the seam has no rows before it in the share.
+        const bool goes_on = !missing_runs_.empty() && missing_runs_.back().end == share.runs.front().first;
+        if (goes_on)
+            missing_runs_.back().end = share.runs.front().end;
+        else
+            missing_runs_.push_back(share.runs.front());
+        if (keep_pieces && !goes_on) pieces_.push_back(detail::SeriesSummary::join(open, share.head));
+        missing_runs_.insert(missing_runs_.end(), share.runs.begin() + 1, share.runs.end());
+        if (keep_pieces) pieces_.insert(pieces_.end(), share.pieces.begin(), share.pieces.end());
+        open = share.tail;
+    }
+    if (!keep_pieces) {
+        pieces_ = {};
+        span_levels_ = {};
+        return;
+    }
+    pieces_.push_back(open);
+    update_spans(valid);
+}
+
+SeriesIndex::StrokeSpan SeriesIndex::join_spans(const StrokeSpan& a, const StrokeSpan& b) noexcept {
+    if (a.kind == StrokeSpan::Kind::none) return b;
+    if (b.kind == StrokeSpan::Kind::none) return a;
+    const bool overlap = a.kind == StrokeSpan::Kind::joined && b.kind == StrokeSpan::Kind::joined &&
+                         a.low <= b.high && b.low <= a.high;
+    return {std::min(a.low, b.low), std::max(a.high, b.high),
+            overlap ? StrokeSpan::Kind::joined : StrokeSpan::Kind::apart};
+}
+
+SeriesIndex::StrokeSpan SeriesIndex::piece_span(std::size_t k) const noexcept {
+    // A piece of one row draws no line.
+    const detail::SeriesSummary& s = pieces_[k];
+    if (s.first == no_row || s.first == s.last) return {};
+    return {s.min, s.max, StrokeSpan::Kind::joined};
+}
+
+void SeriesIndex::update_spans(std::size_t valid) {
+    // Spans over pieces from `valid` on are worked out again.
+    std::size_t below = pieces_.size();
+    std::size_t from = valid;
+    std::size_t level = 0;
+    for (; below > 1; ++level) {
+        const std::size_t count = (below + 1) / 2;
+        from /= 2;
+        if (span_levels_.size() <= level) span_levels_.emplace_back();
+        std::vector<StrokeSpan>& nodes = span_levels_[level];
+        nodes.resize(std::min(nodes.size(), from));
+        reserve_room(nodes, count);
+        const auto child = [&](std::size_t c) {
+            if (c >= below) return StrokeSpan{};
+            return level == 0 ? piece_span(c) : span_levels_[level - 1][c];
+        };
+        for (std::size_t i = nodes.size(); i < count; ++i) nodes.push_back(join_spans(child(2 * i), child(2 * i + 1)));
+        below = count;
+    }
+    span_levels_.resize(level);
+}
+
 detail::SeriesSummary SeriesIndex::read(std::size_t first, std::size_t end) const noexcept {
+    if (const std::span<const double> column = values_.in_place(); !column.empty())
+        return summarise(column.data() + first, first, end - first);
     // The values are made on request (a smoothed curve is averaged here), a
     // block or two at a time.
     std::array<double, 2 * range_block_rows> values;

@@ -346,12 +346,21 @@ public:
                 if (s.run_count++ == 0) s.run_first = s.largest + 1;
                 ++s.largest;
             } else {
-                const std::int64_t value = hms_seconds(label);
+                const Canonical canonical = canonical_seconds(label);
+                const std::int64_t value = canonical.seconds >= 0 ? canonical.seconds : hms_seconds(label);
                 if (value <= s.largest) return forward = step_back(s, row, label, value);
-                s.largest = value;
-                hand_over_run(s);
-                s.previous_is_latest = labels_.push_back(label);
-                if (s.previous_is_latest) s.previous_form = labels_.back_form();
+                if (s.previous_is_latest && value == s.largest + 1 && value < TimeLabels::seconds_limit &&
+                    (s.previous_form == TimeLabels::Form::padded_hms ? canonical.padded : canonical.plain)) {
+                    // The next second with a carry ("0:01:00" after "0:00:59"),
+                    // written as the label before: the run of seconds goes on.
+                    if (s.run_count++ == 0) s.run_first = value;
+                    s.largest = value;
+                } else {
+                    s.largest = value;
+                    hand_over_run(s);
+                    s.previous_is_latest = labels_.push_back(label);
+                    if (s.previous_is_latest) s.previous_form = labels_.back_form();
+                }
             }
             s.position = static_cast<std::uint32_t>(first_position_ + labels_.size() + s.run_count - 1);
             x_[row - first_] = s.position;

@@ -293,6 +293,30 @@ TEST(SeriesIndexTest, RowsAppendedInPiecesIndexAsIfReadAtOnce) {
     }
 }
 
+// Pieces too short to keep at first (a gap every few rows), then so many
+// rows without a gap follow that they are kept: the pieces among the first
+// rows are summarised then, as a fresh read would.
+TEST(SeriesIndexTest, PiecesDroppedWhileShortAreKeptOnceRowsFollow) {
+    std::vector<double> all;
+    for (std::size_t row = 0; row < 600; ++row) all.push_back(row % 4 == 3 ? nan : static_cast<double>(row % 11));
+    for (std::size_t row = 0; row < 40'000; ++row) all.push_back(static_cast<double>(row % 17) - 8.5);
+    std::vector<double> growing(all.begin(), all.begin() + 600);
+    SeriesIndex index(SeriesValues::column(growing));
+    std::mt19937_64 random(21);
+    for (const std::size_t rows : {std::size_t{600}, std::size_t{5'000}, all.size()}) {
+        SCOPED_TRACE("rows " + std::to_string(rows));
+        growing.assign(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(rows));
+        index.extend(SeriesValues::column(growing), rows);
+        expect_pieces(index, growing);
+        for (const auto& [first, end] : ranges_of(growing.size(), random)) {
+            expect_same(index.range(first, end), brute_range(growing, first, end));
+            expect_ends_and_strokes(index, growing, first, end);
+        }
+        for (std::size_t first = 0; first < 600; first += 50) expect_ends_and_strokes(index, growing, first, first + 300);
+        if (::testing::Test::HasFailure()) return;
+    }
+}
+
 // A followed log's last rows read again: row 256 (a block's first) now
 // missing starts a gap there, and the piece before it ends at 256, not where
 // the gap after it began.
@@ -377,11 +401,45 @@ TEST(SeriesIndexSplitTest, TwoHalvesOnTwoCoresAnswerBitForBitAsOne) {
         split_smooth.extend(SeriesValues::current(c.values, 10));
         const SeriesIndex serial_smooth(SeriesValues::current(c.values, 10));
         expect_next_rows(split, c.values);
+        expect_pieces(split, c.values);
         for (const auto& [first, end] : ranges_around(c.values.size(), border, random)) {
             SCOPED_TRACE("rows " + std::to_string(first) + ".." + std::to_string(end));
             expect_bit_for_bit(split.range(first, end), serial.range(first, end));
             expect_same(split.range(first, end), brute_range(c.values, first, end));
             expect_bit_for_bit(split_smooth.range(first, end), serial_smooth.range(first, end));
+            expect_ends_and_strokes(split, c.values, first, end);
+            if (::testing::Test::HasFailure()) return;
+        }
+    }
+}
+
+// Many shares (one per core, at least two), their seams inside gaps and
+// pieces: the runs and pieces the shares found are joined as one read finds
+// them, and a series cut too fine keeps no pieces' summaries in either.
+TEST(SeriesIndexSplitTest, SharesJoinTheirGapsAndPiecesAsOneRead) {
+    const SeriesCase cases[] = {
+        {.name = "a lone missing row every few dozen", .rows = 60'000, .missing_share = 0.025, .distinct_values = 0},
+        {.name = "gaps of a few rows, few values", .rows = 30'011, .missing_share = 0.01, .distinct_values = 3},
+        {.name = "pieces too short to keep", .rows = 60'000, .missing_share = 0.3, .distinct_values = 0},
+    };
+    std::mt19937_64 random(13);
+    for (const SeriesCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<double> values = random_series(c, random);
+        // Runs of missing rows over block edges, where shares meet.
+        for (std::size_t edge = 7 * block; edge + 3 < values.size(); edge += 37 * block)
+            std::fill_n(values.begin() + static_cast<std::ptrdiff_t>(edge - 2), 5, nan);
+        SeriesIndex split;
+        split.split_from(0);
+        split.extend(values);
+        const SeriesIndex serial(values);
+        expect_next_rows(split, values);
+        expect_pieces(split, values);
+        for (const auto& [first, end] : ranges_of(values.size(), random)) {
+            SCOPED_TRACE("rows " + std::to_string(first) + ".." + std::to_string(end));
+            expect_bit_for_bit(split.range(first, end), serial.range(first, end));
+            expect_visited_pieces(split, values, first, end);
+            expect_ends_and_strokes(split, values, first, end);
             if (::testing::Test::HasFailure()) return;
         }
     }
@@ -403,8 +461,10 @@ TEST(SeriesIndexSplitTest, RowsAppendedInPiecesSplitAsTheyComeAnswerBitForBitAsO
         serial.extend(growing);
         SCOPED_TRACE("rows " + std::to_string(growing.size()));
         expect_next_rows(split, growing);
+        expect_pieces(split, growing);
         for (const auto& [first, end] : ranges_of(growing.size(), random)) {
             expect_bit_for_bit(split.range(first, end), serial.range(first, end));
+            expect_ends_and_strokes(split, growing, first, end);
             if (::testing::Test::HasFailure()) return;
         }
     }

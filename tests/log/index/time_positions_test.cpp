@@ -73,6 +73,13 @@ std::string hms(std::int64_t seconds) {
     return text;
 }
 
+std::string padded_hms(std::int64_t seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld", static_cast<long long>(seconds / 3600),
+                  static_cast<long long>(seconds / 60 % 60), static_cast<long long>(seconds % 60));
+    return text;
+}
+
 TEST(TimePositionShortcutTest, ShortcutsAgreeWithALookupOfEveryLabel) {
     // Counting up (the shortcut's own case, across minute and hour carries),
     // repeats, jumps, labels seen before, other spellings of a time, text and gaps.
@@ -85,8 +92,13 @@ TEST(TimePositionShortcutTest, ShortcutsAgreeWithALookupOfEveryLabel) {
         double back, other, missing;
         int rows = 20'000;
         int back_at = -1;  // a row that repeats an earlier label
+        double switch_padding = 0;  // how often the hours' padding ("0:00:01", "00:00:01") switches
     } cases[] = {
         {.name = "counting up", .start = 0, .back = 0, .other = 0, .missing = 0},
+        // Carries into the tens, minutes and hours written in the other form
+        // (a label that starts a new run) or in the same one (the run goes on).
+        {.name = "counting up, the hours' padding switching now and then", .start = 3000, .back = 0,
+         .other = 0, .missing = 0.01, .switch_padding = 0.02},
         {.name = "across 99:59:59", .start = 99 * 3600 + 3000, .back = 0.01, .other = 0, .missing = 0.01},
         {.name = "everything", .start = 3590, .back = 0.05, .other = 0.05, .missing = 0.05},
         {.name = "everything, on several cores", .start = 3590, .back = 0.05, .other = 0.05, .missing = 0.05,
@@ -103,6 +115,7 @@ TEST(TimePositionShortcutTest, ShortcutsAgreeWithALookupOfEveryLabel) {
         SCOPED_TRACE(c.name);
         Labels labels;
         std::int64_t second = c.start;
+        bool padded = false;
         for (int i = 0; i < c.rows; ++i) {
             const double pick = unit(random);
             if (i == c.back_at) {
@@ -117,8 +130,12 @@ TEST(TimePositionShortcutTest, ShortcutsAgreeWithALookupOfEveryLabel) {
                 std::snprintf(text, sizeof text, forms[i % 4], static_cast<long long>(second % 100));
                 labels.push_back(text);
             } else {
-                if (unit(random) < 0.7) second += unit(random) < 0.9 ? 1 : 7;  // else the same label again
-                labels.push_back(hms(second));
+                if (unit(random) < 0.7) {
+                    second += unit(random) < 0.9 ? 1 : 7;
+                    // Another spelling of the same second would be another label: switched on a new one.
+                    if (c.switch_padding > 0 && unit(random) < c.switch_padding) padded = !padded;
+                }  // else the same label again
+                labels.push_back(padded ? padded_hms(second) : hms(second));
             }
         }
         const TimePositions fast = compute_time_positions(text_column(labels));

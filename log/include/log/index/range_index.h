@@ -54,6 +54,27 @@ public:
     // call from two threads at once.
     template <class Read>
     void grow(std::size_t rows, const Read& read) {
+        grow_filled(rows, [&](std::size_t first_block, std::span<Summary> summaries) {
+            const auto summarise = [&](std::size_t from, std::size_t to) {
+                for (std::size_t block = from; block < to; ++block)
+                    summaries[block - first_block] =
+                        read(block * BlockRows, std::min(rows, (block + 1) * BlockRows));
+            };
+            const std::size_t blocks = first_block + summaries.size();
+            if (summaries.size() >= split_from_blocks_ && !summaries.empty()) {
+                const std::size_t middle = first_block + summaries.size() / 2;
+                run_both(true, [&] { summarise(first_block, middle); }, [&] { summarise(middle, blocks); });
+            } else {
+                summarise(first_block, blocks);
+            }
+        });
+    }
+
+    // As grow, for a caller that reads the rows for more than their summaries:
+    // fill(first_block, summaries) writes the summaries of the blocks from
+    // first_block on, one for each element of `summaries`.
+    template <class Fill>
+    void grow_filled(std::size_t rows, const Fill& fill) {
         if (levels_.empty()) levels_.emplace_back();
         const std::size_t blocks = (rows + BlockRows - 1) / BlockRows;
         std::size_t dirty = std::min(rows_ / BlockRows, blocks);  // the last, partial block is summarised again
@@ -62,17 +83,7 @@ public:
         // with the allocator.
         if (blocks > levels_[0].capacity()) levels_[0].reserve(blocks + blocks / 8);
         levels_[0].resize(blocks);
-        const auto summarise = [&](std::size_t from, std::size_t to) {
-            for (std::size_t block = from; block < to; ++block)
-                levels_[0][block] =
-                    read(block * BlockRows, std::min(rows, (block + 1) * BlockRows));
-        };
-        if (blocks - dirty >= split_from_blocks_ && blocks > dirty) {
-            const std::size_t middle = dirty + (blocks - dirty) / 2;
-            run_both(true, [&] { summarise(dirty, middle); }, [&] { summarise(middle, blocks); });
-        } else {
-            summarise(dirty, blocks);
-        }
+        fill(dirty, std::span<Summary>(levels_[0]).subspan(dirty));
         rows_ = rows;
         for (std::size_t level = 0; levels_[level].size() > 1; ++level) {
             if (level + 1 == levels_.size()) levels_.emplace_back();
@@ -191,8 +202,9 @@ public:
 
     std::size_t size() const noexcept { return values_.size(); }
     const SeriesValues& values() const noexcept { return values_; }
-    // From this many new blocks on, extend reads them on two cores (more than parallel_blocks by default).
-    void split_from(std::size_t blocks) noexcept { tree_.split_from(blocks); }
+    // From this many new blocks on, extend reads them in shares on every core
+    // (more than parallel_blocks by default).
+    void split_from(std::size_t blocks) noexcept { split_from_blocks_ = blocks; }
 
     // Rows [first, end), end clamped to size(); O(log n).
     SeriesRange range(std::size_t first, std::size_t end) const;
@@ -232,17 +244,23 @@ private:
         return bytes;
     }
     detail::SeriesSummary read(std::size_t first, std::size_t end) const noexcept;
-    // Adds the missing rows among [first, end), which follow every run noted so far.
-    void note_missing(std::size_t first, std::size_t end);
-    // Summarises the gap-free pieces from the first that ends after `kept` on.
-    void update_pieces(std::size_t kept);
 
     struct MissingRun {
         std::size_t first, end;
     };
+    // What one share of the rows read by extend holds besides its blocks' summaries.
+    struct Share;
+    struct PieceBudget;
+    // Reads blocks [first_block, end_block) once: their summaries into
+    // `summaries`, their missing runs and gap-free pieces into `share`.
+    void read_share(std::size_t first_block, std::size_t end_block, detail::SeriesSummary* summaries,
+                    Share& share, PieceBudget& budget) const;
+    // Joins the shares' runs and pieces to those of the rows before `kept`.
+    void join_shares(std::size_t kept, std::vector<Share>& shares);
 
     SeriesValues values_;
     detail::BlockTree<detail::SeriesSummary> tree_;
+    std::size_t split_from_blocks_ = parallel_blocks + 1;
     std::vector<MissingRun> missing_runs_;  // in row order; a log's gaps are few, a series without values is one
     // The summary of each gap-free piece (before the first missing run, between
     // two, after the last), kept while pieces are not too short (see update_pieces): a

@@ -22,6 +22,11 @@ public:
     double operator[](std::size_t row) const noexcept;
     // Rows [first, end) into out[0, end - first).
     void copy(std::size_t first, std::size_t end, double* out) const noexcept;
+    // The values where they lie, when they are the column as it is; else empty
+    // (they are made on request: copy them).
+    std::span<const double> in_place() const noexcept {
+        return missing_as_zero_ ? std::span<const double>() : source_;
+    }
 
     bool averaged() const noexcept { return window_ > 1; }
     int window() const noexcept { return window_; }
