@@ -10,6 +10,7 @@
 #include <span>
 
 #include "log/util/shared_tasks.h"
+#include "table/row_storage.h"
 
 namespace logview {
 namespace detail {
@@ -151,7 +152,7 @@ constexpr std::size_t piece_summary_rows = 32;
 // Room for `size` elements, and an eighth more when it has to grow.
 template <class T>
 void reserve_room(std::vector<T>& v, std::size_t size) {
-    if (size > v.capacity()) v.reserve(size + size / 8);
+    if (size > v.capacity()) reserve_rows(v, rows_with_room(size));
 }
 
 struct SeriesIndex::Share {

@@ -572,7 +572,7 @@ void number_by_first_appearance(const TextColumn& elapsed, TimePositions& out, T
 TimePositions compute_time_positions(const TextColumn& elapsed, const PositionsSplit& split) {
     const std::size_t rows = elapsed.size();
     TimePositions out;
-    out.x.reserve(rows_with_room(rows));
+    reserve_rows(out.x, rows_with_room(rows));
     out.x.resize(rows);  // unset: written by row, by several threads
     if (rows > 0) out.run_starts.push_back(0);
     auto labels = std::make_shared<TimeLabels>();
