@@ -36,6 +36,25 @@ SeriesSummary SeriesSummary::join(const SeriesSummary& a, const SeriesSummary& b
     return out;
 }
 
+PieceSummary PieceSummary::of(const SeriesSummary& s, std::size_t begin) noexcept {
+    PieceSummary out;
+    if (s.first == no_row) return out;
+    const auto offset = [begin](std::size_t row) { return static_cast<std::uint32_t>(row - begin); };
+    out.min = s.min, out.max = s.max, out.first_value = s.first_value, out.last_value = s.last_value;
+    out.min_offset = offset(s.min_row), out.max_offset = offset(s.max_row);
+    out.first_offset = offset(s.first), out.last_offset = offset(s.last);
+    return out;
+}
+
+SeriesSummary PieceSummary::at(std::size_t begin) const noexcept {
+    SeriesSummary out;
+    if (first_offset == no_offset) return out;
+    out.min = min, out.max = max, out.first_value = first_value, out.last_value = last_value;
+    out.min_row = begin + min_offset, out.max_row = begin + max_offset;
+    out.first = begin + first_offset, out.last = begin + last_offset;
+    return out;
+}
+
 ChargeExtent ChargeExtent::join(const ChargeExtent& a, const ChargeExtent& b) noexcept {
     if (a.min_row == no_row) return b;
     if (b.min_row == no_row) return a;
@@ -159,7 +178,7 @@ struct SeriesIndex::Share {
     std::vector<MissingRun> runs;
     // The rows before its first run (all its rows when it has none) and after its last.
     detail::SeriesSummary head, tail;
-    std::vector<detail::SeriesSummary> pieces;  // those between two of its runs
+    std::vector<detail::PieceSummary> pieces;  // those between two of its runs, each from the run before
     bool pieces_dropped = false;                // more pieces than are kept
 };
 
@@ -237,7 +256,7 @@ void SeriesIndex::read_share(std::size_t first_block, std::size_t end_block, det
                     if (share.runs.empty()) {
                         share.head = open;
                     } else if (!share.pieces_dropped) {
-                        share.pieces.push_back(open);
+                        share.pieces.push_back(detail::PieceSummary::of(open, share.runs.back().end));
                         if (share.pieces.size() % PieceBudget::batch == 0 &&
                             budget.left.fetch_sub(PieceBudget::batch) < PieceBudget::batch)
                             share.pieces = {}, share.pieces_dropped = true;
@@ -265,7 +284,9 @@ void SeriesIndex::join_shares(std::size_t kept, std::vector<Share>& shares) {
         runs += share.runs.size() - (last_run_end == share.runs.front().first ? 1 : 0);
         last_run_end = share.runs.back().end;
     }
-    keep_pieces = keep_pieces && runs + 1 <= size() / piece_summary_rows + 1;
+    // (A piece's rows are counted in 32 bits, from its first.)
+    keep_pieces = keep_pieces && runs + 1 <= size() / piece_summary_rows + 1 &&
+                  size() < detail::PieceSummary::no_offset;
     const auto read_rows = [this](std::size_t from, std::size_t to) { return read(from, to); };
     // Pieces that end before `kept` read rows that did not change. The one
     // open at `kept`, and any the kept rows held that were not kept before,
@@ -278,7 +299,7 @@ void SeriesIndex::join_shares(std::size_t kept, std::vector<Share>& shares) {
     detail::SeriesSummary open;
     if (keep_pieces) {
         for (std::size_t k = valid; k < missing_runs_.size(); ++k)
-            pieces_.push_back(tree_.query(piece_begin(k), piece_end(k), read_rows));
+            pieces_.push_back(detail::PieceSummary::of(tree_.query(piece_begin(k), piece_end(k), read_rows), piece_begin(k)));
         open = tree_.query(piece_begin(missing_runs_.size()), kept, read_rows);
     }
     for (Share& share : shares) {
@@ -288,11 +309,13 @@ void SeriesIndex::join_shares(std::size_t kept, std::vector<Share>& shares) {
         }
         // A run that goes on over the seam has no rows before it in the share.
         const bool goes_on = !missing_runs_.empty() && missing_runs_.back().end == share.runs.front().first;
+        if (keep_pieces && !goes_on)
+            pieces_.push_back(detail::PieceSummary::of(detail::SeriesSummary::join(open, share.head),
+                                                       piece_begin(missing_runs_.size())));
         if (goes_on)
             missing_runs_.back().end = share.runs.front().end;
         else
             missing_runs_.push_back(share.runs.front());
-        if (keep_pieces && !goes_on) pieces_.push_back(detail::SeriesSummary::join(open, share.head));
         missing_runs_.insert(missing_runs_.end(), share.runs.begin() + 1, share.runs.end());
         if (keep_pieces) pieces_.insert(pieces_.end(), share.pieces.begin(), share.pieces.end());
         open = share.tail;
@@ -302,7 +325,7 @@ void SeriesIndex::join_shares(std::size_t kept, std::vector<Share>& shares) {
         span_levels_ = {};
         return;
     }
-    pieces_.push_back(open);
+    pieces_.push_back(detail::PieceSummary::of(open, piece_begin(missing_runs_.size())));
     update_spans(valid);
 }
 
@@ -317,8 +340,8 @@ SeriesIndex::StrokeSpan SeriesIndex::join_spans(const StrokeSpan& a, const Strok
 
 SeriesIndex::StrokeSpan SeriesIndex::piece_span(std::size_t k) const noexcept {
     // A piece of one row draws no line.
-    const detail::SeriesSummary& s = pieces_[k];
-    if (s.first == no_row || s.first == s.last) return {};
+    const detail::PieceSummary& s = pieces_[k];
+    if (s.first_offset == detail::PieceSummary::no_offset || s.first_offset == s.last_offset) return {};
     return {s.min, s.max, StrokeSpan::Kind::joined};
 }
 
@@ -364,7 +387,7 @@ SeriesRange SeriesIndex::range_in_piece(std::size_t first, std::size_t end, std:
         const std::size_t piece_first = k == 0 ? 0 : missing_runs_[k - 1].end;
         const std::size_t piece_end = k < missing_runs_.size() ? missing_runs_[k].first : size();
         if (piece_first == first && piece_end == end) {
-            return range_of(pieces_[k]);
+            return range_of(pieces_[k].at(piece_first));
         }
     }
     return range_of(tree_.query(first, end, [this](std::size_t from, std::size_t to) { return read(from, to); }));

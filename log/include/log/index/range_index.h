@@ -149,6 +149,20 @@ struct SeriesSummary {
     static SeriesSummary join(const SeriesSummary& a, const SeriesSummary& b) noexcept;
 };
 
+// The summary of a gap-free piece (no row missing), its rows counted from the
+// piece's first row: 48 bytes where a SeriesSummary takes 80, and a logger's
+// log has a piece every hundred rows or so.
+struct PieceSummary {
+    static constexpr std::uint32_t no_offset = std::numeric_limits<std::uint32_t>::max();
+    double min = 0, max = 0, first_value = 0, last_value = 0;
+    std::uint32_t min_offset = no_offset, max_offset = no_offset;  // no_offset: a piece of no rows
+    std::uint32_t first_offset = no_offset, last_offset = no_offset;
+
+    // Of a summary of rows with none missing, from row `begin` on, each fewer than no_offset rows after it.
+    static PieceSummary of(const SeriesSummary& s, std::size_t begin) noexcept;
+    SeriesSummary at(std::size_t begin) const noexcept;
+};
+
 // One block of the running net charge, relative to the block's start: the
 // sum of its rows' c*dt/3600 (A·h), and the lowest and highest running sum after
 // each of its rows, with the first row (from the block's start) holding each.
@@ -234,7 +248,7 @@ public:
 
     std::size_t memory_bytes() const noexcept {
         return tree_.memory_bytes() + missing_runs_.capacity() * sizeof(MissingRun) +
-               pieces_.capacity() * sizeof(detail::SeriesSummary) + spans_bytes();
+               pieces_.capacity() * sizeof(detail::PieceSummary) + spans_bytes();
     }
 
 private:
@@ -265,7 +279,7 @@ private:
     // The summary of each gap-free piece (before the first missing run, between
     // two, after the last), kept while pieces are not too short (see update_pieces): a
     // drawing asks for every piece in view, and most lie inside a pixel column.
-    std::vector<detail::SeriesSummary> pieces_;
+    std::vector<detail::PieceSummary> pieces_;
 
     // The values a run of pieces covers as strokes: one interval, or several apart.
     struct StrokeSpan {
