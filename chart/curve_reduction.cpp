@@ -114,9 +114,35 @@ private:
     // The first row of [row, end) past the pixel column `column`, which row is in.
     std::size_t end_of_column(std::int64_t column, std::size_t row, std::size_t end) const {
         if constexpr (std::is_integral_v<typename Xs::value_type>) {
-            const std::int64_t last = columns_.last_position_in(column, x_[row]);
-            return static_cast<std::size_t>(std::upper_bound(x_.begin() + static_cast<std::ptrdiff_t>(row),
-                                                             x_.begin() + static_cast<std::ptrdiff_t>(end), last,
+            const auto last = static_cast<std::int64_t>(columns_.last_position_in(column, x_[row]));
+            const auto past = [&](std::size_t r) { return static_cast<std::int64_t>(x_[r]) > last; };
+            // Positions mostly rise by one a row, so the row past the column
+            // is looked for near where that puts it, in widening steps: a
+            // search over all rows reads a row in every few megabytes of a
+            // long log, each a cache miss, and this a page or two.
+            std::size_t low = row, high = end;  // row `low` is in the column; `high` is past it, or the end
+            const std::size_t guess = std::min(end, row + 1 + static_cast<std::size_t>(last - x_[row]));
+            if (guess == end || past(guess)) {
+                high = guess;
+                for (std::size_t step = 1; high - low > step; step *= 2) {
+                    if (!past(high - step)) {
+                        low = high - step;
+                        break;
+                    }
+                    high -= step;
+                }
+            } else {
+                low = guess;
+                for (std::size_t step = 1; low + step < end; step *= 2) {
+                    if (past(low + step)) {
+                        high = low + step;
+                        break;
+                    }
+                    low += step;
+                }
+            }
+            return static_cast<std::size_t>(std::upper_bound(x_.begin() + static_cast<std::ptrdiff_t>(low),
+                                                             x_.begin() + static_cast<std::ptrdiff_t>(high), last,
                                                              [](std::int64_t v, auto x) { return v < x; }) -
                                             x_.begin());
         } else {

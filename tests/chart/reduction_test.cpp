@@ -101,6 +101,9 @@ struct PictureCase {
     bool charge = false;          // the charge panel shown under the temperature
     // Drawn on the time axis, from stamps about a second apart with a pause of a minute every this many rows.
     std::size_t pause_every = 0;
+    // Seconds a row's label moves on by once labels started again: the
+    // positions of labels seen before then rise by this much a row.
+    std::size_t back_stride = 1;
 };
 
 std::string two_digits(std::size_t value) { return (value < 10 ? "0" : "") + std::to_string(value); }
@@ -112,8 +115,9 @@ LogTable picture_log(const PictureCase& c) {
     std::vector<double> current, temperature;
     std::size_t second = 0;
     for (std::size_t row = 0; row < c.rows; ++row) {
+        const bool went_back = c.back_every > 0 && row >= c.back_every;
         if (c.back_every > 0 && row > 0 && row % c.back_every == 0) second = 0;
-        if (row > 0 && unit(random) >= c.repeat_share) ++second;
+        if (row > 0 && unit(random) >= c.repeat_share) second += went_back ? c.back_stride : 1;
         labels.push_back(std::to_string(second / 3600) + ":" + two_digits(second / 60 % 60) + ":" + two_digits(second % 60));
         const double t = static_cast<double>(row);
         const bool gap = c.gap_every > 0 && row % c.gap_every < 50;
@@ -189,6 +193,9 @@ INSTANTIATE_TEST_SUITE_P(
                     .repeat_share = 0.2, .back_every = 11'000, .zoom_lower = 0, .zoom_upper = 1},
         PictureCase{.name = "labels_going_back_zoomed", .rows = 30'000, .missing_share = 0.002, .gap_every = 0,
                     .repeat_share = 0.2, .back_every = 11'000, .zoom_lower = 0.2, .zoom_upper = 0.6},
+        PictureCase{.name = "labels_going_back_to_every_third_seen", .rows = 30'000, .missing_share = 0.002,
+                    .gap_every = 0, .repeat_share = 0.2, .back_every = 11'000, .zoom_lower = 0.1, .zoom_upper = 0.8,
+                    .back_stride = 3},
         // Many short pieces in every pixel column, some of one row or one value.
         PictureCase{.name = "a_gap_every_few_rows", .rows = 40'000, .missing_share = 0.25, .gap_every = 0,
                     .repeat_share = 0.3, .back_every = 0, .zoom_lower = 0, .zoom_upper = 1},
