@@ -43,10 +43,12 @@ struct Loaded {
 
 // Reads the log and checks it as the window does, writing what the window
 // would show in a box: the load failure to `err`, the warnings to `out`.
-Loaded load_checked(const std::filesystem::path& file, std::ostream& out, std::ostream& err) {
+// `values`: what the mode needs of the columns.
+Loaded load_checked(const std::filesystem::path& file, std::ostream& out, std::ostream& err,
+                    ReadValues values = ReadValues::all) {
     Loaded loaded;
     try {
-        LogTable table = read_log(file, {});
+        LogTable table = read_log(file, {}, values);
         if (const std::vector<std::string> missing = missing_columns(table); !missing.empty()) {
             out << missing_columns_message(missing) << '\n';
             loaded.exit_code = exit_not_analysable;
@@ -65,7 +67,9 @@ Loaded load_checked(const std::filesystem::path& file, std::ostream& out, std::o
 
 // --summary FILE: the side panel's fifteen lines.
 int summary(const Request& request, std::ostream& out, std::ostream& err) {
-    const Loaded loaded = load_checked(request.file, out, err);
+    // The fifteen lines need the numbers only: the time labels, a third of a
+    // log's memory, are not kept.
+    const Loaded loaded = load_checked(request.file, out, err, ReadValues::numbers);
     if (!loaded.table) return loaded.exit_code;
     out << join_lines(format_statistics(compute_statistics(*loaded.table))) << '\n';
     return exit_ok;

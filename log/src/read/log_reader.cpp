@@ -35,6 +35,8 @@ constexpr double missing = std::numeric_limits<double>::quiet_NaN();
 // that every chunk writes its own rows in place.
 class Columns {
 public:
+    explicit Columns(ReadValues values = ReadValues::all) : numbers_only_(values == ReadValues::numbers) {}
+
     bool has_header() const noexcept { return header_seen_; }
     std::size_t field_count() const noexcept { return slots_.size(); }
     std::size_t rows() const noexcept { return rows_; }
@@ -59,6 +61,8 @@ public:
             if (LogTable::is_numeric_name(name)) {
                 slots_.push_back({Slot::number, numbers_.size()});
                 numbers_.emplace_back();
+            } else if (numbers_only_) {
+                slots_.push_back({Slot::not_read, 0});
             } else if (name == columns::elapsed_hms) {
                 slots_.push_back({Slot::text, 0});
                 has_elapsed_ = true;
@@ -89,6 +93,8 @@ public:
                 columns.emplace_back(std::move(numbers_[number++]));
             else if (slot.kind == Slot::text)
                 columns.emplace_back(std::move(elapsed_));
+            else if (slot.kind == Slot::not_read)
+                columns.emplace_back(LogTable::NotRead{});
             else
                 columns.emplace_back(LogTable::ExtraField{slot.index});
         }
@@ -97,7 +103,7 @@ public:
 
 private:
     struct Slot {
-        enum Kind : std::uint8_t { number, text, extra } kind;
+        enum Kind : std::uint8_t { number, text, extra, not_read } kind;
         std::size_t index;  // into numbers_, or the field's place among the extra fields
     };
 
@@ -129,7 +135,7 @@ public:
                         columns_.elapsed_.set_missing(row);
                     else
                         columns_.elapsed_.set(row, field.value);
-                } else {
+                } else if (slot.kind == Slot::extra) {
                     if (any_extra) fragment_ += dialect_.separator;
                     fragment_ += field.raw;
                     any_extra = true;
@@ -142,7 +148,7 @@ public:
                     if (i < count) continue;
                     if (slots[i].kind == Slot::number)
                         columns_.numbers_[slots[i].index][row] = missing;
-                    else
+                    else if (slots[i].kind == Slot::text)
                         columns_.elapsed_.set_missing(row);
                 }
             }
@@ -183,6 +189,7 @@ private:
     std::size_t rows_ = 0;
     bool header_seen_ = false;
     CsvDialect dialect_;
+    bool numbers_only_ = false;
 };
 
 // Hands the parser's records to a writer as rows first_row, first_row + 1, ...
@@ -239,9 +246,9 @@ struct ChunkResult {
 class Reader {
 public:
     Reader(const LogSource& source, const ProgressSink& sink, const ReadHooks& hooks, bool one_worker,
-           RowPlaces* places = nullptr)
+           RowPlaces* places = nullptr, ReadValues values = ReadValues::all)
         : source_(source), sink_(sink), hooks_(hooks), rows_per_chunk_(hooks.rows_per_chunk), one_worker_(one_worker),
-          places_(places) {}
+          places_(places), values_(values), columns_(values) {}
 
     // A file cut short while it is read is read again from the top, as a fresh
     // read would take it; what else changes its used bytes is refused.
@@ -252,7 +259,7 @@ public:
                 return read_as_now(opened);
             } catch (const CutShort&) {
                 if (attempt == max_reads) throw changed_failure(source_);
-                columns_ = Columns();
+                columns_ = Columns(values_);
                 rows_ = 0;
                 used_end_ = 0;
             }
@@ -514,6 +521,7 @@ private:
     std::string leading_bytes_;  // the file's first bytes (its header) as they were counted
     std::uint64_t used_end_ = 0;  // the end of the bytes parsed so far
     std::uint64_t total_lines_ = 0;
+    const ReadValues values_;
     Columns columns_;
     std::size_t rows_ = 0;  // rows read so far, in file order
     std::optional<std::size_t> reported_;
@@ -522,9 +530,9 @@ private:
 // Reads the log; memory or a thread refused anywhere in it (the count's
 // second thread, the parse's workers) is a MemoryError, not a fault.
 LogTable read_within_resources(const LogSource& source, const ProgressSink& sink, const ReadHooks& hooks,
-                               bool one_worker, RowPlaces* places = nullptr) {
+                               bool one_worker, RowPlaces* places = nullptr, ReadValues values = ReadValues::all) {
     try {
-        return Reader(source, sink, hooks, one_worker, places).read();
+        return Reader(source, sink, hooks, one_worker, places, values).read();
     } catch (const LoadFailure&) {
         throw;
     } catch (const std::exception& fault) {
@@ -545,6 +553,11 @@ std::size_t count_data_lines(const std::filesystem::path& path) {
 LogTable read_log(const std::filesystem::path& path, const ProgressSink& sink) {
     const LogSource source(path);
     return read_within_resources(source, sink, ReadHooks{}, false);
+}
+
+LogTable read_log(const std::filesystem::path& path, const ProgressSink& sink, ReadValues values) {
+    const LogSource source(path);
+    return read_within_resources(source, sink, ReadHooks{}, false, nullptr, values);
 }
 
 LogTable read_log(const std::filesystem::path& path, const ProgressSink& sink, RowPlaces& places) {

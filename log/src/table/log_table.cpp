@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 
 #include "csv/csv_parser.h"
@@ -79,20 +80,22 @@ LogTable::LogTable(std::vector<std::string> names, std::vector<Column> columns, 
     std::optional<std::size_t> rows;
     for (std::size_t i = 0; i < names.size(); ++i) {
         const std::string& name = names[i];
-        std::size_t length = extras.size();
+        std::optional<std::size_t> length = extras.size();
         if (const auto* values = std::get_if<NumberColumn>(&columns[i])) {
             length = values->size();
         } else if (is_numeric_name(name)) {
             throw std::invalid_argument("column '" + name + "' must hold numbers");
         } else if (const auto* text = std::get_if<TextColumn>(&columns[i])) {
             length = text->size();
+        } else if (std::holds_alternative<NotRead>(columns[i])) {
+            length = std::nullopt;
         } else if (is_known_name(name)) {
             throw std::invalid_argument("column '" + name + "' cannot be kept as read");
         }
-        if (rows && *rows != length)
-            throw std::invalid_argument("column '" + name + "' has " + std::to_string(length) + " rows, the table " +
+        if (rows && length && *rows != *length)
+            throw std::invalid_argument("column '" + name + "' has " + std::to_string(*length) + " rows, the table " +
                                         std::to_string(*rows));
-        rows = length;
+        if (length) rows = length;
         if (is_known_name(name) && std::count(names.begin(), names.begin() + static_cast<std::ptrdiff_t>(i), name) > 0)
             throw std::invalid_argument("duplicate column '" + name + "'");
     }

@@ -5,6 +5,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <span>
 #include <charconv>
 #include <thread>
 #include <cmath>
@@ -333,9 +336,7 @@ TEST_P(Failure, NamesKindLineAndCause) {
 // Rows of a good log, to put a fault far from the start (in a later chunk).
 std::string rows(int count) { return repeat("0:00:01,1.5\n", count); }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, Failure,
-    testing::Values(
+const std::vector<FailureCase> failure_cases{
         FailureCase{"empty_file", "", FailureKind::parse, 0, {"нет строки заголовка", "файл пуст"}},
         FailureCase{"only_bom_and_blank_lines", "\xEF\xBB\xBF\r\n\n", FailureKind::parse, 0, {"нет строки заголовка"}},
         FailureCase{"more_fields_than_header", "a,b\nx,y\nx,y,z\n", FailureKind::parse, 3,
@@ -377,8 +378,58 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"semicolon_row_longer_than_its_header", "a;b\nx;y;z\n", FailureKind::parse, 2,
                     {"полей в строке: 3, а столбцов в строке заголовка: 2"}},
         FailureCase{"semicolon_text_after_closing_quote", "a;b\n\"x\",y\n", FailureKind::parse, 2,
-                    {"закрывающей кавычки"}}),
-    [](const testing::TestParamInfo<FailureCase>& row) { return std::string(row.param.name); });
+                    {"закрывающей кавычки"}}};
+
+INSTANTIATE_TEST_SUITE_P(Cases, Failure, testing::ValuesIn(failure_cases),
+                         [](const testing::TestParamInfo<FailureCase>& row) { return std::string(row.param.name); });
+
+// A read that keeps the numbers only refuses a log exactly as a whole read does.
+TEST_P(Failure, AReadOfTheNumbersOnlyFailsAlike) {
+    TempLog file(GetParam().bytes);
+    const auto failure_of = [&](ReadValues values) -> LoadFailure {
+        try {
+            read_log(file.path(), {}, values);
+        } catch (const LoadFailure& failure) {
+            return failure;
+        }
+        ADD_FAILURE() << "no LoadFailure";
+        return LoadFailure(FailureKind::internal, "");
+    };
+    const LoadFailure whole = failure_of(ReadValues::all), numbers = failure_of(ReadValues::numbers);
+    EXPECT_EQ(numbers.kind(), whole.kind());
+    EXPECT_EQ(numbers.line(), whole.line());
+    EXPECT_EQ(numbers.message(), whole.message());
+}
+
+// The numbers only: the same rows and numeric columns, the other columns there
+// by name with nothing read, whatever the dialect, line ends and short rows.
+TEST(ReadLog, AReadOfTheNumbersOnlyKeepsTheNumbersAndTheNames) {
+    const std::string logs[] = {
+        "elapsed_hms,current_A,temperature_C\n0:00:01,1.5,20\n0:00:02,,N/A\n0:00:03,-2\n",
+        "timestamp_ms,note,elapsed_hms,current_A,\"x,y\"\r\n1000,\"a,\"\"b\"\"\",0:00:01,3,z\r\n2000,c,0:00:02,4\r\n",
+        log_in_dialect(';', ',', 17000),
+    };
+    for (const std::string& bytes : logs) {
+        TempLog file(bytes);
+        const LogTable whole = read_log(file.path(), {});
+        const LogTable numbers = read_log(file.path(), {}, ReadValues::numbers);
+        ASSERT_EQ(numbers.column_names(), whole.column_names());
+        ASSERT_EQ(numbers.row_count(), whole.row_count());
+        for (std::size_t c = 0; c < whole.column_names().size(); ++c) {
+            const std::string& name = whole.column_names()[c];
+            EXPECT_TRUE(numbers.has_column(name)) << name;
+            if (!LogTable::is_numeric_name(name)) {
+                EXPECT_EQ(numbers.text(name), nullptr) << name;
+                EXPECT_FALSE(numbers.text_cell(c, 0)) << name;
+                continue;
+            }
+            const std::span<const double> got = numbers.numeric(name), want = whole.numeric(name);
+            ASSERT_EQ(got.size(), want.size()) << name;
+            for (std::size_t row = 0; row < want.size(); ++row)
+                ASSERT_EQ(std::bit_cast<std::uint64_t>(got[row]), std::bit_cast<std::uint64_t>(want[row])) << name << row;
+        }
+    }
+}
 
 // The separator hint belongs to a one-field header only: a wider one names just the counts.
 TEST(ReadLog, TooManyFieldsNamesTheSeparatorsOnlyUnderAOneFieldHeader) {

@@ -41,6 +41,12 @@ std::size_t count_data_lines(const std::filesystem::path& path);
 // first such failure in file order, with its line; nothing of a partly read
 // file is kept.
 LogTable read_log(const std::filesystem::path& path, const ProgressSink& sink);
+// Which columns' values a read keeps: all, or the numeric ones only (current_A,
+// temperature_C, timestamp_ms), the others standing in the table by name alone
+// (LogTable::NotRead), for a summary that needs nothing else. A log is
+// counted, parsed and refused alike either way.
+enum class ReadValues : bool { all, numbers };
+LogTable read_log(const std::filesystem::path& path, const ProgressSink& sink, ReadValues values);
 // The same, and where its rows lie in the file (for copy_row_lines).
 LogTable read_log(const std::filesystem::path& path, const ProgressSink& sink, RowPlaces& places);
 LogTable read_log(const LogText& text, const ProgressSink& sink);

@@ -185,14 +185,17 @@ public:
     struct ExtraField {
         std::size_t index;
     };
-    using Column = std::variant<NumberColumn, TextColumn, ExtraField>;
+    // A column named in the header whose values were not read (the reader was
+    // asked for the numbers only): it is there, with no cells to ask for.
+    struct NotRead {};
+    using Column = std::variant<NumberColumn, TextColumn, ExtraField, NotRead>;
 
     LogTable() = default;
     // A table of whole columns, as the reader makes it: `extras` holds, per
     // row, the fields of the ExtraField columns as written in the file (CSV,
     // quotes included, joined by `extras_separator`, the log's separator),
-    // missing when the row has none of them. Throws std::invalid_argument
-    // when lengths or kinds do not fit.
+    // missing when the row has none of them; a NotRead column has no length.
+    // Throws std::invalid_argument when lengths or kinds do not fit.
     LogTable(std::vector<std::string> names, std::vector<Column> columns, TextColumn extras,
              char extras_separator = ',');
 
