@@ -156,23 +156,19 @@ detail::SeriesSummary summarise(const double* v, std::size_t first, std::size_t 
     return out;
 }
 
-}  // namespace
-
-namespace {
-
 // A logger that misses one temperature in a hundred cuts every pixel column
 // into dozens of pieces; read from the rows, they cost a drawing every row in
 // view. Their summaries are kept while pieces average this many rows or more:
 // at most a couple of bytes a row.
 constexpr std::size_t piece_summary_rows = 32;
 
-}  // namespace
-
 // Room for `size` elements, and an eighth more when it has to grow.
 template <class T>
 void reserve_room(std::vector<T>& v, std::size_t size) {
     if (size > v.capacity()) reserve_rows(v, rows_with_room(size));
 }
+
+}  // namespace
 
 struct SeriesIndex::Share {
     std::vector<MissingRun> runs;
@@ -299,7 +295,8 @@ void SeriesIndex::join_shares(std::size_t kept, std::vector<Share>& shares) {
     detail::SeriesSummary open;
     if (keep_pieces) {
         for (std::size_t k = valid; k < missing_runs_.size(); ++k)
-            pieces_.push_back(detail::PieceSummary::of(tree_.query(piece_begin(k), piece_end(k), read_rows), piece_begin(k)));
+            pieces_.push_back(
+                detail::PieceSummary::of(tree_.query(piece_begin(k), piece_end(k), read_rows), piece_begin(k)));
         open = tree_.query(piece_begin(missing_runs_.size()), kept, read_rows);
     }
     for (Share& share : shares) {

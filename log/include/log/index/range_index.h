@@ -277,7 +277,7 @@ private:
     std::size_t split_from_blocks_ = parallel_blocks + 1;
     std::vector<MissingRun> missing_runs_;  // in row order; a log's gaps are few, a series without values is one
     // The summary of each gap-free piece (before the first missing run, between
-    // two, after the last), kept while pieces are not too short (see update_pieces): a
+    // two, after the last), kept while pieces are not too short (see join_shares): a
     // drawing asks for every piece in view, and most lie inside a pixel column.
     std::vector<detail::PieceSummary> pieces_;
 
