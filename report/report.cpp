@@ -41,23 +41,28 @@ struct Loaded {
     int exit_code = exit_ok;
 };
 
+// The window's checks of a log read: what it would show in a box is written
+// to `out`; the exit code, exit_ok when the log can be analysed.
+int check_loaded(const LogTable& columns, std::size_t rows, std::ostream& out) {
+    if (const std::vector<std::string> missing = missing_columns(columns); !missing.empty()) {
+        out << missing_columns_message(missing) << '\n';
+        return exit_not_analysable;
+    }
+    if (rows == 0) {
+        out << empty_log_message << '\n';
+        return exit_not_analysable;
+    }
+    return exit_ok;
+}
+
 // Reads the log and checks it as the window does, writing what the window
 // would show in a box: the load failure to `err`, the warnings to `out`.
-// `values`: what the mode needs of the columns.
-Loaded load_checked(const std::filesystem::path& file, std::ostream& out, std::ostream& err,
-                    ReadValues values = ReadValues::all) {
+Loaded load_checked(const std::filesystem::path& file, std::ostream& out, std::ostream& err) {
     Loaded loaded;
     try {
-        LogTable table = read_log(file, {}, values);
-        if (const std::vector<std::string> missing = missing_columns(table); !missing.empty()) {
-            out << missing_columns_message(missing) << '\n';
-            loaded.exit_code = exit_not_analysable;
-        } else if (table.row_count() == 0) {
-            out << empty_log_message << '\n';
-            loaded.exit_code = exit_not_analysable;
-        } else {
-            loaded.table = std::move(table);
-        }
+        LogTable table = read_log(file, {});
+        loaded.exit_code = check_loaded(table, table.row_count(), out);
+        if (loaded.exit_code == exit_ok) loaded.table = std::move(table);
     } catch (const LoadFailure& failure) {
         err << load_failure_text(failure) << '\n';
         loaded.exit_code = exit_load_failure;
@@ -65,13 +70,23 @@ Loaded load_checked(const std::filesystem::path& file, std::ostream& out, std::o
     return loaded;
 }
 
-// --summary FILE: the side panel's fifteen lines.
+// --summary FILE: the side panel's fifteen lines. They need the numbers
+// only, summed as the rows come in the order the window sums them: no rows
+// are kept.
 int summary(const Request& request, std::ostream& out, std::ostream& err) {
-    // The fifteen lines need the numbers only: the time labels, a third of a
-    // log's memory, are not kept.
-    const Loaded loaded = load_checked(request.file, out, err, ReadValues::numbers);
-    if (!loaded.table) return loaded.exit_code;
-    out << join_lines(format_statistics(compute_statistics(*loaded.table))) << '\n';
+    StatisticsAccumulator sums;
+    try {
+        const StreamedLog log = stream_log_numbers(request.file, [&](const LogTable& rows, std::size_t first,
+                                                                     std::size_t log_row) {
+            if (log_row == 0) sums = StatisticsAccumulator();
+            sums.add_rows(rows, first, rows.row_count());
+        });
+        if (const int checked = check_loaded(log.columns, log.rows, out); checked != exit_ok) return checked;
+    } catch (const LoadFailure& failure) {
+        err << load_failure_text(failure) << '\n';
+        return exit_load_failure;
+    }
+    out << join_lines(format_statistics(sums.result().statistics)) << '\n';
     return exit_ok;
 }
 

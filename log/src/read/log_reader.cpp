@@ -7,6 +7,7 @@
 #include <exception>
 #include <limits>
 #include <mutex>
+#include <memory>
 #include <new>
 #include <optional>
 #include <string>
@@ -28,6 +29,10 @@
 
 namespace logview {
 namespace {
+
+// Which columns' values a read keeps: all, or the numeric ones only, the others
+// standing in the table by name alone (LogTable::NotRead).
+enum class ReadValues : bool { all, numbers };
 
 constexpr double missing = std::numeric_limits<double>::quiet_NaN();
 
@@ -84,6 +89,28 @@ public:
         if (extra_count_ > 0) extras_.resize_unset(rows);
         rows_ = rows;
     }
+
+    // Columns of the same header with no rows, for rows read apart from these.
+    Columns chunk_like() const {
+        Columns out = *this;
+        for (NumberColumn& values : out.numbers_) values = {};
+        out.elapsed_ = {};
+        out.extras_ = {};
+        out.rows_ = 0;
+        return out;
+    }
+
+    // The numbers of one row, column by column, and a row set to them.
+    std::vector<double> row_numbers(std::size_t row) const {
+        std::vector<double> out;
+        for (const NumberColumn& values : numbers_) out.push_back(values[row]);
+        return out;
+    }
+    void set_row_numbers(std::size_t row, const std::vector<double>& numbers) {
+        for (std::size_t i = 0; i < numbers_.size(); ++i) numbers_[i][row] = numbers[i];
+    }
+
+    const std::vector<std::string>& names() const noexcept { return names_; }
 
     LogTable into_table() && {
         std::vector<LogTable::Column> columns;
@@ -241,14 +268,19 @@ struct ChunkResult {
     bool short_read = false;  // the file ended inside the chunk: it shrank after the count
     bool mismatch = false;    // the chunk's text is not what was counted: it changed after the count
     std::exception_ptr failure;
+    std::unique_ptr<Columns> rows;  // when the rows are handed over: the chunk's, after a row kept for the one before
 };
 
 class Reader {
 public:
+    // `stream`: the rows are handed to it a chunk at a time (numbers only) and not kept.
     Reader(const LogSource& source, const ProgressSink& sink, const ReadHooks& hooks, bool one_worker,
-           RowPlaces* places = nullptr, ReadValues values = ReadValues::all)
+           RowPlaces* places = nullptr, const RowsSink* stream = nullptr)
         : source_(source), sink_(sink), hooks_(hooks), rows_per_chunk_(hooks.rows_per_chunk), one_worker_(one_worker),
-          places_(places), values_(values), columns_(values) {}
+          places_(places), stream_(stream), columns_(stream ? ReadValues::numbers : ReadValues::all) {}
+
+    // The rows of a log read with a stream (the table read() returns has none).
+    std::size_t rows() const noexcept { return rows_; }
 
     // A file cut short while it is read is read again from the top, as a fresh
     // read would take it; what else changes its used bytes is refused.
@@ -259,9 +291,11 @@ public:
                 return read_as_now(opened);
             } catch (const CutShort&) {
                 if (attempt == max_reads) throw changed_failure(source_);
-                columns_ = Columns(values_);
+                columns_ = Columns(stream_ ? ReadValues::numbers : ReadValues::all);
                 rows_ = 0;
                 used_end_ = 0;
+                tail_base_ = 0;
+                previous_row_.clear();
             }
         }
     }
@@ -281,7 +315,7 @@ private:
             ReadPosition resume{count.data_begin, 1, 0};
             if (!count.chunks.empty()) {
                 read_header(count, opened);
-                columns_.resize(count.rows);
+                if (!stream_) columns_.resize(count.rows);
                 parse_chunks(count, opened);
                 resume = count.chunks.back();
             }
@@ -298,7 +332,23 @@ private:
         if (!columns_.has_header())
             throw LoadFailure::in_file(FailureKind::parse, source_.name(), 0, "нет строки заголовка — файл пуст");
         if (rows_ % rows_per_chunk_ != 0 || rows_ == 0) report(rows_);
-        return std::move(columns_).into_table();
+        if (!stream_) return std::move(columns_).into_table();
+        // The rows read on from the last chunk; then the columns by name alone.
+        const std::vector<std::string> names = columns_.names();
+        const char separator = columns_.dialect().separator;
+        if (!names.empty()) hand_over(columns_, tail_base_ == 0 ? 0 : tail_base_ + 1);
+        return LogTable(names, std::vector<LogTable::Column>(names.size(), LogTable::NotRead{}), TextColumn{},
+                        separator);
+    }
+
+    // Hands the rows of `rows` over, the log's from `log_row` on; at a later
+    // row its first row is kept for the row before, set here.
+    void hand_over(Columns& rows, std::size_t log_row) {
+        const std::size_t first = log_row == 0 ? 0 : 1;
+        if (first == 1) rows.set_row_numbers(0, previous_row_);
+        if (rows.rows() > first) previous_row_ = rows.row_numbers(rows.rows() - 1);
+        const LogTable table = std::move(rows).into_table();
+        (*stream_)(table, first, log_row);
     }
 
     // Whether the bytes used so far, up to `used_end`, are still the file's:
@@ -368,10 +418,24 @@ private:
             // An exception leaving a thread ends the process: memory that runs
             // out here (the writer's slots, a failure's text) is told to the waiting thread.
             try {
-                Columns::Writer writer(columns_);
+                std::optional<Columns::Writer> writer;  // into the log's columns, when they are kept
+                if (!stream_) writer.emplace(columns_);
                 ReadBuffer buffer;
                 for (std::size_t k; !stop && (k = next++) < parallel;) {
-                    ChunkResult result = parse_chunk(count.chunks[k], count.chunks[k + 1], writer, buffer);
+                    const ReadPosition& chunk = count.chunks[k];
+                    const ReadPosition& chunk_end = count.chunks[k + 1];
+                    ChunkResult result;
+                    if (writer) {
+                        result = parse_chunk(chunk, chunk_end, *writer, buffer, chunk.row);
+                    } else {
+                        // Its own rows, after one for the row before (but at the log's start).
+                        auto rows = std::make_unique<Columns>(columns_.chunk_like());
+                        const std::size_t lead = chunk.row == 0 ? 0 : 1;
+                        rows->resize(lead + static_cast<std::size_t>(chunk_end.row - chunk.row));
+                        Columns::Writer own(*rows);
+                        result = parse_chunk(chunk, chunk_end, own, buffer, lead);
+                        result.rows = std::move(rows);
+                    }
                     if (hooks_.after_chunk) hooks_.after_chunk(k);
                     // Waking the waiting thread for every chunk took a core from
                     // the parse thousands of times; it reports in batches.
@@ -411,7 +475,7 @@ private:
             std::unique_lock lock(mutex);
             finished.wait(lock, [&] { return results[k].done || worker_out_of_memory; });
             if (!results[k].done) throw memory_failure(source_, count.chunks[k].line);
-            const ChunkResult result = results[k];
+            ChunkResult result = std::move(results[k]);
             lock.unlock();
             if (result.short_read || result.failure || result.mismatch) {
                 // Text that is not what was counted: the file was cut short
@@ -421,24 +485,27 @@ private:
                 if (result.failure && !result.short_read) std::rethrow_exception(result.failure);
                 throw changed_failure(source_);
             }
+            if (stream_) hand_over(*result.rows, count.chunks[k].row);
             rows_ = count.chunks[k + 1].row;
             used_end_ = count.chunks[k + 1].offset;
             report(rows_);
         }
     }
 
+    // The chunk's rows go to the writer's rows from `first_row` on.
     ChunkResult parse_chunk(const ReadPosition& chunk, const ReadPosition& next, Columns::Writer& writer,
-                            ReadBuffer& buffer) {
+                            ReadBuffer& buffer, std::size_t first_row) {
         ChunkResult result;
         CsvParser parser(chunk.line, columns_.dialect().separator);
         parser.set_keep_fields(columns_.field_count());
-        RowHandler handler{parser, writer, chunk.row, next.row};
+        const std::size_t end_row = first_row + static_cast<std::size_t>(next.row - chunk.row);
+        RowHandler handler{parser, writer, first_row, end_row};
         try {
             const auto size = static_cast<std::size_t>(next.offset - chunk.offset);
             const std::string_view bytes = source_.view(chunk.offset, size, buffer);
             result.short_read = bytes.size() < size;
             parser.parse(bytes, result.short_read ? CsvEnd::eof : CsvEnd::boundary, handler);
-            result.mismatch = handler.overflow || handler.row != next.row || parser.line() != next.line;
+            result.mismatch = handler.overflow || handler.row != end_row || parser.line() != next.line;
         } catch (const CsvError& error) {
             result.failure = std::make_exception_ptr(parse_failure(source_, error));
         } catch (const LoadFailure& failure) {
@@ -460,6 +527,8 @@ private:
         CsvParser parser(from.line, columns_.dialect().separator);
         Columns::Writer writer(columns_);
         rows_ = from.row;
+        // Handed over, the rows from here on are the columns' own, after one for the row before.
+        tail_base_ = stream_ && from.row > 0 ? static_cast<std::size_t>(from.row) - 1 : 0;
         struct Handler {
             Reader& reader;
             CsvParser& parser;
@@ -471,8 +540,10 @@ private:
                     parser.set_keep_fields(columns.field_count());
                     return true;
                 }
-                if (reader.rows_ == columns.rows()) columns.resize(reader.rows_ + reader.rows_per_chunk_);
-                writer.write(reader.rows_++, fields, count, parser.record_line());
+                const std::size_t at = reader.rows_ - reader.tail_base_;
+                if (at >= columns.rows()) columns.resize(at + reader.rows_per_chunk_);
+                writer.write(at, fields, count, parser.record_line());
+                ++reader.rows_;
                 if (reader.rows_ % reader.rows_per_chunk_ == 0) reader.report(reader.rows_);
                 return true;
             }
@@ -503,7 +574,7 @@ private:
             start += parser.parse(std::string_view(text).substr(start), end, handler);
             if (got == 0) break;
         }
-        columns_.resize(rows_);
+        columns_.resize(std::max(rows_ - tail_base_, tail_base_ > 0 ? std::size_t{1} : std::size_t{0}));
     }
 
     void report(std::size_t rows) {
@@ -521,8 +592,10 @@ private:
     std::string leading_bytes_;  // the file's first bytes (its header) as they were counted
     std::uint64_t used_end_ = 0;  // the end of the bytes parsed so far
     std::uint64_t total_lines_ = 0;
-    const ReadValues values_;
+    const RowsSink* const stream_;  // null: the rows are kept
     Columns columns_;
+    std::size_t tail_base_ = 0;          // the log row of the columns' first row
+    std::vector<double> previous_row_;  // the numbers of the last row handed over
     std::size_t rows_ = 0;  // rows read so far, in file order
     std::optional<std::size_t> reported_;
 };
@@ -530,9 +603,9 @@ private:
 // Reads the log; memory or a thread refused anywhere in it (the count's
 // second thread, the parse's workers) is a MemoryError, not a fault.
 LogTable read_within_resources(const LogSource& source, const ProgressSink& sink, const ReadHooks& hooks,
-                               bool one_worker, RowPlaces* places = nullptr, ReadValues values = ReadValues::all) {
+                               bool one_worker, RowPlaces* places = nullptr) {
     try {
-        return Reader(source, sink, hooks, one_worker, places, values).read();
+        return Reader(source, sink, hooks, one_worker, places).read();
     } catch (const LoadFailure&) {
         throw;
     } catch (const std::exception& fault) {
@@ -555,9 +628,28 @@ LogTable read_log(const std::filesystem::path& path, const ProgressSink& sink) {
     return read_within_resources(source, sink, ReadHooks{}, false);
 }
 
-LogTable read_log(const std::filesystem::path& path, const ProgressSink& sink, ReadValues values) {
+StreamedLog stream_within_resources(const std::filesystem::path& path, const RowsSink& rows, const ReadHooks& hooks,
+                                    bool one_worker) {
     const LogSource source(path);
-    return read_within_resources(source, sink, ReadHooks{}, false, nullptr, values);
+    const ProgressSink no_progress;  // the reader keeps a reference to it
+    try {
+        Reader reader(source, no_progress, hooks, one_worker, nullptr, &rows);
+        LogTable columns = reader.read();
+        return {std::move(columns), reader.rows()};
+    } catch (const LoadFailure&) {
+        throw;
+    } catch (const std::exception& fault) {
+        if (!is_out_of_resources(fault)) throw;
+        throw memory_failure(source, 0);
+    }
+}
+
+StreamedLog stream_log_numbers(const std::filesystem::path& path, const RowsSink& rows) {
+    return stream_within_resources(path, rows, ReadHooks{}, false);
+}
+
+StreamedLog stream_log_numbers(const std::filesystem::path& path, const RowsSink& rows, const ReadHooks& hooks) {
+    return stream_within_resources(path, rows, hooks, true);
 }
 
 LogTable read_log(const std::filesystem::path& path, const ProgressSink& sink, RowPlaces& places) {

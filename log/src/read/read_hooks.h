@@ -17,7 +17,8 @@ struct ReadHooks {
     std::function<void(std::size_t chunk)> after_chunk;  // chunk k parsed, chunk k + 1 not read yet
 };
 
-// read_log with hooks into its steps.
+// read_log and stream_log_numbers with hooks into their steps.
 LogTable read_log(const std::filesystem::path& path, const ProgressSink& sink, const ReadHooks& hooks);
+StreamedLog stream_log_numbers(const std::filesystem::path& path, const RowsSink& rows, const ReadHooks& hooks);
 
 }  // namespace logview

@@ -81,14 +81,14 @@ LogTable::LogTable(std::vector<std::string> names, std::vector<Column> columns, 
     for (std::size_t i = 0; i < names.size(); ++i) {
         const std::string& name = names[i];
         std::optional<std::size_t> length = extras.size();
-        if (const auto* values = std::get_if<NumberColumn>(&columns[i])) {
+        if (std::holds_alternative<NotRead>(columns[i])) {
+            length = std::nullopt;
+        } else if (const auto* values = std::get_if<NumberColumn>(&columns[i])) {
             length = values->size();
         } else if (is_numeric_name(name)) {
             throw std::invalid_argument("column '" + name + "' must hold numbers");
         } else if (const auto* text = std::get_if<TextColumn>(&columns[i])) {
             length = text->size();
-        } else if (std::holds_alternative<NotRead>(columns[i])) {
-            length = std::nullopt;
         } else if (is_known_name(name)) {
             throw std::invalid_argument("column '" + name + "' cannot be kept as read");
         }

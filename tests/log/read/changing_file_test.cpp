@@ -17,6 +17,7 @@
 
 #include "log/util/load_failure.h"
 #include "support/temp_folder.h"
+#include "streamed_rows.h"
 
 namespace logview {
 namespace {
@@ -56,15 +57,26 @@ void write_file(const std::filesystem::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
+// A read of the whole log, or of its numbers as stream_log_numbers hands them over.
+enum class ReadKind { whole, streamed };
+
+LogTable read_as(ReadKind kind, const std::filesystem::path& path, const ReadHooks& hooks) {
+    if (kind == ReadKind::whole) return read_log(path, {}, hooks);
+    return test_support::gathered([&](const RowsSink& sink) { return stream_log_numbers(path, sink, hooks); });
+}
+
 // What a fresh read of `bytes` at `path` gives.
-std::string fresh_read(const std::filesystem::path& path, const std::string& bytes) {
+std::string fresh_read(const std::filesystem::path& path, const std::string& bytes, ReadKind kind = ReadKind::whole) {
     write_file(path, bytes);
-    return outcome_of([&] { return read_log(path, {}); });
+    if (kind == ReadKind::whole) return outcome_of([&] { return read_log(path, {}); });
+    return outcome_of(
+        [&] { return test_support::gathered([&](const RowsSink& sink) { return stream_log_numbers(path, sink); }); });
 }
 
 // Reads `path` in chunks of rows_per_chunk rows, calling `change` once at
 // `step`: -1 after the count, k after chunk k.
-std::string read_changed_at(const std::filesystem::path& path, int step, const std::function<void()>& change) {
+std::string read_changed_at(const std::filesystem::path& path, int step, const std::function<void()>& change,
+                            ReadKind kind = ReadKind::whole) {
     bool changed = false;
     ReadHooks hooks;
     hooks.rows_per_chunk = rows_per_chunk;
@@ -80,7 +92,7 @@ std::string read_changed_at(const std::filesystem::path& path, int step, const s
             change();
         }
     };
-    std::string outcome = outcome_of([&] { return read_log(path, {}, hooks); });
+    std::string outcome = outcome_of([&] { return read_as(kind, path, hooks); });
     EXPECT_TRUE(changed) << "the read never reached step " << step;
     return outcome;
 }
@@ -128,15 +140,20 @@ std::vector<CutCase> cut_cases() {
 class CutShort : public testing::TestWithParam<CutCase> {};
 
 // Whether the read has reached the cut or gone past it, it gives exactly what
-// a fresh read of the file as it is now gives.
+// a fresh read of the file as it is now gives; a streamed read too, its rows
+// handed over again from the first.
 TEST_P(CutShort, ReadsAsAFreshReadOfWhatIsLeft) {
     const TempLog file(full);
-    const std::string expected = fresh_read(file.path(), full.substr(0, GetParam().size));
-    for (const int step : {-1, 0, 2, 3}) {
-        SCOPED_TRACE("cut at step " + std::to_string(step));
-        write_file(file.path(), full);
-        EXPECT_EQ(read_changed_at(file.path(), step, [&] { std::filesystem::resize_file(file.path(), GetParam().size); }),
-                  expected);
+    for (const ReadKind kind : {ReadKind::whole, ReadKind::streamed}) {
+        const std::string expected = fresh_read(file.path(), full.substr(0, GetParam().size), kind);
+        for (const int step : {-1, 0, 2, 3}) {
+            SCOPED_TRACE((kind == ReadKind::whole ? "whole, cut at step " : "streamed, cut at step ") +
+                         std::to_string(step));
+            write_file(file.path(), full);
+            EXPECT_EQ(read_changed_at(
+                          file.path(), step, [&] { std::filesystem::resize_file(file.path(), GetParam().size); }, kind),
+                      expected);
+        }
     }
 }
 

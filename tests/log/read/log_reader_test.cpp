@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <functional>
+#include <optional>
+#include <utility>
 #include <span>
 #include <charconv>
 #include <thread>
@@ -17,6 +20,8 @@
 #include "log/util/load_failure.h"
 #include "dialect_logs.h"
 #include "support/temp_folder.h"
+#include "streamed_rows.h"
+#include "log/stats/log_statistics.h"
 
 namespace logview {
 namespace {
@@ -383,51 +388,74 @@ const std::vector<FailureCase> failure_cases{
 INSTANTIATE_TEST_SUITE_P(Cases, Failure, testing::ValuesIn(failure_cases),
                          [](const testing::TestParamInfo<FailureCase>& row) { return std::string(row.param.name); });
 
-// A read that keeps the numbers only refuses a log exactly as a whole read does.
-TEST_P(Failure, AReadOfTheNumbersOnlyFailsAlike) {
+// A read that hands its rows over refuses a log exactly as a whole read does.
+TEST_P(Failure, AStreamedReadFailsAlike) {
     TempLog file(GetParam().bytes);
-    const auto failure_of = [&](ReadValues values) -> LoadFailure {
+    const auto failure_of = [&](const std::function<void()>& read) -> LoadFailure {
         try {
-            read_log(file.path(), {}, values);
+            read();
         } catch (const LoadFailure& failure) {
             return failure;
         }
         ADD_FAILURE() << "no LoadFailure";
         return LoadFailure(FailureKind::internal, "");
     };
-    const LoadFailure whole = failure_of(ReadValues::all), numbers = failure_of(ReadValues::numbers);
-    EXPECT_EQ(numbers.kind(), whole.kind());
-    EXPECT_EQ(numbers.line(), whole.line());
-    EXPECT_EQ(numbers.message(), whole.message());
+    const LoadFailure whole = failure_of([&] { read_log(file.path(), {}); });
+    const LoadFailure streamed = failure_of([&] { stream_log_numbers(file.path(), [](const LogTable&, auto, auto) {}); });
+    EXPECT_EQ(streamed.kind(), whole.kind());
+    EXPECT_EQ(streamed.line(), whole.line());
+    EXPECT_EQ(streamed.message(), whole.message());
 }
 
-// The numbers only: the same rows and numeric columns, the other columns there
-// by name with nothing read, whatever the dialect, line ends and short rows.
-TEST(ReadLog, AReadOfTheNumbersOnlyKeepsTheNumbersAndTheNames) {
+bool same_bits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
+bool same_bits(const std::optional<double>& a, const std::optional<double>& b) {
+    return a.has_value() == b.has_value() && (!a || same_bits(*a, *b));
+}
+
+// Streamed, a log's numeric columns come in whole and in order, the others by
+// name; the summary summed as they come is the whole table's, bit for bit.
+// Logs of one chunk and of many, read on from the last chunk, in any dialect.
+TEST(ReadLog, AStreamedReadHandsOverTheNumbersAndTheSummaryOfAWholeRead) {
     const std::string logs[] = {
         "elapsed_hms,current_A,temperature_C\n0:00:01,1.5,20\n0:00:02,,N/A\n0:00:03,-2\n",
         "timestamp_ms,note,elapsed_hms,current_A,\"x,y\"\r\n1000,\"a,\"\"b\"\"\",0:00:01,3,z\r\n2000,c,0:00:02,4\r\n",
+        "elapsed_hms,current_A\n",
         log_in_dialect(';', ',', 17000),
+        log_in_dialect(',', '.', 23456),
     };
     for (const std::string& bytes : logs) {
         TempLog file(bytes);
         const LogTable whole = read_log(file.path(), {});
-        const LogTable numbers = read_log(file.path(), {}, ReadValues::numbers);
-        ASSERT_EQ(numbers.column_names(), whole.column_names());
-        ASSERT_EQ(numbers.row_count(), whole.row_count());
+        StatisticsAccumulator sums;
+        const LogTable streamed = test_support::gathered([&](const RowsSink& sink) {
+            return stream_log_numbers(file.path(), [&](const LogTable& rows, std::size_t first, std::size_t log_row) {
+                if (log_row == 0) sums = StatisticsAccumulator();
+                sums.add_rows(rows, first, rows.row_count());
+                sink(rows, first, log_row);
+            });
+        });
+        ASSERT_EQ(streamed.column_names(), whole.column_names());
+        ASSERT_EQ(streamed.row_count(), whole.row_count());
         for (std::size_t c = 0; c < whole.column_names().size(); ++c) {
             const std::string& name = whole.column_names()[c];
-            EXPECT_TRUE(numbers.has_column(name)) << name;
+            EXPECT_TRUE(streamed.has_column(name)) << name;
             if (!LogTable::is_numeric_name(name)) {
-                EXPECT_EQ(numbers.text(name), nullptr) << name;
-                EXPECT_FALSE(numbers.text_cell(c, 0)) << name;
+                EXPECT_EQ(streamed.text(name), nullptr) << name;
                 continue;
             }
-            const std::span<const double> got = numbers.numeric(name), want = whole.numeric(name);
-            ASSERT_EQ(got.size(), want.size()) << name;
+            const std::span<const double> got = streamed.numeric(name), want = whole.numeric(name);
             for (std::size_t row = 0; row < want.size(); ++row)
-                ASSERT_EQ(std::bit_cast<std::uint64_t>(got[row]), std::bit_cast<std::uint64_t>(want[row])) << name << row;
+                ASSERT_TRUE(same_bits(got[row], want[row])) << name << " row " << row;
         }
+        if (whole.row_count() == 0) continue;
+        const LogStatistics got = sums.result().statistics, want = compute_statistics(whole);
+        for (const auto& [a, b] : {std::pair{got.total_in, want.total_in}, {got.total_out, want.total_out},
+                                   {got.net_balance, want.net_balance}, {got.max_pos, want.max_pos},
+                                   {got.min_neg, want.min_neg}, {got.avg_pos, want.avg_pos}, {got.avg_neg, want.avg_neg}})
+            EXPECT_TRUE(same_bits(a, b)) << a << " " << b;
+        EXPECT_TRUE(same_bits(got.temp_min, want.temp_min));
+        EXPECT_TRUE(same_bits(got.temp_max, want.temp_max));
+        EXPECT_TRUE(same_bits(got.temp_mean, want.temp_mean));
     }
 }
 

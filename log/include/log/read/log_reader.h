@@ -41,12 +41,26 @@ std::size_t count_data_lines(const std::filesystem::path& path);
 // first such failure in file order, with its line; nothing of a partly read
 // file is kept.
 LogTable read_log(const std::filesystem::path& path, const ProgressSink& sink);
-// Which columns' values a read keeps: all, or the numeric ones only (current_A,
-// temperature_C, timestamp_ms), the others standing in the table by name alone
-// (LogTable::NotRead), for a summary that needs nothing else. A log is
-// counted, parsed and refused alike either way.
-enum class ReadValues : bool { all, numbers };
-LogTable read_log(const std::filesystem::path& path, const ProgressSink& sink, ReadValues values);
+
+// Receives a log's rows while it is read, a chunk at a time in file order:
+// rows [first, rows.row_count()) of `rows` are the log's rows from `log_row`
+// on, and when `first` is 1, row 0 is the log's row before them (for the
+// interval to it). A log_row of 0 starts the log afresh: a file cut short
+// while it is read is read again from its top.
+using RowsSink = std::function<void(const LogTable& rows, std::size_t first, std::size_t log_row)>;
+
+// A log read without its rows kept: its columns by name (LogTable::NotRead)
+// and how many rows it has.
+struct StreamedLog {
+    LogTable columns;
+    std::size_t rows = 0;
+};
+
+// Reads a log as read_log does (counted, parsed and refused alike), but hands
+// the rows' numeric columns (current_A, temperature_C, timestamp_ms) to `rows`
+// a chunk at a time instead of keeping them: a summary over 100 M rows needs
+// no more memory than a few chunks. The sink runs on the calling thread.
+StreamedLog stream_log_numbers(const std::filesystem::path& path, const RowsSink& rows);
 // The same, and where its rows lie in the file (for copy_row_lines).
 LogTable read_log(const std::filesystem::path& path, const ProgressSink& sink, RowPlaces& places);
 LogTable read_log(const LogText& text, const ProgressSink& sink);

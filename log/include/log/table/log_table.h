@@ -185,8 +185,8 @@ public:
     struct ExtraField {
         std::size_t index;
     };
-    // A column named in the header whose values were not read (the reader was
-    // asked for the numbers only): it is there, with no cells to ask for.
+    // A column named in the header whose values were not read or not kept
+    // (stream_log_numbers): it is there, with no cells to ask for.
     struct NotRead {};
     using Column = std::variant<NumberColumn, TextColumn, ExtraField, NotRead>;
 
