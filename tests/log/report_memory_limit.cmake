@@ -2,9 +2,12 @@
 # (ulimit -v), each a few times: every run either succeeds or fails with a
 # MemoryError and exit 1, never an abort or another code.
 #   cmake -DPROGRAM=... -DGENERATOR=log_gen -DLOG=FILE -DROWS=N -DLIMITS_KB="a;b" -DMODES="--summary;--json"
-#         -DRUNS=N [-DFAILING_LIMIT_KB=K] -P report_memory_limit.cmake
-# FAILING_LIMIT_KB, one of LIMITS_KB, must fail with the MemoryError in every run:
-# the test then knows it exercised the failure and not only success.
+#         -DRUNS=N [-DFAILING_LIMIT_KB=K -DFAILING_MODES="m;n"] -P report_memory_limit.cmake
+# FAILING_LIMIT_KB, one of LIMITS_KB, must fail with the MemoryError in every
+# run of the FAILING_MODES (those that keep the log's rows: --summary keeps
+# none, and on a machine of few cores it needs no more than the smallest
+# limit): the test then knows it exercised the failure and not only success.
+cmake_minimum_required(VERSION 3.25)  # for if(IN_LIST)
 if(NOT EXISTS ${LOG})
   execute_process(COMMAND ${GENERATOR} ${ROWS} ${LOG}.part RESULT_VARIABLE made)
   if(NOT made EQUAL 0)
@@ -14,6 +17,7 @@ if(NOT EXISTS ${LOG})
 endif()
 foreach(limit IN LISTS LIMITS_KB)
   foreach(mode IN LISTS MODES)
+    set(mode_name "${mode}")
     if(mode STREQUAL "whole")
       set(mode "")
     endif()
@@ -25,7 +29,7 @@ foreach(limit IN LISTS LIMITS_KB)
         if(NOT out MATCHES "А·ч|total_in" OR NOT err STREQUAL "")
           message(FATAL_ERROR "${what} without the report:\nstdout:\n${out}\nstderr:\n${err}")
         endif()
-        if(DEFINED FAILING_LIMIT_KB AND limit EQUAL FAILING_LIMIT_KB)
+        if(DEFINED FAILING_LIMIT_KB AND limit EQUAL FAILING_LIMIT_KB AND "${mode_name}" IN_LIST FAILING_MODES)
           message(FATAL_ERROR "${what}: expected the MemoryError there")
         endif()
       elseif(code EQUAL 1)
