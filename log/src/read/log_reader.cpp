@@ -294,7 +294,7 @@ public:
                 columns_ = Columns(stream_ ? ReadValues::numbers : ReadValues::all);
                 rows_ = 0;
                 used_end_ = 0;
-                tail_base_ = 0;
+                tail_first_row_ = tail_base_ = 0;
                 previous_row_.clear();
             }
         }
@@ -336,7 +336,7 @@ private:
         // The rows read on from the last chunk; then the columns by name alone.
         const std::vector<std::string> names = columns_.names();
         const char separator = columns_.dialect().separator;
-        if (!names.empty()) hand_over(columns_, tail_base_ == 0 ? 0 : tail_base_ + 1);
+        if (!names.empty()) hand_over(columns_, tail_first_row_);
         return LogTable(names, std::vector<LogTable::Column>(names.size(), LogTable::NotRead{}), TextColumn{},
                         separator);
     }
@@ -528,6 +528,7 @@ private:
         Columns::Writer writer(columns_);
         rows_ = from.row;
         // Handed over, the rows from here on are the columns' own, after one for the row before.
+        tail_first_row_ = from.row;
         tail_base_ = stream_ && from.row > 0 ? static_cast<std::size_t>(from.row) - 1 : 0;
         struct Handler {
             Reader& reader;
@@ -574,7 +575,7 @@ private:
             start += parser.parse(std::string_view(text).substr(start), end, handler);
             if (got == 0) break;
         }
-        columns_.resize(std::max(rows_ - tail_base_, tail_base_ > 0 ? std::size_t{1} : std::size_t{0}));
+        columns_.resize(rows_ - tail_base_);  // with the row before, when streamed on from a later row
     }
 
     void report(std::size_t rows) {
@@ -594,6 +595,7 @@ private:
     std::uint64_t total_lines_ = 0;
     const RowsSink* const stream_;  // null: the rows are kept
     Columns columns_;
+    std::size_t tail_first_row_ = 0;     // the log row parse_to_end reads on from
     std::size_t tail_base_ = 0;          // the log row of the columns' first row
     std::vector<double> previous_row_;  // the numbers of the last row handed over
     std::size_t rows_ = 0;  // rows read so far, in file order

@@ -11,6 +11,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
+#include <span>
+#include <string_view>
 #include <optional>
 #include <string>
 #include <vector>
@@ -159,6 +162,26 @@ TEST_P(CutShort, ReadsAsAFreshReadOfWhatIsLeft) {
 
 INSTANTIATE_TEST_SUITE_P(ChangingFile, CutShort, testing::ValuesIn(cut_cases()),
                          [](const testing::TestParamInfo<CutCase>& c) { return std::string(c.param.name); });
+
+// Streamed in chunks of any length, one row included, the rows come as a
+// whole read has them, the last chunk's read on from where the count ended.
+TEST(ChangingFile, ChunksOfAnyLengthStreamTheRowsOfAWholeRead) {
+    const TempLog file(full);
+    for (const std::size_t rows : std::initializer_list<std::size_t>{1, 2, 3, 7, 100}) {
+        SCOPED_TRACE(std::to_string(rows) + " rows a chunk");
+        ReadHooks hooks;
+        hooks.rows_per_chunk = rows;
+        const LogTable streamed =
+            test_support::gathered([&](const RowsSink& sink) { return stream_log_numbers(file.path(), sink, hooks); });
+        const LogTable whole = read_log(file.path(), {}, hooks);
+        ASSERT_EQ(streamed.row_count(), whole.row_count());
+        for (const std::string_view name : {columns::current_A, columns::temperature_C}) {
+            const std::span<const double> got = streamed.numeric(name), want = whole.numeric(name);
+            for (std::size_t row = 0; row < want.size(); ++row)
+                EXPECT_EQ(std::isnan(got[row]) ? -1.0 : got[row], std::isnan(want[row]) ? -1.0 : want[row]) << row;
+        }
+    }
+}
 
 // The fresh reads the cases above compare with are what a user expects.
 TEST(ChangingFile, ACutRowIsTheLastRowAndACutHeaderHasNoRows) {
