@@ -413,6 +413,12 @@ private:
         std::atomic<bool> stop{false};
         bool worker_out_of_memory = false;  // a worker stopped for want of memory: its chunks stay undone
         constexpr std::size_t wake_every = 8;
+        // Streamed rows are handed over here in file order: a worker that
+        // would parse a chunk this far ahead of them waits, so that the chunks
+        // waiting to be handed over stay few, however many cores parse.
+        constexpr std::size_t most_ahead = 64;
+        std::condition_variable room;
+        std::size_t handed = 0;  // chunks handed over so far (streamed), under the mutex
 
         const auto work = [&] {
             // An exception leaving a thread ends the process: memory that runs
@@ -422,6 +428,13 @@ private:
                 if (!stream_) writer.emplace(columns_);
                 ReadBuffer buffer;
                 for (std::size_t k; !stop && (k = next++) < parallel;) {
+                    if (stream_) {
+                        std::unique_lock lock(mutex);
+                        // The chunks before it wait to be handed over: the waiting thread is woken for them.
+                        if (k >= handed + most_ahead) finished.notify_all();
+                        room.wait(lock, [&] { return stop || k < handed + most_ahead; });
+                        if (stop) break;
+                    }
                     const ReadPosition& chunk = count.chunks[k];
                     const ReadPosition& chunk_end = count.chunks[k + 1];
                     ChunkResult result;
@@ -451,6 +464,7 @@ private:
                 const std::lock_guard lock(mutex);
                 worker_out_of_memory = true;
                 finished.notify_all();
+                room.notify_all();
                 return;
             }
             // The chunks this worker finished since it last woke it.
@@ -462,12 +476,18 @@ private:
         // Joined before anything leaves this function, a failure included.
         struct Stopper {
             std::atomic<bool>& stop;
+            std::mutex& mutex;
+            std::condition_variable& room;
             std::vector<std::jthread>& workers;
             ~Stopper() {
-                stop = true;
+                {
+                    const std::lock_guard lock(mutex);  // a worker about to wait sees it
+                    stop = true;
+                }
+                room.notify_all();
                 workers.clear();
             }
-        } stopper{stop, workers};
+        } stopper{stop, mutex, room, workers};
         const std::size_t worker_count = std::min(one_worker_ ? std::size_t{1} : cores, parallel);
         for (std::size_t i = 0; i < worker_count; ++i) workers.emplace_back(work);
 
@@ -485,7 +505,16 @@ private:
                 if (result.failure && !result.short_read) std::rethrow_exception(result.failure);
                 throw changed_failure(source_);
             }
-            if (stream_) hand_over(*result.rows, count.chunks[k].row);
+            if (stream_) {
+                hand_over(*result.rows, count.chunks[k].row);
+                result.rows.reset();
+                {
+                    const std::lock_guard handing(mutex);
+                    handed = k + 1;
+                }
+                // Workers wait for room in steps: waking them for every chunk cost more than the parse.
+                if (handed % wake_every == 0) room.notify_all();
+            }
             rows_ = count.chunks[k + 1].row;
             used_end_ = count.chunks[k + 1].offset;
             report(rows_);

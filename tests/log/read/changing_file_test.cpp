@@ -167,13 +167,16 @@ INSTANTIATE_TEST_SUITE_P(ChangingFile, CutShort, testing::ValuesIn(cut_cases()),
 // whole read has them, the last chunk's read on from where the count ended.
 TEST(ChangingFile, ChunksOfAnyLengthStreamTheRowsOfAWholeRead) {
     const TempLog file(full);
-    for (const std::size_t rows : std::initializer_list<std::size_t>{1, 2, 3, 7, 100}) {
+    // Hundreds of chunks, more than the worker may parse ahead of the rows handed over.
+    const TempLog longer(header + rows(2000));
+    for (const auto& [log, rows] : {std::pair{&file, std::size_t{1}}, {&file, 2}, {&file, 3}, {&file, 7}, {&file, 100},
+                                    {&longer, 3}}) {
         SCOPED_TRACE(std::to_string(rows) + " rows a chunk");
         ReadHooks hooks;
         hooks.rows_per_chunk = rows;
         const LogTable streamed =
-            test_support::gathered([&](const RowsSink& sink) { return stream_log_numbers(file.path(), sink, hooks); });
-        const LogTable whole = read_log(file.path(), {}, hooks);
+            test_support::gathered([&](const RowsSink& sink) { return stream_log_numbers(log->path(), sink, hooks); });
+        const LogTable whole = read_log(log->path(), {}, hooks);
         ASSERT_EQ(streamed.row_count(), whole.row_count());
         for (const std::string_view name : {columns::current_A, columns::temperature_C}) {
             const std::span<const double> got = streamed.numeric(name), want = whole.numeric(name);

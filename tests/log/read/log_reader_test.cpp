@@ -422,6 +422,8 @@ TEST(ReadLog, AStreamedReadHandsOverTheNumbersAndTheSummaryOfAWholeRead) {
         "elapsed_hms,current_A\n",
         log_in_dialect(';', ',', 17000),
         log_in_dialect(',', '.', 23456),
+        // Chunks many times as many as a stream lets the workers parse ahead of the rows handed over.
+        log_in_dialect(',', '.', 700'001),
     };
     for (const std::string& bytes : logs) {
         TempLog file(bytes);
