@@ -211,15 +211,6 @@ void ChartCanvas::balance_panel_heights() {
     const auto count = static_cast<double>(shown.size());
     const double rows =
         std::max(2.0, static_cast<double>(viewport().height() - outer.top() - outer.bottom() - titles));
-    if (!charge_panel_) {
-        // Two panels: the upper one's share, as it was before a third could come.
-        const QMargins upper = current_panel_->margins();
-        const QMargins lower = temperature_panel_->margins();
-        const double extra = (lower.top() + lower.bottom()) - (upper.top() + upper.bottom());
-        plotLayout()->setRowStretchFactors({title_row_stretch, std::max(1.0, (rows - extra) / 2), title_row_stretch,
-                                            std::max(1.0, (rows + extra) / 2)});
-        return;
-    }
     const double plot = (rows - margins) / count;
     QList<double> stretch;
     for (const QCPAxisRect* panel : shown) {

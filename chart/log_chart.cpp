@@ -106,8 +106,7 @@ struct LogChart::State {
     GapShading* upper_gaps = nullptr;
     GapShading* lower_gaps = nullptr;
     GapShading* charge_gaps = nullptr;
-    // The charge panel: its index is kept only while the panel is shown.
-    bool charge_shown = false;
+    // The charge panel is shown while its index is kept, and only then.
     std::unique_ptr<ChargeIndex> charge_index;
     std::optional<ChargeExtremes> charge_extremes;
     QCPAbstractPlottable* charge_curve = nullptr;
@@ -227,7 +226,7 @@ void LogChart::compose(std::shared_ptr<const LogTable> shared_table, ChartSeries
     s.colors = colors;
     s.statistics.reset();
     s.raw_current.reset();
-    if (s.charge_shown && (!same_table || !s.charge_index)) s.charge_index = std::make_unique<ChargeIndex>(table);
+    if (s.charge_index && !same_table) s.charge_index = std::make_unique<ChargeIndex>(table);
     // Markers stand at rows of the log they were set on: another log (drawn
     // into this figure after its own chart failed) takes them away.
     if (!same_table) s.markers->clear();
@@ -253,13 +252,13 @@ void LogChart::draw_panels(bool first_drawing, double lower, double upper) {
     s.current_curve = draw_current_panel(*canvas_, s.placement, s.current_extremes, s.colors.current, order);
     s.temperature_curve =
         draw_temperature_panel(*canvas_, s.placement, s.temperature_extremes, s.colors.temperature);
-    if (!s.charge_shown && s.charge_gaps) {
+    if (!s.charge_index && s.charge_gaps) {
         delete s.charge_gaps;  // before its panel goes
         s.charge_gaps = nullptr;
     }
-    canvas_->set_charge_panel(s.charge_shown);
+    canvas_->set_charge_panel(s.charge_index != nullptr);
     s.charge_curve = nullptr;
-    if (s.charge_shown) {
+    if (s.charge_index) {
         if (!s.charge_gaps) s.charge_gaps = new GapShading(*canvas_->charge_panel());
         s.charge_extremes = extremes_over_all_rows(*s.charge_index);
         s.charge_curve = draw_charge_panel(*canvas_, s.placement, s.charge_extremes, look::charge_color);
@@ -394,21 +393,16 @@ void LogChart::fit_value_ranges() {
         low = std::min(low, s.current_extremes.smallest->value);
     value_axis(canvas_->current_panel())->setRange(padded(low, high));
 
-    if (s.temperature_extremes) {
-        low = std::numeric_limits<double>::infinity();
-        high = -low;
-        visible_extent(s.temperature_index, low, high);
-        if (low > high) low = s.temperature_extremes->lowest.value, high = s.temperature_extremes->highest.value;
-        value_axis(canvas_->temperature_panel())->setRange(padded(low, high));
-    }
-
-    if (s.charge_index && s.charge_extremes && canvas_->charge_panel()) {
-        low = std::numeric_limits<double>::infinity();
-        high = -low;
-        visible_extent(*s.charge_index, low, high);
-        if (low > high) low = s.charge_extremes->lowest.value, high = s.charge_extremes->highest.value;
-        value_axis(canvas_->charge_panel())->setRange(padded(low, high));
-    }
+    // The other panels fit what they show, or the whole log's extremes when they show nothing.
+    const auto fit = [&](const auto& index, const auto& extremes, QCPAxisRect* panel) {
+        double lowest = std::numeric_limits<double>::infinity(), highest = -lowest;
+        visible_extent(index, lowest, highest);
+        if (lowest > highest) lowest = extremes.lowest.value, highest = extremes.highest.value;
+        value_axis(panel)->setRange(padded(lowest, highest));
+    };
+    if (s.temperature_extremes) fit(s.temperature_index, *s.temperature_extremes, canvas_->temperature_panel());
+    if (s.charge_index && s.charge_extremes && canvas_->charge_panel())
+        fit(*s.charge_index, *s.charge_extremes, canvas_->charge_panel());
 }
 
 void LogChart::refresh_curves(bool force) {
@@ -515,7 +509,7 @@ std::optional<CursorReading> LogChart::reading_at(double x) const {
     reading.current = s.table->current_A()[*row];
     reading.temperature = s.table->temperature_C()[*row];
     if (s.current_index.values().averaged()) reading.smoothed = s.current_index.values()[*row];
-    if (s.charge_shown && s.charge_index) reading.charge = s.charge_index->charge_at(*row);
+    if (s.charge_index) reading.charge = s.charge_index->charge_at(*row);
     return reading;
 }
 
@@ -531,8 +525,7 @@ std::optional<std::size_t> LogChart::row_near(double x, bool last) const {
 
 void LogChart::set_charge_shown(bool shown) {
     State& s = *state_;
-    if (shown == s.charge_shown || !s.table) return;
-    s.charge_shown = shown;
+    if (shown == (s.charge_index != nullptr) || !s.table) return;
     // Its memory is paid only while the panel is shown.
     if (shown)
         s.charge_index = std::make_unique<ChargeIndex>(*s.table);
@@ -549,7 +542,7 @@ void LogChart::set_charge_shown(bool shown) {
     canvas_->replot();
 }
 
-bool LogChart::charge_shown() const noexcept { return state_->charge_shown; }
+bool LogChart::charge_shown() const noexcept { return state_->charge_index != nullptr; }
 
 std::optional<RowRange> LogChart::stretch_rows() const {
     const StretchMarkers& markers = *state_->markers;

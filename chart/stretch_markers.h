@@ -42,7 +42,6 @@ public:
 
     // Whether clicks and drags on the canvas set markers.
     void set_active(bool active) { active_ = active; }
-    bool active() const noexcept { return active_; }
 
     std::optional<std::size_t> row(Marker marker) const noexcept { return marker == Marker::a ? a_ : b_; }
     // Sets a marker at time coordinate x as a click there would; swaps when B ends left of A.

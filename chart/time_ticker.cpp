@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "chart_look.h"
+#include "log/util/hms_text.h"
 
 namespace logview::chart {
 
@@ -56,12 +57,8 @@ QString duration_text(double seconds, int decimals) {
     for (int d = 0; d < decimals; ++d) scale *= 10;
     const auto units = static_cast<long long>(std::llround(std::abs(seconds) * scale));
     const auto per_second = static_cast<long long>(scale);
-    const long long whole = units / per_second;
-    QString text = QStringLiteral("%1%2:%3:%4")
-                       .arg(negative && units > 0 ? QStringLiteral("-") : QString())
-                       .arg(whole / 3600)
-                       .arg(whole / 60 % 60, 2, 10, QLatin1Char('0'))
-                       .arg(whole % 60, 2, 10, QLatin1Char('0'));
+    QString text = negative && units > 0 ? QStringLiteral("-") : QString();
+    text += QString::fromStdString(format_hms(static_cast<std::uint64_t>(units / per_second)));
     if (decimals > 0) text += QStringLiteral(".%1").arg(units % per_second, decimals, 10, QLatin1Char('0'));
     return text;
 }

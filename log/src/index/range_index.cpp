@@ -380,13 +380,8 @@ detail::SeriesSummary SeriesIndex::read(std::size_t first, std::size_t end) cons
 }
 
 SeriesRange SeriesIndex::range_in_piece(std::size_t first, std::size_t end, std::size_t k) const {
-    if (!pieces_.empty() && first < end) {
-        const std::size_t piece_first = k == 0 ? 0 : missing_runs_[k - 1].end;
-        const std::size_t piece_end = k < missing_runs_.size() ? missing_runs_[k].first : size();
-        if (piece_first == first && piece_end == end) {
-            return range_of(pieces_[k].at(piece_first));
-        }
-    }
+    if (!pieces_.empty() && first < end && piece_begin(k) == first && piece_end(k) == end)
+        return range_of(pieces_[k].at(first));
     return range_of(tree_.query(first, end, [this](std::size_t from, std::size_t to) { return read(from, to); }));
 }
 
@@ -406,26 +401,19 @@ SeriesRange SeriesIndex::range_of(const detail::SeriesSummary& s) {
 SeriesRange SeriesIndex::range(std::size_t first, std::size_t end) const {
     end = std::min(end, size());
     // The piece `first` lies in, if any: a range that is exactly one is answered from its summary.
-    const std::size_t k = static_cast<std::size_t>(
-        std::partition_point(missing_runs_.begin(), missing_runs_.end(),
-                             [first](const MissingRun& run) { return run.end <= first; }) -
-        missing_runs_.begin());
-    return range_in_piece(first, end, k);
+    return range_in_piece(first, end, run_after(first));
 }
 
 std::size_t SeriesIndex::next_missing(std::size_t row) const noexcept {
-    // The first run that ends after `row`.
-    const auto run = std::upper_bound(missing_runs_.begin(), missing_runs_.end(), row,
-                                      [](std::size_t r, const MissingRun& m) { return r < m.end; });
-    if (run == missing_runs_.end()) return no_row;
-    return std::max(row, run->first);
+    const std::size_t k = run_after(row);
+    if (k == missing_runs_.size()) return no_row;
+    return std::max(row, missing_runs_[k].first);
 }
 
 std::size_t SeriesIndex::next_present(std::size_t row) const noexcept {
-    const auto run = std::upper_bound(missing_runs_.begin(), missing_runs_.end(), row,
-                                      [](std::size_t r, const MissingRun& m) { return r < m.end; });
-    if (run == missing_runs_.end() || row < run->first) return std::min(row, values_.size());
-    return run->end;
+    const std::size_t k = run_after(row);
+    if (k == missing_runs_.size() || row < missing_runs_[k].first) return std::min(row, values_.size());
+    return missing_runs_[k].end;
 }
 
 void StatisticsIndex::extend(const LogTable& table, std::size_t first_changed) {

@@ -133,8 +133,7 @@ double TimeAxis::x(std::size_t row) const noexcept {
     case TimeAxisSteps::timestamps: {
         const auto after = std::upper_bound(stretches_.begin(), stretches_.end(), row,
                                             [](std::size_t r, const Stretch& s) { return r < s.first_row; });
-        const Stretch& stretch = after[-1];
-        return stretch.held ? stretch.base_x : stretch.base_x + (stamps_[row] - stretch.base_stamp) / 1000.0;
+        return after[-1].x_at(stamps_[row]);
     }
     case TimeAxisSteps::labels: {
         const std::size_t position = positions_->x[row];
@@ -211,8 +210,9 @@ TimeAxis compute_time_axis(const LogTable& table, std::shared_ptr<const TimePosi
         return axis.steps_ == TimeAxisSteps::timestamps ? intervals[row] : labels.step(row);
     };
 
+    // The bracket keeps every step of a short log instead of drawing a sample.
     std::vector<double> sample;
-    if (rows > 1)
+    if (rows > 4 * sample_rows)
         visit_random_rows(1, rows, [&](std::size_t row) {
             if (const double step = step_at(row); step > 0) sample.push_back(step);
         });
@@ -283,9 +283,7 @@ TimeAxis compute_time_axis(const LogTable& table, std::shared_ptr<const TimePosi
         stretches.push_back({0, 0.0, stamps[0], std::isnan(stamps[0])});
         for (const Share& share : shares)
             for (const std::size_t row : share.breaks) {
-                const TimeAxis::Stretch& last = stretches.back();
-                const double x_before =
-                    last.held ? last.base_x : last.base_x + (stamps[row - 1] - last.base_stamp) / 1000.0;
+                const double x_before = stretches.back().x_at(stamps[row - 1]);
                 stretches.push_back({row, x_before, stamps[row], std::isnan(stamps[row])});
             }
     }

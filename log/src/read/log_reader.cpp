@@ -294,7 +294,7 @@ public:
                 columns_ = Columns(stream_ ? ReadValues::numbers : ReadValues::all);
                 rows_ = 0;
                 used_end_ = 0;
-                tail_first_row_ = tail_base_ = 0;
+                tail_first_row_ = 0;
                 previous_row_.clear();
             }
         }
@@ -340,6 +340,9 @@ private:
         return LogTable(names, std::vector<LogTable::Column>(names.size(), LogTable::NotRead{}), TextColumn{},
                         separator);
     }
+
+    // The log row of the columns' first row: streamed from a later row, the one before it.
+    std::size_t tail_base() const noexcept { return stream_ && tail_first_row_ > 0 ? tail_first_row_ - 1 : 0; }
 
     // Hands the rows of `rows` over, the log's from `log_row` on; at a later
     // row its first row is kept for the row before, set here.
@@ -558,7 +561,6 @@ private:
         rows_ = from.row;
         // Handed over, the rows from here on are the columns' own, after one for the row before.
         tail_first_row_ = from.row;
-        tail_base_ = stream_ && from.row > 0 ? static_cast<std::size_t>(from.row) - 1 : 0;
         struct Handler {
             Reader& reader;
             CsvParser& parser;
@@ -570,7 +572,7 @@ private:
                     parser.set_keep_fields(columns.field_count());
                     return true;
                 }
-                const std::size_t at = reader.rows_ - reader.tail_base_;
+                const std::size_t at = reader.rows_ - reader.tail_base();
                 if (at >= columns.rows()) columns.resize(at + reader.rows_per_chunk_);
                 writer.write(at, fields, count, parser.record_line());
                 ++reader.rows_;
@@ -604,7 +606,7 @@ private:
             start += parser.parse(std::string_view(text).substr(start), end, handler);
             if (got == 0) break;
         }
-        columns_.resize(rows_ - tail_base_);  // with the row before, when streamed on from a later row
+        columns_.resize(rows_ - tail_base());  // with the row before, when streamed on from a later row
     }
 
     void report(std::size_t rows) {
@@ -625,24 +627,39 @@ private:
     const RowsSink* const stream_;  // null: the rows are kept
     Columns columns_;
     std::size_t tail_first_row_ = 0;     // the log row parse_to_end reads on from
-    std::size_t tail_base_ = 0;          // the log row of the columns' first row
     std::vector<double> previous_row_;  // the numbers of the last row handed over
     std::size_t rows_ = 0;  // rows read so far, in file order
     std::optional<std::size_t> reported_;
 };
 
-// Reads the log; memory or a thread refused anywhere in it (the count's
-// second thread, the parse's workers) is a MemoryError, not a fault.
-LogTable read_within_resources(const LogSource& source, const ProgressSink& sink, const ReadHooks& hooks,
-                               bool one_worker, RowPlaces* places = nullptr) {
+// Runs `read` on `source`; memory or a thread refused anywhere in it (the
+// count's second thread, the parse's workers) is a MemoryError, not a fault.
+template <class Read>
+auto within_resources(const LogSource& source, const Read& read) {
     try {
-        return Reader(source, sink, hooks, one_worker, places).read();
+        return read();
     } catch (const LoadFailure&) {
         throw;
     } catch (const std::exception& fault) {
         if (!is_out_of_resources(fault)) throw;
         throw memory_failure(source, 0);
     }
+}
+
+LogTable read_within_resources(const LogSource& source, const ProgressSink& sink, const ReadHooks& hooks,
+                               bool one_worker, RowPlaces* places = nullptr) {
+    return within_resources(source, [&] { return Reader(source, sink, hooks, one_worker, places).read(); });
+}
+
+StreamedLog stream_within_resources(const std::filesystem::path& path, const RowsSink& rows, const ReadHooks& hooks,
+                                    bool one_worker) {
+    const LogSource source(path);
+    const ProgressSink no_progress;  // the reader keeps a reference to it
+    return within_resources(source, [&] {
+        Reader reader(source, no_progress, hooks, one_worker, nullptr, &rows);
+        LogTable columns = reader.read();
+        return StreamedLog{std::move(columns), reader.rows()};
+    });
 }
 
 }  // namespace
@@ -657,22 +674,6 @@ std::size_t count_data_lines(const std::filesystem::path& path) {
 LogTable read_log(const std::filesystem::path& path, const ProgressSink& sink) {
     const LogSource source(path);
     return read_within_resources(source, sink, ReadHooks{}, false);
-}
-
-StreamedLog stream_within_resources(const std::filesystem::path& path, const RowsSink& rows, const ReadHooks& hooks,
-                                    bool one_worker) {
-    const LogSource source(path);
-    const ProgressSink no_progress;  // the reader keeps a reference to it
-    try {
-        Reader reader(source, no_progress, hooks, one_worker, nullptr, &rows);
-        LogTable columns = reader.read();
-        return {std::move(columns), reader.rows()};
-    } catch (const LoadFailure&) {
-        throw;
-    } catch (const std::exception& fault) {
-        if (!is_out_of_resources(fault)) throw;
-        throw memory_failure(source, 0);
-    }
 }
 
 StreamedLog stream_log_numbers(const std::filesystem::path& path, const RowsSink& rows) {

@@ -121,9 +121,6 @@ public:
         return Summary::join(Summary::join(head, right), tail);
     }
 
-    // The summaries of the blocks of rows, in row order.
-    const std::vector<Summary>& blocks() const noexcept { return levels_.front(); }
-
     std::size_t memory_bytes() const noexcept {
         std::size_t bytes = 0;
         for (const auto& level : levels_) bytes += level.capacity() * sizeof(Summary);
@@ -293,6 +290,14 @@ private:
     void update_spans(std::size_t valid);
     template <class Strokes>
     void visit_spans(std::size_t level, std::size_t index, std::size_t first, std::size_t end, Strokes& strokes) const;
+    // The first missing run that ends after `row` (their count when none does):
+    // `row` lies in it, or in the piece of that number before it.
+    std::size_t run_after(std::size_t row) const noexcept {
+        return static_cast<std::size_t>(
+            std::partition_point(missing_runs_.begin(), missing_runs_.end(),
+                                 [row](const MissingRun& run) { return run.end <= row; }) -
+            missing_runs_.begin());
+    }
     std::size_t piece_begin(std::size_t k) const noexcept { return k == 0 ? 0 : missing_runs_[k - 1].end; }
     std::size_t piece_end(std::size_t k) const noexcept {
         return k < missing_runs_.size() ? missing_runs_[k].first : size();
@@ -308,11 +313,7 @@ private:
 template <class Visit>
 void SeriesIndex::visit_pieces(std::size_t first, std::size_t end, Visit&& visit) const {
     end = std::min(end, size());
-    // Run k is the first missing run that ends after `row`; row lies in it or in piece k before it.
-    std::size_t k = static_cast<std::size_t>(
-        std::partition_point(missing_runs_.begin(), missing_runs_.end(),
-                             [first](const MissingRun& run) { return run.end <= first; }) -
-        missing_runs_.begin());
+    std::size_t k = run_after(first);
     for (std::size_t row = first; row < end;) {
         if (k < missing_runs_.size() && missing_runs_[k].first <= row) {
             row = missing_runs_[k++].end;
@@ -328,13 +329,6 @@ template <class Visit, class Strokes>
 bool SeriesIndex::visit_ends_and_strokes(std::size_t first, std::size_t end, Visit&& visit, Strokes&& strokes) const {
     end = std::min(end, size());
     if (pieces_.empty() || first >= end) return false;
-    // The first missing run that ends after `row`: a row with a value lies in the piece of that number.
-    const auto run_after = [this](std::size_t row) {
-        return static_cast<std::size_t>(
-            std::partition_point(missing_runs_.begin(), missing_runs_.end(),
-                                 [row](const MissingRun& run) { return run.end <= row; }) -
-            missing_runs_.begin());
-    };
     std::size_t first_piece = run_after(first);
     if (first_piece < missing_runs_.size() && missing_runs_[first_piece].first <= first) ++first_piece;
     const std::size_t last_piece = run_after(end - 1);  // the piece of end - 1, or the one before its run

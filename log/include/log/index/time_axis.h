@@ -66,6 +66,8 @@ private:
         double base_x;
         double base_stamp;
         bool held;
+        // The x of a row of the stretch whose stamp is `stamp`.
+        double x_at(double stamp) const noexcept { return held ? base_x : base_x + (stamp - base_stamp) / 1000.0; }
     };
     double label_seconds(std::size_t position) const noexcept;
 
