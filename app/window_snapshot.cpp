@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
     QApplication::processEvents();
     // The pointer over the middle of the current's panel: the picture shows the data cursor's readout.
     if (app.canvas_widget() != nullptr) {
-        if (auto* canvas = app.canvas_widget()->findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (auto* canvas = app.canvas_widget()->findChild<QWidget*>(QStringLiteral("chart_canvas"))) {
             const auto mouse = [&](QEvent::Type type, double x_share, Qt::MouseButton button) {
                 const QPointF at(canvas->width() * x_share, canvas->height() / 4.0);
                 QMouseEvent event(type, at, canvas->mapToGlobal(at), button,

@@ -88,6 +88,7 @@ ChartCanvas::ChartCanvas(QWidget* parent)
     // run after the replot that showing the figure does (a widget gets a
     // resize event when first shown), and draw every curve a second time.
     QCoreApplication::removePostedEvents(this, QEvent::MetaCall);
+    setObjectName("chart_canvas");  // for whoever drives the chart by its events without chart/'s headers
     setBackground(look::figure_background);
     // Ten million points stay fast: thin solid lines as one polyline, no antialiasing while dragging.
     setPlottingHint(QCP::phFastPolylines, true);

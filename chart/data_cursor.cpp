@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "chart/log_chart.h"
+#include "chart/chart_types.h"
 #include "chart_canvas.h"
 #include "chart_look.h"
 #include "log/text/summary_text.h"

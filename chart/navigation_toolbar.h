@@ -5,7 +5,7 @@
 #include <functional>
 #include <vector>
 
-#include "chart/log_chart.h"
+#include "chart/chart_types.h"
 #include "chart_canvas.h"
 #include "data_cursor.h"
 #include "stretch_markers.h"

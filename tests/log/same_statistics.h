@@ -22,6 +22,7 @@ inline void expect_bit_for_bit(const RangeStatistics& split, const RangeStatisti
     const LogStatistics& a = split.statistics;
     const LogStatistics& b = serial.statistics;
     EXPECT_EQ(bits(split.duration_s), bits(serial.duration_s));
+    EXPECT_EQ(a, b);  // every figure, one added later too; the bits below tell a zero's sign apart
     for (const auto& [got, want, what] : {std::tuple{a.total_in, b.total_in, "total_in"},
                                           {a.total_out, b.total_out, "total_out"},
                                           {a.net_balance, b.net_balance, "net_balance"},

@@ -841,16 +841,7 @@ TEST(RangeStatistics, WholeLogIsTheSummary) {
     for (const LogTable& table : {random_log(1, 500), make_table({.current = stretches({{2, 10}, {-1, 10}})})}) {
         const LogStatistics summary = compute_statistics(table);
         const RangeStatistics range = compute_range_statistics(table, 0, table.row_count());
-        EXPECT_EQ(range.statistics.total_in, summary.total_in);
-        EXPECT_EQ(range.statistics.total_out, summary.total_out);
-        EXPECT_EQ(range.statistics.net_balance, summary.net_balance);
-        EXPECT_EQ(range.statistics.max_pos, summary.max_pos);
-        EXPECT_EQ(range.statistics.min_neg, summary.min_neg);
-        EXPECT_EQ(range.statistics.avg_pos, summary.avg_pos);
-        EXPECT_EQ(range.statistics.avg_neg, summary.avg_neg);
-        EXPECT_EQ(range.statistics.temp_min, summary.temp_min);
-        EXPECT_EQ(range.statistics.temp_max, summary.temp_max);
-        EXPECT_EQ(range.statistics.temp_mean, summary.temp_mean);
+        EXPECT_EQ(range.statistics, summary);
         const RowIntervals intervals(table);
         double duration = 0.0;
         for (std::size_t i = 0; i < table.row_count(); ++i) duration += intervals[i];

@@ -408,9 +408,6 @@ TEST_P(Failure, AStreamedReadFailsAlike) {
 }
 
 bool same_bits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
-bool same_bits(const std::optional<double>& a, const std::optional<double>& b) {
-    return a.has_value() == b.has_value() && (!a || same_bits(*a, *b));
-}
 
 // Streamed, a log's numeric columns come in whole and in order, the others by
 // name; the summary summed as they come is the whole table's, bit for bit.
@@ -450,14 +447,7 @@ TEST(ReadLog, AStreamedReadHandsOverTheNumbersAndTheSummaryOfAWholeRead) {
                 ASSERT_TRUE(same_bits(got[row], want[row])) << name << " row " << row;
         }
         if (whole.row_count() == 0) continue;
-        const LogStatistics got = sums.result().statistics, want = compute_statistics(whole);
-        for (const auto& [a, b] : {std::pair{got.total_in, want.total_in}, {got.total_out, want.total_out},
-                                   {got.net_balance, want.net_balance}, {got.max_pos, want.max_pos},
-                                   {got.min_neg, want.min_neg}, {got.avg_pos, want.avg_pos}, {got.avg_neg, want.avg_neg}})
-            EXPECT_TRUE(same_bits(a, b)) << a << " " << b;
-        EXPECT_TRUE(same_bits(got.temp_min, want.temp_min));
-        EXPECT_TRUE(same_bits(got.temp_max, want.temp_max));
-        EXPECT_TRUE(same_bits(got.temp_mean, want.temp_mean));
+        EXPECT_EQ(sums.result().statistics, compute_statistics(whole));
     }
 }
 

@@ -162,19 +162,9 @@ TEST(ComputeStatistics, LongLogEqualsTheSameRowsAddedInPieces) {
     head_then_rest.add_rows(table, 10, rows);
     const RangeStatistics many = pieces.result();
     for (const RangeStatistics& one : {compute_range_statistics(table, 0, rows), head_then_rest.result()}) {
-        const LogStatistics& a = one.statistics;
-        const LogStatistics& b = many.statistics;
         EXPECT_EQ(one.duration_s, many.duration_s);
-        EXPECT_EQ(a.total_in, b.total_in);
-        EXPECT_EQ(a.total_out, b.total_out);
-        EXPECT_EQ(a.max_pos, b.max_pos);
-        EXPECT_EQ(a.min_neg, b.min_neg);
-        EXPECT_EQ(a.avg_pos, b.avg_pos);
-        EXPECT_EQ(a.avg_neg, b.avg_neg);
-        EXPECT_EQ(a.temp_min, b.temp_min);
-        EXPECT_EQ(a.temp_max, b.temp_max);
-        EXPECT_EQ(a.temp_mean, b.temp_mean);
-        ASSERT_TRUE(a.temp_mean.has_value());
+        EXPECT_EQ(one.statistics, many.statistics);
+        ASSERT_TRUE(one.statistics.temp_mean.has_value());
     }
     EXPECT_EQ(head_then_rest.rows(), rows);
     EXPECT_EQ(pieces.rows(), rows);

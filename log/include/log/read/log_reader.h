@@ -41,6 +41,10 @@ std::size_t count_data_lines(const std::filesystem::path& path);
 // first such failure in file order, with its line; nothing of a partly read
 // file is kept.
 LogTable read_log(const std::filesystem::path& path, const ProgressSink& sink);
+// The same, and where its rows lie in the file (for copy_row_lines).
+LogTable read_log(const std::filesystem::path& path, const ProgressSink& sink, RowPlaces& places);
+// The same, from bytes in memory.
+LogTable read_log(const LogText& text, const ProgressSink& sink);
 
 // Receives a log's rows while it is read, a chunk at a time in file order:
 // rows [first, rows.row_count()) of `rows` are the log's rows from `log_row`
@@ -61,8 +65,5 @@ struct StreamedLog {
 // a chunk at a time instead of keeping them: a summary over 100 M rows needs
 // no more memory than a few chunks. The sink runs on the calling thread.
 StreamedLog stream_log_numbers(const std::filesystem::path& path, const RowsSink& rows);
-// The same, and where its rows lie in the file (for copy_row_lines).
-LogTable read_log(const std::filesystem::path& path, const ProgressSink& sink, RowPlaces& places);
-LogTable read_log(const LogText& text, const ProgressSink& sink);
 
 }  // namespace logview

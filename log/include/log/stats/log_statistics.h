@@ -25,6 +25,8 @@ struct LogStatistics {
     std::optional<double> temp_min;
     std::optional<double> temp_max;
     std::optional<double> temp_mean;
+
+    bool operator==(const LogStatistics&) const = default;
 };
 
 // Charge balance, current extremes and averages, temperature range of a table

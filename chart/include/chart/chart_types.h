@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QColor>
+#include <QIcon>
+#include <QString>
+#include <QToolBar>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "log/index/time_positions.h"
+
+class QAction;
+class QWidget;
+
+namespace logview::chart {
+
+// Colours of the two curves, resolved from the palette at drawing time.
+struct ChartColors {
+    QColor current;
+    QColor temperature;
+};
+
+// What the chart draws besides the table: the time positions of the table's
+// rows (computed once per load and kept beside the table) and how the current
+// curve is drawn: the current with a missing reading as 0, or its centred
+// moving average.
+struct ChartSeries {
+    std::shared_ptr<const TimePositions> positions;  // null: the chart finds them, while it indexes the table
+    int smoothing_window = 0;                        // above 1: the curve averages this many rows
+};
+
+// What the data cursor shows at a time position: the first row there, from
+// the full data; or, on a time axis, the gap the pointer is over.
+struct CursorReading {
+    double position = 0;         // the time position the cursor stands at
+    std::string label;           // its elapsed_hms label or its time on a time axis, as shown on the axis;
+                                 // in a gap, the gap's length
+    bool in_gap = false;         // over a gap of a time axis: no row, only the gap's length
+    double current = 0;          // the row's current reading; NaN when missing
+    double temperature = 0;      // the row's temperature; NaN when missing
+    std::optional<double> smoothed;  // the drawn current there, when the curve is smoothed
+    std::optional<double> charge;    // the running charge there (А·ч), while its panel is shown
+};
+
+// How the toolbar's Save asks where to write the figure and tells of a file
+// it could not write. Empty members: the toolkit's own dialog and box.
+struct SaveDialogs {
+    std::function<QString(QWidget* parent)> choose_path;  // empty text: cancelled
+    std::function<void(QWidget* parent, const QString& message)> report_failure;
+};
+
+// A tool on a chart's toolbar: its button and the keys that work it over the chart.
+struct ChartTool {
+    QString text{};
+    QString tooltip{};
+    std::vector<int> keys{};  // Qt::Key values, any case (Qt::Key_F is f and F); none: the button only
+    bool checkable = false;   // stays pressed until clicked again, as a mode or a switch
+    QIcon icon{};             // none: the text alone
+};
+
+// A chart's toolbar as the window sees it: the chart's own tools, then those
+// the window adds. It may outlive its chart (its tools then do nothing).
+class ChartToolbar : public QToolBar {
+    Q_OBJECT
+public:
+    using QToolBar::QToolBar;
+
+    // Adds `tool` after the tools there, and its keys to those the toolbar
+    // acts on while the chart has the keys: a key does what a click does (and
+    // nothing while the tool is disabled). The toolbar owns the action.
+    virtual QAction* add_tool(const ChartTool& tool) = 0;
+};
+
+}  // namespace logview::chart
