@@ -609,7 +609,8 @@ std::unique_ptr<ChartToolbar> LogChart::make_toolbar(SaveDialogs dialogs) {
     state_->toolbar = toolbar.get();
     toolbar->set_reader([this](double x) { return reading_at(x); });
     toolbar->set_chart_tools({.show_charge = [this](bool shown) { set_charge_shown(shown); },
-                              .markers = state_->markers.get()});
+                              .markers = state_->markers.get(),
+                              .fit_value_ranges = [this] { fit_value_ranges(); }});
     toolbar->show_time_axis(time_axis_on(), time_axis_available());
     toolbar->set_time_axis_switch([chart = QPointer<LogChart>(this)](bool on) {
         if (chart) chart->set_time_axis(on);

@@ -308,7 +308,14 @@ void NavigationToolbar::go_to(std::size_t index) {
     if (!canvas_ || index >= history_.size()) return;
     index_ = index;
     last_was_wheel_ = false;
-    canvas_->set_view(history_[index_]);
+    const ChartView& view = history_[index_];
+    canvas_->set_view(view);
+    // A view from before the charge panel came holds no range for it: the
+    // panel fits the view's time range, as a new view would.
+    if (canvas_->charge_panel() && !view.charge && fit_value_ranges_) {
+        fit_value_ranges_();
+        canvas_->set_view(view);
+    }
     canvas_->replot();
     update_actions();
 }
@@ -323,6 +330,7 @@ void NavigationToolbar::forward() { go_to(index_ + 1); }
 
 void NavigationToolbar::set_chart_tools(ChartTools tools) {
     show_charge_ = std::move(tools.show_charge);
+    fit_value_ranges_ = std::move(tools.fit_value_ranges);
     markers_ = tools.markers;
     charge_->setEnabled(static_cast<bool>(show_charge_));
     stretch_->setEnabled(markers_ != nullptr);

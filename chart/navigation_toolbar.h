@@ -32,6 +32,9 @@ public:
     struct ChartTools {
         std::function<void(bool shown)> show_charge;
         StretchMarkers* markers = nullptr;  // the chart's; may go before the toolbar
+        // Fits every panel's value range to the time range shown, for a
+        // panel that a view of the history holds no range for.
+        std::function<void()> fit_value_ranges;
     };
 
     // The dialogs of Save, replaceable so that the window and tests answer them.
@@ -136,6 +139,7 @@ private:
     QAction* charge_ = nullptr;
     QAction* stretch_ = nullptr;
     std::function<void(bool)> show_charge_;
+    std::function<void()> fit_value_ranges_;
     QPointer<StretchMarkers> markers_;
     QAction* time_axis_ = nullptr;
     bool time_axis_shown_ = false;

@@ -18,6 +18,7 @@
 #include "data_cursor.h"
 #include "navigation_toolbar.h"
 
+#include <functional>
 #include <limits>
 #include <optional>
 
@@ -302,6 +303,44 @@ TEST_F(NavigationToolbarTest, RedrawKeepsTheToolbarWorking) {
     EXPECT_EQ(toolbar_->history_size(), entries);
     toolbar_->home();
     EXPECT_EQ(canvas_->view().time, home_view_.time);
+}
+
+// Home and the history set every panel's value range, the charge panel's
+// too where the view was recorded before that panel came.
+TEST_F(NavigationToolbarTest, HomeAndHistoryRestoreEveryPanelsValueRange) {
+    struct Case {
+        const char* name;
+        std::function<void(LogChart&)> before_charge;  // steps while the charge panel is off
+        std::function<void(LogChart&, NavigationToolbar&)> after_charge;
+    };
+    const auto nothing = [](LogChart&) {};
+    const auto zoom_to_rows = [](LogChart& chart) { chart.show_rows(2, 4); };
+    const auto zoom_to_stretch = [](LogChart& chart) {
+        chart.place_marker(false, 5);
+        chart.place_marker(true, 7);
+        chart.zoom_to_stretch();
+    };
+    const std::vector<Case> cases = {
+        {"rows_then_home", nothing,
+         [&](LogChart& chart, NavigationToolbar& toolbar) { zoom_to_rows(chart), toolbar.home(); }},
+        {"rows_then_back", nothing,
+         [&](LogChart& chart, NavigationToolbar& toolbar) { zoom_to_rows(chart), toolbar.back(); }},
+        {"stretch_then_home", nothing,
+         [&](LogChart& chart, NavigationToolbar& toolbar) { zoom_to_stretch(chart), toolbar.home(); }},
+        {"zoomed_before_the_panel_then_home", zoom_to_rows,
+         [](LogChart&, NavigationToolbar& toolbar) { toolbar.home(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        canvas_widget_->set_charge_shown(true);
+        const ChartView full = canvas_->view();  // every panel fitted to the whole log
+        canvas_widget_->set_charge_shown(false);
+        c.before_charge(*canvas_widget_);
+        canvas_widget_->set_charge_shown(true);
+        c.after_charge(*canvas_widget_, *toolbar_);
+        EXPECT_EQ(canvas_->view(), full);
+    }
 }
 
 // Sends a press, moves with the left button held, and a release at the last point.
