@@ -169,6 +169,8 @@ void App::install_chart(std::unique_ptr<chart::LogChart> figure) {
     readout_line_->show();
     QObject::connect(figure.get(), &chart::LogChart::readout_changed, readout_line_, &QLabel::setText);
     QObject::connect(figure.get(), &chart::LogChart::stretch_changed, stretch_line_, [this] { update_stretch_line(); });
+    // Its duration is the axis's.
+    QObject::connect(figure.get(), &chart::LogChart::time_axis_changed, stretch_line_, [this] { update_stretch_line(); });
     stretch_line_->hide();  // a new chart has no markers
     canvas_widget_ = figure.release();
     toolbar_ = tools.release();

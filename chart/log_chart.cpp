@@ -561,7 +561,9 @@ QString LogChart::stretch_text() const {
         if (!s.raw_current) s.raw_current = std::make_unique<SeriesIndex>(SeriesValues::current(s.table->current_A(), 0));
         current = s.raw_current.get();
     }
-    const StretchFigures figures = stretch_figures(*s.statistics, *current, s.temperature_index, rows->first, rows->end);
+    StretchFigures figures = stretch_figures(*s.statistics, *current, s.temperature_index, rows->first, rows->end);
+    // On the time axis the duration is the one the axis shows between the markers' rows.
+    if (s.placement.in_time()) figures.duration_s = s.placement.x(rows->end - 1) - s.placement.x(rows->first);
     return QString::fromStdString(stretch_line(figures));
 }
 

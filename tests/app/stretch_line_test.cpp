@@ -53,11 +53,24 @@ TEST_F(StretchLineTest, HiddenUntilBothMarkersAreSetThenReadsTheirRows) {
     ASSERT_TRUE(app.stretch_line()->isVisible());
     const LogTable table = read_log(log_, {});
     EXPECT_EQ(app.stretch_line()->text(), qt_text(stretch_line(compute_stretch_figures(table, 5, 18))));
+    EXPECT_TRUE(app.stretch_line()->text().startsWith(QStringLiteral("A–B: 0:00:12 ·")));  // 0:00:05 to 0:00:17
 
     // A new load clears them.
     app.load_log(log_);
     EXPECT_FALSE(app.stretch_line()->isVisible());
     EXPECT_FALSE(app.canvas_widget()->stretch_rows());
+}
+
+TEST_F(StretchLineTest, DurationRunsFromAsTimeToBsOnEitherAxis) {
+    // No stamps: the summary counts a second a row, the time axis the labels' ten.
+    std::string text = "elapsed_hms,current_A\n";
+    for (int i = 0; i < 10; ++i) text += "0:0" + std::to_string(i) + ":00,1\n";
+    app.load_log(write_log("tens.csv", text));
+    app.canvas_widget()->place_marker(false, 2);
+    app.canvas_widget()->place_marker(true, 7);
+    EXPECT_TRUE(app.stretch_line()->text().startsWith(QStringLiteral("A–B: 0:00:05 ·"))) << app.stretch_line()->text().toStdString();
+    app.canvas_widget()->set_time_axis(true);
+    EXPECT_TRUE(app.stretch_line()->text().startsWith(QStringLiteral("A–B: 0:05:00 ·"))) << app.stretch_line()->text().toStdString();
 }
 
 TEST_F(StretchLineTest, MenuCopiesTheLineAndZoomsToTheRows) {

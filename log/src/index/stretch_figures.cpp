@@ -7,6 +7,7 @@ namespace logview {
 StretchFigures stretch_figures(const StatisticsIndex& statistics, const SeriesIndex& current,
                                const SeriesIndex& temperature, std::size_t first, std::size_t end) {
     StretchFigures out = stretch_figures_of(statistics.statistics(first, end));
+    out.duration_s = first + 1 < end ? statistics.statistics(first + 1, end).duration_s : 0.0;
 
     // The peak is the larger in magnitude of the first highest and the first
     // lowest current; of two equal magnitudes, the one in the earlier row.

@@ -22,6 +22,7 @@ StretchFigures stretch_figures_of(const RangeStatistics& range) {
 StretchFigures compute_stretch_figures(const LogTable& table, std::size_t first, std::size_t end) {
     end = std::min(end, table.row_count());
     StretchFigures out = stretch_figures_of(compute_range_statistics(table, first, end));
+    out.duration_s = first + 1 < end ? compute_range_statistics(table, first + 1, end).duration_s : 0.0;
     const std::span<const double> current = table.current_A();
     const std::span<const double> temperature = table.temperature_C();
     for (std::size_t row = first; row < end; ++row) {

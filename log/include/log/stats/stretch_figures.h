@@ -10,9 +10,11 @@ namespace logview {
 
 // What the rows of one stretch of a log (between two markers) amount to.
 struct StretchFigures {
-    double duration_s = 0;  // the sum of the rows' intervals
-    double total_in = 0, total_out = 0, net_balance = 0;  // A·h, as the summary counts them
-    double mean_current = 0;  // net_balance * 3600 / duration_s, 0 when the duration is 0
+    // From the first row's time to the last's: the intervals of the rows after
+    // the first (the first row's own interval leads up to it).
+    double duration_s = 0;
+    double total_in = 0, total_out = 0, net_balance = 0;  // A·h, as the summary counts them, every row's interval
+    double mean_current = 0;  // net_balance * 3600 over the rows' intervals, 0 when they are 0
     double peak = 0;          // the current of largest magnitude, sign kept, the first on ties; 0 if none
     std::optional<double> temp_first, temp_last;  // the first and last present temperature
     std::optional<double> temp_max;
@@ -22,8 +24,9 @@ struct StretchFigures {
 // reference a range index is checked against. A missing current counts as 0.
 StretchFigures compute_stretch_figures(const LogTable& table, std::size_t first, std::size_t end);
 
-// The figures that the summary's sums give (duration, charge, mean current,
-// highest temperature); the peak and the first and last temperature are left for the caller.
+// The figures that the summary's sums give (charge, mean current, highest
+// temperature, and the duration as the rows' intervals); the peak, the first
+// and last temperature and the duration from the first row are left for the caller.
 StretchFigures stretch_figures_of(const RangeStatistics& range);
 
 // The mean current of a stretch: net A·h over its seconds, 0 for no seconds.
