@@ -10,9 +10,13 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
+
+#include <algorithm>
+#include <utility>
 
 namespace logview {
 namespace {
@@ -57,7 +61,7 @@ PhasesWindow::PhasesWindow(Desktop& desktop, QString& folder, QWidget* parent)
     : QWidget(parent, Qt::Window), desktop_(desktop), folder_(folder) {
     setObjectName("phases_window");
     setWindowTitle(QStringLiteral("Фазы и циклы"));
-    resize(1000, 640);
+    resize(1100, 700);
     auto* column = new QVBoxLayout(this);
     failure_ = new QLabel(this);
     failure_->setObjectName("analysis_failure");
@@ -68,12 +72,21 @@ PhasesWindow::PhasesWindow(Desktop& desktop, QString& folder, QWidget* parent)
     phases_ = make_table(this);
     cycles_ = make_table(this);
     quality_ = make_table(this);
-    column->addWidget(caption(QStringLiteral("Фазы"), this));
-    column->addWidget(phases_, 3);
-    column->addWidget(caption(QStringLiteral("Циклы"), this));
-    column->addWidget(cycles_, 1);
-    column->addWidget(caption(QStringLiteral("Качество журнала"), this));
-    column->addWidget(quality_, 2);
+    // The phases above, the cycles and the quality report side by side below:
+    // all three grow with the window, sharing its height by the rows they hold (show_analysis).
+    const auto section = [this](const QString& title, QTableWidget* table) {
+        auto* cell = new QVBoxLayout;
+        cell->addWidget(caption(title, this));
+        cell->addWidget(table, 1);
+        return cell;
+    };
+    tables_ = new QVBoxLayout;
+    tables_->addLayout(section(QStringLiteral("Фазы"), phases_), 1);
+    auto* lower = new QHBoxLayout;
+    lower->addLayout(section(QStringLiteral("Циклы"), cycles_), 3);
+    lower->addLayout(section(QStringLiteral("Качество журнала"), quality_), 2);
+    tables_->addLayout(lower, 1);
+    column->addLayout(tables_, 1);
 
     auto* buttons = new QHBoxLayout;
     auto* copy = new QPushButton(QStringLiteral("Копировать"), this);
@@ -100,6 +113,22 @@ void PhasesWindow::show_analysis(const LogAnalysis& analysis, const QString& log
     fill(*phases_, tables.phases);
     fill(*cycles_, tables.cycles);
     fill(*quality_, tables.quality);
+    // The height goes by the rows each part holds, so that a part of few rows
+    // does not take room another needs; each shows at least two rows.
+    const auto weight = [](const QTableWidget* table) { return std::clamp(table->rowCount(), 2, 40); };
+    tables_->setStretch(0, weight(phases_));
+    tables_->setStretch(1, std::max(weight(cycles_), weight(quality_)));
+    for (QTableWidget* table : {phases_, cycles_, quality_})
+        table->setMinimumHeight(table->horizontalHeader()->sizeHint().height() +
+                                2 * table->verticalHeader()->defaultSectionSize() + 2 * table->frameWidth());
+}
+
+void PhasesWindow::keyPressEvent(QKeyEvent* event) {
+    // Escape closes it, as it does a dialog.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier)
+        close();
+    else
+        QWidget::keyPressEvent(event);
 }
 
 void PhasesWindow::show_failure(const QString& why, const QString& log_name) {
@@ -121,7 +150,9 @@ void PhasesWindow::save_tables() {
     const QString file_name = qt_path(*path);
     QFile file(file_name);
     // Full precision for other programs; the headers say rows are numbered from 0.
-    const QByteArray bytes = QByteArray::fromStdString(analysis_tables(analysis_, ',', TableNumbers::exact));
+    // The byte-order mark tells spreadsheets that the text is UTF-8, not the locale's code page.
+    const QByteArray bytes =
+        QByteArray("\xEF\xBB\xBF") + QByteArray::fromStdString(analysis_tables(analysis_, ',', TableNumbers::exact));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() ||
         !file.flush()) {
         desktop_.show_error(this, QStringLiteral("❌ Ошибка"),

@@ -8,7 +8,9 @@
 #include <cstddef>
 #include <functional>
 
+class QKeyEvent;
 class QLabel;
+class QVBoxLayout;
 class QTableWidget;
 
 namespace logview {
@@ -17,9 +19,9 @@ class Desktop;
 
 // The phases, the cycles and the quality report of the log shown, in a window
 // of their own beside the main one (not modal), numbers written for reading and
-// right-aligned. "Копировать" puts the three tables on the clipboard as
+// right-aligned; Escape closes it. "Копировать" puts the three tables on the clipboard as
 // tab-separated text, as shown; "Сохранить CSV…" writes them to a file with
-// every number in full precision; a double click on a phase asks for the
+// every number in full precision, after a UTF-8 byte-order mark; a double click on a phase asks for the
 // chart to show it.
 class PhasesWindow final : public QWidget {
     Q_OBJECT
@@ -46,6 +48,9 @@ signals:
     // Rows first_row..last_row (inclusive) of the phase the user double-clicked.
     void phase_chosen(std::size_t first_row, std::size_t last_row);
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     Desktop& desktop_;
     QString& folder_;
@@ -54,6 +59,7 @@ private:
     QTableWidget* phases_ = nullptr;
     QTableWidget* cycles_ = nullptr;
     QTableWidget* quality_ = nullptr;
+    QVBoxLayout* tables_ = nullptr;  // captions and tables, in turn
     QLabel* failure_ = nullptr;
 };
 

@@ -6,7 +6,10 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QApplication>
+#include <QHeaderView>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTableWidget>
 
 #include <fstream>
@@ -87,8 +90,9 @@ TEST_F(PhasesWindowTest, SavesCommaSeparatedTablesWhereTheUserSays) {
     EXPECT_EQ(desktop.save_dialogs[0].name, QStringLiteral("cycle_фазы.csv"));
     std::stringstream written;
     written << std::ifstream(path, std::ios::binary).rdbuf();
-    EXPECT_EQ(written.str(), analysis_tables(two_phases(), ',', TableNumbers::exact));
-    EXPECT_EQ(written.str().rfind("№,Состояние,Первая строка (от 0),", 0), 0u) << "the header says rows count from 0";
+    EXPECT_EQ(written.str(), "\xEF\xBB\xBF" + analysis_tables(two_phases(), ',', TableNumbers::exact))
+        << "a byte-order mark first, for spreadsheets";
+    EXPECT_EQ(written.str().rfind("\xEF\xBB\xBF№,Состояние,Первая строка (от 0),", 0), 0u) << "the header says rows count from 0";
     EXPECT_NE(written.str().find(",99,0,0.0275,0,1,1,20.5,,\n"), std::string::npos) << "full precision: " << written.str();
     EXPECT_NE(written.str().find(",100,7201,0,0.025,-0.9,-1.25,,,\n"), std::string::npos) << written.str();
     EXPECT_NE(written.str().find("\n\"Отдано в разрывах (вне фаз), А·ч\",10.0014\n"), std::string::npos) << written.str();
@@ -107,6 +111,33 @@ TEST_F(PhasesWindowTest, DoubleClickOnAPhaseAsksForItsRows) {
     ASSERT_EQ(chosen.size(), 1);
     EXPECT_EQ(chosen[0][0].value<std::size_t>(), 100u);
     EXPECT_EQ(chosen[0][1].value<std::size_t>(), 199u);
+}
+
+TEST_F(PhasesWindowTest, EscapeClosesItFromItsTables) {
+    window.show_analysis(two_phases(), QStringLiteral("cycle.csv"));
+    window.show();
+    ASSERT_TRUE(window.isVisible());
+    QTest::keyClick(window.cycles_table(), Qt::Key_Escape);
+    EXPECT_FALSE(window.isVisible());
+}
+
+TEST_F(PhasesWindowTest, EveryTableGrowsWithTheWindow) {
+    LogAnalysis analysis = two_phases();
+    analysis.cycles.assign(6, analysis.cycles[0]);
+    window.show_analysis(analysis, QStringLiteral("cycle.csv"));
+    window.resize(1100, 700);
+    window.show();
+    QApplication::processEvents();
+    const QTableWidget& cycles = *window.cycles_table();
+    EXPECT_GE(cycles.viewport()->height(), 6 * cycles.verticalHeader()->defaultSectionSize()) << "all six cycles in view";
+    std::vector<int> small;
+    for (const QTableWidget* table : {window.phases_table(), window.cycles_table(), window.quality_table()})
+        small.push_back(table->height());
+    window.resize(1100, 1400);
+    QApplication::processEvents();
+    int index = 0;
+    for (const QTableWidget* table : {window.phases_table(), window.cycles_table(), window.quality_table()})
+        EXPECT_GT(table->height(), small[static_cast<std::size_t>(index++)] + 50) << index;
 }
 
 }  // namespace
