@@ -5,6 +5,7 @@
 
 #include "app/desktop.h"
 #include "log/read/load_checks.h"
+#include "log/util/allocator_arenas.h"
 #include "log/util/load_failure.h"
 #include "log/read/log_reader.h"
 #include "log/util/resource_failure.h"
@@ -70,6 +71,8 @@ void App::load_log(const std::filesystem::path& path) {
     } catch (...) {
         failure = LoadFailure::naming(FailureKind::internal, "неизвестный сбой при загрузке ", path.string(), "");
     }
+    // What the log before (or a read that failed) took is free now: back to the system with it.
+    return_free_memory();
     if (failure) desktop_.show_error(root_, error_title, qt_text(load_failure_text(*failure)));
     // A load that has shown its chart has succeeded: what follows reports its own failures in its own place.
     if (chart_shown) {

@@ -32,13 +32,25 @@ struct Phase {
 
 using PhaseList = std::vector<Phase>;
 
+// A figure measured once, before the phases, untimed (memory, say): its name
+// is a key of the --json line beside rows and bytes.
+struct Figure {
+    std::string name;
+    std::function<double(BenchContext&)> measure;
+};
+
 // Phases that other files add after the data-core ones, in the order they register.
 PhaseList& extra_phases();
+// Figures that other files add, in the order they register.
+std::vector<Figure>& extra_figures();
 
 // A file compiled into log_bench adds its phases with one static object:
 //   static const logview::bench::PhaseRegistrar chart{[](logview::bench::PhaseList& phases) { ... }};
 struct PhaseRegistrar {
     explicit PhaseRegistrar(const std::function<void(PhaseList&)>& add) { add(extra_phases()); }
+    PhaseRegistrar(const std::function<void(PhaseList&)>& add, Figure figure) : PhaseRegistrar(add) {
+        extra_figures().push_back(std::move(figure));
+    }
 };
 
 }  // namespace logview::bench

@@ -181,6 +181,45 @@ public:
 
 }  // namespace
 
+namespace {
+
+// VmRSS of this process, in KiB.
+long resident_kb() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+    return 0;
+}
+
+}  // namespace
+
+double resident_left_by_log_mb(const std::filesystem::path& log) {
+    const std::filesystem::path small =
+        std::filesystem::temp_directory_path() / ("small_bench_" + std::to_string(::getpid()) + ".csv");
+    {
+        std::ifstream in(log, std::ios::binary);
+        std::ofstream out(small, std::ios::binary);
+        std::string line;
+        for (int i = 0; i <= 100 && std::getline(in, line); ++i) out << line << '\n';
+    }
+    QWidget root;
+    SilentDesktop desktop;
+    App app(root, desktop);
+    root.show();
+    const auto load = [&](const std::filesystem::path& path) {
+        app.load_log(path);
+        QApplication::processEvents();
+    };
+    load(small);
+    const long small_alone = resident_kb();
+    load(log);
+    load(small);
+    const long small_after = resident_kb();
+    std::filesystem::remove(small);
+    return static_cast<double>(small_after - small_alone) / 1024.0;
+}
+
 FollowPhaseRunner::FollowPhaseRunner(const std::filesystem::path& log)
     : copy_(std::filesystem::temp_directory_path() / ("follow_bench_" + std::to_string(::getpid()) + ".csv")),
       root_(std::make_unique<QWidget>()),

@@ -94,6 +94,12 @@ private:
     std::jthread writer_;  // last: it stops first, while what it writes with is still here
 };
 
+// The resident memory (MB) of a window that loaded `log` and then a small log,
+// less that of the same window when it had loaded only the small log: what a
+// big log leaves behind once replaced. The small log is `log`'s header and
+// first 100 rows, in a temporary file. Needs a QApplication.
+double resident_left_by_log_mb(const std::filesystem::path& log);
+
 // What a phase's time is measured on: the wall clock, or the CPU time of this
 // process (which a machine shared with other work inflates less).
 enum class PhaseClock { wall, process_cpu };

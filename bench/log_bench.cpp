@@ -33,6 +33,11 @@ PhaseList& extra_phases() {
     return phases;
 }
 
+std::vector<Figure>& extra_figures() {
+    static std::vector<Figure> figures;
+    return figures;
+}
+
 namespace {
 
 volatile double sink_value = 0.0;  // keeps results alive so no phase is optimised away
@@ -124,7 +129,8 @@ int usage() {
     std::fputs("usage: log_bench [--reps N] [--until PHASE] [--json] FILE\n"
                "Times each phase N times (default 5) and prints rows, bytes, median and best ms, MB/s of the file\n"
                "and the peak resident memory during the phase; --json prints the medians as one JSON line.\n"
-               "--until PHASE stops after that phase, running the ones before it only once.\n",
+               "--until PHASE stops after that phase, running the ones before it only once (and measures\n"
+               "no figures, such as rss_after_small_load_mb, before the phases).\n",
                stderr);
     return 64;
 }
@@ -136,6 +142,15 @@ int benchmark(const std::filesystem::path& path, int repetitions, bool json, std
     context.bytes = std::filesystem::file_size(path, error);
     PhaseList phases = core_phases();
     for (const Phase& phase : extra_phases()) phases.push_back(phase);
+
+    // First, while nothing of the log is in memory yet.
+    std::string figures;
+    for (const Figure& figure : extra_figures()) {
+        if (!only.empty()) break;
+        const double value = figure.measure(context);
+        figures += ",\"" + figure.name + "\":" + fixed(value, 1);
+        if (!json) std::printf("%-18s %s\n", figure.name.c_str(), fixed(value, 1).c_str());
+    }
 
     std::vector<Result> results;
     long overall_peak = 0;
@@ -170,7 +185,7 @@ int benchmark(const std::filesystem::path& path, int repetitions, bool json, std
     if (json) {
         std::string line = "{\"rows\":" + std::to_string(context.rows) +
                            ",\"bytes\":" + std::to_string(context.bytes) +
-                           ",\"peak_rss_kb\":" + std::to_string(overall_peak) + ",\"phases_ms\":{";
+                           ",\"peak_rss_kb\":" + std::to_string(overall_peak) + figures + ",\"phases_ms\":{";
         for (std::size_t i = 0; i < results.size(); ++i)
             line += (i ? ",\"" : "\"") + results[i].name + "\":" + fixed(results[i].median_ms, 3);
         std::printf("%s}}\n", line.c_str());

@@ -34,7 +34,7 @@ std::unique_ptr<ChartPhaseRunner>& runner() {
     return instance;
 }
 
-void start_chart(BenchContext& context) {
+void start_application() {
     static int argc = 1;
     static char name[] = "log_bench";
     static char* argv[] = {name, nullptr};
@@ -42,6 +42,10 @@ void start_chart(BenchContext& context) {
         if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
         application() = std::make_unique<QApplication>(argc, argv);
     }
+}
+
+void start_chart(BenchContext& context) {
+    start_application();
     runner() = std::make_unique<ChartPhaseRunner>(context.table);
     context.cleanups.push_back([] {
         runner().reset();
@@ -96,7 +100,12 @@ const PhaseRegistrar chart_phases{[](PhaseList& phases) {
                       [](BenchContext&) { follow_runner()->start_writer(10, std::chrono::milliseconds(10)); },
                       [](BenchContext&) { follow_runner()->zoom_and_repaint(); },
                       [](BenchContext&) { follow_runner()->run_events_for(std::chrono::milliseconds(100)); }});
-}};
+},
+    // A window that loaded the log, then a small one: what the log left resident.
+    Figure{"rss_after_small_load_mb", [](BenchContext& context) {
+               start_application();
+               return resident_left_by_log_mb(context.path);
+           }}};
 
 }  // namespace
 }  // namespace logview::bench

@@ -15,4 +15,10 @@ void share_allocator_arenas() noexcept {
 #endif
 }
 
+void return_free_memory() noexcept {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
 }  // namespace logview

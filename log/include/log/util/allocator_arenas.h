@@ -10,4 +10,9 @@ namespace logview {
 // before it starts any thread.
 void share_allocator_arenas() noexcept;
 
+// Gives the memory the allocator keeps free back to the system: after a load
+// has replaced a big log, the freed pages would otherwise stay resident
+// until the allocator happened to reuse them.
+void return_free_memory() noexcept;
+
 }  // namespace logview
