@@ -107,4 +107,15 @@ inline constexpr double zoom_rect_edge_px = 1.5;
 inline const QColor zoom_rect_fill{25, 118, 210, 45};  // a light blue veil
 inline constexpr double png_scale = 2.0;
 
+// Capacity fade: charge out and efficiency against the cycle number
+inline const QString fade_title = QStringLiteral("Ёмкость по циклам");
+inline const QString fade_cycle_axis_label = QStringLiteral("Цикл");
+inline const QString fade_charge_label = QStringLiteral("Отдано (\u0410·ч)");  // Cyrillic А
+inline const QString fade_efficiency_label = QStringLiteral("КПД (%)");
+inline const QString fade_no_cycles_text = QStringLiteral("Нет циклов");
+inline const QColor fade_charge_color{"#1565c0"};
+inline const QColor fade_efficiency_color{"#2e7d32"};
+inline constexpr double fade_point_size_px = 7;
+inline constexpr double fade_pick_px = 8;  // a click this near a point picks its cycle
+
 }  // namespace logview::chart::look
