@@ -136,8 +136,17 @@ std::shared_ptr<const LogTable> App::_last_df() const noexcept {
 void App::show_appended_rows(std::size_t first_changed) {
     if (!document_) return;
     label_stats_->setText(QString::fromStdString(join_lines(format_statistics(document_->summary().result().statistics))));
+    show_energy(document_->summary().energy());
     if (canvas_widget_) canvas_widget_->append_rows(document_->table(), shown_series(), first_changed);
     update_stretch_line();  // the marked rows may have been read again
+}
+
+void App::show_energy(const std::optional<EnergyStatistics>& energy) {
+    // The lowest label shown takes the pane's spare height, so the labels stay together at the top.
+    if (energy) label_energy_->setText(QString::fromStdString(join_lines(format_energy(*energy))));
+    label_energy_->setVisible(energy.has_value());
+    stats_column_->setStretchFactor(label_stats_, energy ? 0 : 1);
+    stats_column_->setStretchFactor(label_energy_, energy ? 1 : 0);
 }
 
 void App::build_header_row() {
@@ -192,17 +201,26 @@ void App::build_main_area() {
 
     stats_frame_ = make_frame(main_frame_, look::pane_bg, QFrame::Panel | QFrame::Raised);
     auto* stats_column = bare(new QVBoxLayout(stats_frame_));
-    label_stats_ = new QLabel(QStringLiteral("Загрузите CSV для анализа"), stats_frame_);
-    label_stats_->setTextFormat(Qt::PlainText);
-    label_stats_->setFont(look::consolas(10));
-    label_stats_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    label_stats_->setMargin(look::stats_text_margin);
-    set_background(*label_stats_, look::pane_bg);
-    set_text_color(*label_stats_, look::stats_text_color);
-    // The pane keeps the width it is given; long lines are cut, not widening it.
-    label_stats_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    make_copyable(*label_stats_);
+    stats_column_ = stats_column;
+    const auto make_stats_label = [this](const QString& text) {
+        auto* label = new QLabel(text, stats_frame_);
+        label->setTextFormat(Qt::PlainText);
+        label->setFont(look::consolas(10));
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        label->setMargin(look::stats_text_margin);
+        set_background(*label, look::pane_bg);
+        set_text_color(*label, look::stats_text_color);
+        // The pane keeps the width it is given; long lines are cut, not widening it.
+        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        make_copyable(*label);
+        return label;
+    };
+    label_stats_ = make_stats_label(QStringLiteral("Загрузите CSV для анализа"));
     stats_column->addWidget(label_stats_, 1);
+    label_energy_ = make_stats_label(QString());
+    label_energy_->setObjectName("label_energy");
+    label_energy_->hide();  // until a log with a voltage
+    stats_column->addWidget(label_energy_, 0);
 
     ma_frame_ = make_frame(stats_frame_, look::smoothing_box_bg, QFrame::Box | QFrame::Sunken);
     auto* choices = bare(new QVBoxLayout(ma_frame_));

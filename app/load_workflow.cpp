@@ -8,6 +8,7 @@
 #include "log/util/allocator_arenas.h"
 #include "log/util/load_failure.h"
 #include "log/read/log_reader.h"
+#include "log/stats/log_statistics.h"
 #include "log/util/resource_failure.h"
 #include "log_document.h"
 #include "log_follower.h"
@@ -107,6 +108,7 @@ bool App::load_in_failure_scope(const std::filesystem::path& path) {
     log_name_ = qt_path(path);
     run_hook(ViewStep::summary);
     label_stats_->setText(statistics_summary(*document_->table()));
+    show_energy(compute_energy(*document_->table(), 0, document_->table()->row_count()));
     run_hook(ViewStep::build_chart);
     install_chart(chart::build_chart(document_->table(), shown_series(), selected_colors()));
     // Found while the chart indexed the rows; every restyle and following reuse them.

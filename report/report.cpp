@@ -94,7 +94,9 @@ int summary(const Request& request, std::ostream& out, std::ostream& err) {
 int full_report(const Request& request, std::ostream& out, std::ostream& err) {
     const Loaded loaded = load_checked(request.file, out, err);
     if (!loaded.table) return loaded.exit_code;
-    for (const std::string& line : report_lines(compute_statistics(*loaded.table), analyse_log(*loaded.table)))
+    const LogTable& table = *loaded.table;
+    for (const std::string& line :
+         report_lines(compute_statistics(table), analyse_log(table), compute_energy(table, 0, table.row_count())))
         out << line << '\n';
     return exit_ok;
 }
@@ -119,7 +121,8 @@ int json_report(const Request& request, std::ostream& out, std::ostream& err) {
         }
         range = compute_range_statistics(table, rows.first, rows.last + 1);
     }
-    out << report_json(compute_statistics(table), analyse_log(table), range) << '\n';
+    out << report_json(compute_statistics(table), analyse_log(table), range, compute_energy(table, 0, table.row_count()))
+        << '\n';
     return exit_ok;
 }
 

@@ -22,6 +22,7 @@ struct TestLog {
     std::vector<double> temperature = {};
     TextColumn labels = {};
     bool with_temperature = false;  // a temperature_C column even when `temperature` is empty
+    std::vector<double> voltage = {};  // empty: no voltage_V column
 };
 
 inline LogTable make_table(TestLog log) {
@@ -33,6 +34,7 @@ inline LogTable make_table(TestLog log) {
     if (log.with_temperature || !log.temperature.empty())
         table.add_column(std::string(columns::temperature_C), std::move(log.temperature));
     if (!log.stamps.empty()) table.add_column(std::string(columns::timestamp_ms), std::move(log.stamps));
+    if (!log.voltage.empty()) table.add_column(std::string(columns::voltage_V), std::move(log.voltage));
     return table;
 }
 

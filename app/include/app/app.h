@@ -4,6 +4,7 @@
 #include "app/view_hooks.h"
 #include "chart/log_chart.h"
 #include "log/analysis/log_analysis.h"
+#include "log/stats/energy_sums.h"
 #include "log/table/log_table.h"
 #include "log/table/smoothing.h"
 
@@ -15,6 +16,7 @@
 #include <span>
 #include <vector>
 
+class QBoxLayout;
 class QComboBox;
 class QFrame;
 class QLabel;
@@ -81,6 +83,8 @@ public:
     QProgressBar* progress_bar() const noexcept { return progress_bar_; }
     QFrame* stats_frame() const noexcept { return stats_frame_; }
     QLabel* label_stats() const noexcept { return label_stats_; }
+    // Under label_stats, shown only for a log with a voltage: its energy and mean voltages.
+    QLabel* label_energy() const noexcept { return label_energy_; }
     QFrame* ma_frame() const noexcept { return ma_frame_; }
     SmoothingMode var_ma_type() const noexcept { return var_ma_type_; }
     QRadioButton* rb_ma_none() const noexcept { return rb_ma_none_; }
@@ -148,6 +152,8 @@ private:
     void analyse_shown_log();
     void make_stretch_line();
     void update_stretch_line();
+    // The energy label: its lines, or hidden without a voltage.
+    void show_energy(const std::optional<EnergyStatistics>& energy);
     // What the chart draws of _last_df: its time positions and the smoothing selected.
     chart::ChartSeries shown_series() const;
 
@@ -161,6 +167,8 @@ private:
     QProgressBar* progress_bar_ = nullptr;
     QFrame* stats_frame_ = nullptr;
     QLabel* label_stats_ = nullptr;
+    QLabel* label_energy_ = nullptr;
+    QBoxLayout* stats_column_ = nullptr;  // label_stats, label_energy, ma_frame
     QFrame* ma_frame_ = nullptr;
     SmoothingMode var_ma_type_ = SmoothingMode::Off;
     QRadioButton* rb_ma_none_ = nullptr;

@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 
+#include "log/stats/energy_sums.h"
 #include "log/stats/log_statistics.h"
 #include "log/stats/statistics_sums.h"
 #include "log/table/row_values.h"
@@ -389,6 +390,32 @@ void add_runs(RunMerger& merger, std::span<const double> currents, const PhaseIn
     }
 }
 
+// The first and last value of rows first..last (inclusive) that is no NaN, or none.
+std::optional<double> first_present(std::span<const double> values, std::size_t first, std::size_t last) {
+    for (std::size_t i = first; i <= last; ++i)
+        if (!std::isnan(values[i])) return values[i];
+    return std::nullopt;
+}
+std::optional<double> last_present(std::span<const double> values, std::size_t first, std::size_t last) {
+    for (std::size_t i = last + 1; i-- > first;)
+        if (!std::isnan(values[i])) return values[i];
+    return std::nullopt;
+}
+
+// A phase's energy, over its rows and with the intervals its charge counts.
+void measure_phase_energy(std::span<const double> currents, std::span<const double> voltages,
+                          const PhaseIntervals& intervals, LogPhase& phase) {
+    EnergySums sums;
+    for (std::size_t i = phase.first_row; i <= phase.last_row; ++i)
+        sums.add_row(currents[i], intervals[i], voltages[i]);
+    const EnergyStatistics energy = sums.to_statistics();
+    phase.wh_in = energy.wh_in;
+    phase.wh_out = energy.wh_out;
+    phase.mean_v = sums.mean_voltage();
+    phase.v_start = first_present(voltages, phase.first_row, phase.last_row);
+    phase.v_end = last_present(voltages, phase.first_row, phase.last_row);
+}
+
 // The figures of the phases from runs[first_phase] to before runs[end_phase],
 // each from one pass over its rows, into the same places of `phases`; returns
 // how many of their rows lack a temperature.
@@ -396,6 +423,7 @@ std::size_t measure_phases(const LogTable& table, const std::vector<Run>& runs, 
                            std::size_t first_phase, std::size_t end_phase, std::vector<LogPhase>& phases) {
     const std::span<const double> currents = table.current_A();
     const std::span<const double> temperatures = table.temperature_C();
+    const std::span<const double> voltages = table.voltage_V();
     const TextColumn* labels = table.text(columns::elapsed_hms);
     const auto label = [&](std::size_t row) -> std::optional<std::string> {
         if (!labels || labels->is_missing(row)) return std::nullopt;
@@ -436,15 +464,11 @@ std::size_t measure_phases(const LogTable& table, const std::vector<Run>& runs, 
         phase.ah_out = figures.statistics.total_out;
         phase.mean_a = phase.duration_s > 0.0 ? (phase.ah_in - phase.ah_out) * 3600.0 / phase.duration_s : 0.0;
         if (temperature_rows > 0) {
-            // The first and last present ones, found from each end of the phase.
-            std::size_t first = phase.first_row;
-            while (std::isnan(temperatures[first])) ++first;
-            std::size_t last = phase.last_row;
-            while (std::isnan(temperatures[last])) --last;
-            phase.temp_start = temperatures[first];
-            phase.temp_end = temperatures[last];
+            phase.temp_start = first_present(temperatures, phase.first_row, phase.last_row);
+            phase.temp_end = last_present(temperatures, phase.first_row, phase.last_row);
             phase.temp_max = figures.statistics.temp_max;
         }
+        if (!voltages.empty()) measure_phase_energy(currents, voltages, intervals, phase);
     }
     return missing_temperature_rows;
 }
@@ -488,6 +512,11 @@ void measure_quality(const LogTable& table, const RowIntervals& intervals, LogQu
                 largest_gap_row = i;
             }
         }
+    }
+    if (table.has_voltage()) {
+        const std::span<const double> voltages = table.voltage_V();
+        quality.rows_without_voltage =
+            static_cast<std::size_t>(std::count_if(voltages.begin(), voltages.end(), [](double v) { return std::isnan(v); }));
     }
     quality.missing_current_rows = missing_currents;
     quality.time_without_current_s = time_without_current;
@@ -577,9 +606,16 @@ std::vector<LogCycle> find_cycles(const std::vector<LogPhase>& phases) {
         } else if (phases[p].state == RowState::discharge) {
             if (!charges.empty()) {
                 double charged = 0.0;
-                for (const std::size_t c : charges) charged += phases[c].ah_in;
+                double charged_wh = 0.0;
+                for (const std::size_t c : charges) {
+                    charged += phases[c].ah_in;
+                    charged_wh += phases[c].wh_in;
+                }
                 LogCycle cycle{.charge_phases = charges, .discharge_phase = p};
                 if (charged != 0.0) cycle.efficiency_pct = phases[p].ah_out / charged * 100.0;
+                cycle.wh_in = charged_wh;
+                cycle.wh_out = phases[p].wh_out;
+                if (charged_wh != 0.0) cycle.energy_efficiency_pct = cycle.wh_out / charged_wh * 100.0;
                 cycles.push_back(std::move(cycle));
             }
             charges.clear();
@@ -597,6 +633,7 @@ LogAnalysis analyse_log(const LogTable& table, std::size_t parallel_rows) {
     quality.interval_source =
         intervals.from_timestamps() ? IntervalSource::timestamp_ms : IntervalSource::one_second_per_row;
     quality.rows = n;
+    analysis.has_voltage = table.has_voltage();
 
     // Passes that read the same rows for different results run side by side,
     // each in row order, so every figure is what one pass would give.

@@ -65,7 +65,8 @@ void TextColumn::resize(std::size_t rows) {
 }
 
 bool LogTable::is_numeric_name(std::string_view name) noexcept {
-    return name == columns::current_A || name == columns::temperature_C || name == columns::timestamp_ms;
+    return name == columns::current_A || name == columns::temperature_C || name == columns::timestamp_ms ||
+           name == columns::voltage_V;
 }
 
 bool LogTable::is_known_name(std::string_view name) noexcept {
@@ -235,5 +236,10 @@ std::span<const double> LogTable::numeric_or_missing(std::string_view name) cons
 
 std::span<const double> LogTable::current_A() const noexcept { return numeric_or_missing(columns::current_A); }
 std::span<const double> LogTable::temperature_C() const noexcept { return numeric_or_missing(columns::temperature_C); }
+
+bool LogTable::has_voltage() const noexcept {
+    const Column* column = find(columns::voltage_V);
+    return column && std::holds_alternative<NumberColumn>(*column);
+}
 
 }  // namespace logview

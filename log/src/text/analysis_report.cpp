@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
+#include <initializer_list>
 #include <string_view>
 
 #include "log/util/hms_text.h"
@@ -66,24 +67,32 @@ std::string gaps_held(const LogPhase& p) {
     return p.gap_s > 0.0 ? ", в разрывах " + shown_duration(p.gap_s) : std::string();
 }
 
-std::string phase_line(std::size_t number, const LogPhase& p) {
+std::string phase_line(std::size_t number, const LogPhase& p, bool with_voltage) {
     std::string line = "  " + integer(number) + ". " + std::string(state_word(p.state)) + ", строки " +
                        integer(p.first_row) + "–" + integer(p.last_row) + " (" + p.start.value_or("—") + " – " +
                        p.end.value_or("—") + "), " + shown_duration(p.duration_s) + gaps_held(p) + ": получено " +
                        shown(p.ah_in, 3) + " А·ч, отдано " + shown(p.ah_out, 3) + " А·ч, средний ток " +
                        shown(p.mean_a, 2) + " А, пик " + shown(p.peak_a, 2) + " А, темп. ";
-    if (!p.temp_start) return line + "—";
-    return line + shown(p.temp_start, 1) + " → " + shown(p.temp_end, 1) + " °C, макс. " + shown(p.temp_max, 1) + " °C";
+    if (!p.temp_start)
+        line += "—";
+    else
+        line += shown(p.temp_start, 1) + " → " + shown(p.temp_end, 1) + " °C, макс. " + shown(p.temp_max, 1) + " °C";
+    if (!with_voltage) return line;
+    return line + "; получено " + shown(p.wh_in, 3) + " Вт·ч, отдано " + shown(p.wh_out, 3) + " Вт·ч, напряжение " +
+           shown(p.v_start, 3) + " → " + shown(p.v_end, 3) + " В, среднее " + shown(p.mean_v, 3) + " В";
 }
 
-std::string cycle_line(std::size_t number, const LogCycle& c) {
-    return "  " + integer(number) + ". " + (c.charge_phases.size() == 1 ? "заряд: фаза " : "заряд: фазы ") +
-           phase_numbers(c.charge_phases) + "; разряд: фаза " + integer(c.discharge_phase + 1) +
-           "; КПД: " + (c.efficiency_pct ? shown(*c.efficiency_pct, 1) + " %" : "—");
+std::string cycle_line(std::size_t number, const LogCycle& c, bool with_voltage) {
+    std::string line = "  " + integer(number) + ". " + (c.charge_phases.size() == 1 ? "заряд: фаза " : "заряд: фазы ") +
+                       phase_numbers(c.charge_phases) + "; разряд: фаза " + integer(c.discharge_phase + 1) +
+                       "; КПД: " + (c.efficiency_pct ? shown(*c.efficiency_pct, 1) + " %" : "—");
+    if (!with_voltage) return line;
+    return line + "; получено " + shown(c.wh_in, 3) + " Вт·ч, отдано " + shown(c.wh_out, 3) +
+           " Вт·ч, КПД по энергии: " + (c.energy_efficiency_pct ? shown(*c.energy_efficiency_pct, 1) + " %" : "—");
 }
 
 std::vector<std::string> quality_lines(const LogQuality& q) {
-    return {
+    std::vector<std::string> lines = {
         "  • Интервалы: " + std::string(source_words(q.interval_source)),
         "  • Строк: " + integer(q.rows),
         "  • Строк без тока: " + integer(q.missing_current_rows),
@@ -99,6 +108,9 @@ std::vector<std::string> quality_lines(const LogQuality& q) {
                                                           integer(q.largest_gap_row.value_or(0))
                                                     : std::string("—")),
     };
+    if (q.rows_without_voltage)
+        lines.insert(lines.begin() + 5, "  • Строк без напряжения: " + integer(*q.rows_without_voltage));
+    return lines;
 }
 
 // ---- JSON
@@ -206,6 +218,15 @@ void summary_members(std::string& out, const LogStatistics& s) {
     member(out, "temp_mean", s.temp_mean);
 }
 
+void energy_members(std::string& out, const EnergyStatistics& e) {
+    member(out, "wh_in", e.wh_in);
+    member(out, "wh_out", e.wh_out);
+    member(out, "wh_net", e.wh_net);
+    member(out, "mean_v_charge", e.mean_v_charge);
+    member(out, "mean_v_discharge", e.mean_v_discharge);
+    member(out, "rows_without_voltage", e.rows_without_voltage);
+}
+
 // ---- delimited tables
 
 class TableWriter {
@@ -242,18 +263,23 @@ private:
 
 }  // namespace
 
-std::vector<std::string> report_lines(const LogStatistics& summary, const LogAnalysis& analysis) {
+std::vector<std::string> report_lines(const LogStatistics& summary, const LogAnalysis& analysis,
+                                      const std::optional<EnergyStatistics>& energy) {
     std::vector<std::string> lines = format_statistics(summary);
     lines.emplace_back();
+    if (energy) {
+        for (std::string& line : format_energy(*energy)) lines.push_back(std::move(line));
+        lines.emplace_back();
+    }
     char threshold[32];
     const auto end = std::to_chars(threshold, threshold + sizeof threshold, analysis.threshold_a,
                                    std::chars_format::general, 4);
     lines.push_back("🔀 Фазы (порог тока " + std::string(threshold, end.ptr) + " А): " +
                     (analysis.phases.empty() ? "нет" : integer(analysis.phases.size())));
-    for (std::size_t p = 0; p < analysis.phases.size(); ++p) lines.push_back(phase_line(p + 1, analysis.phases[p]));
+    for (std::size_t p = 0; p < analysis.phases.size(); ++p) lines.push_back(phase_line(p + 1, analysis.phases[p], analysis.has_voltage));
     lines.emplace_back();
     lines.push_back("🔁 Циклы: " + (analysis.cycles.empty() ? std::string("нет") : integer(analysis.cycles.size())));
-    for (std::size_t c = 0; c < analysis.cycles.size(); ++c) lines.push_back(cycle_line(c + 1, analysis.cycles[c]));
+    for (std::size_t c = 0; c < analysis.cycles.size(); ++c) lines.push_back(cycle_line(c + 1, analysis.cycles[c], analysis.has_voltage));
     lines.emplace_back();
     lines.push_back("🔍 Качество записи:");
     for (std::string& line : quality_lines(analysis.quality)) lines.push_back(std::move(line));
@@ -261,11 +287,17 @@ std::vector<std::string> report_lines(const LogStatistics& summary, const LogAna
 }
 
 std::string report_json(const LogStatistics& summary, const LogAnalysis& analysis,
-                        const std::optional<RangeStatistics>& range) {
+                        const std::optional<RangeStatistics>& range, const std::optional<EnergyStatistics>& energy) {
     std::string out = "{";
     key(out, "summary");
     out += '{';
     summary_members(out, summary);
+    if (energy) {
+        key(out, "energy");
+        out += '{';
+        energy_members(out, *energy);
+        close(out, '}');
+    }
     close(out, '}');
 
     key(out, "phases");
@@ -286,6 +318,13 @@ std::string report_json(const LogStatistics& summary, const LogAnalysis& analysi
         member(out, "temp_start", p.temp_start);
         member(out, "temp_end", p.temp_end);
         member(out, "temp_max", p.temp_max);
+        if (analysis.has_voltage) {
+            member(out, "wh_in", p.wh_in);
+            member(out, "wh_out", p.wh_out);
+            member(out, "mean_v", p.mean_v);
+            member(out, "v_start", p.v_start);
+            member(out, "v_end", p.v_end);
+        }
         close(out, '}');
     }
     close(out, ']');
@@ -300,6 +339,11 @@ std::string report_json(const LogStatistics& summary, const LogAnalysis& analysi
         close(out, ']');
         member(out, "discharge_phase", c.discharge_phase);
         member(out, "efficiency_pct", c.efficiency_pct);
+        if (analysis.has_voltage) {
+            member(out, "wh_in", c.wh_in);
+            member(out, "wh_out", c.wh_out);
+            member(out, "energy_efficiency_pct", c.energy_efficiency_pct);
+        }
         close(out, '}');
     }
     close(out, ']');
@@ -322,6 +366,7 @@ std::string report_json(const LogStatistics& summary, const LogAnalysis& analysi
     member(out, "largest_gap_s", q.largest_gap_s);
     key(out, "largest_gap_row");
     out += q.largest_gap_row ? integer(*q.largest_gap_row) + ',' : std::string("null,");
+    if (q.rows_without_voltage) member(out, "rows_without_voltage", *q.rows_without_voltage);
     close(out, '}');
 
     if (range) {
@@ -344,6 +389,15 @@ AnalysisTables analysis_table_cells(const LogAnalysis& analysis, TableNumbers nu
     const auto charge = [&](const auto& value) { return decimals(value, 3); };
     const auto current = [&](const auto& value) { return decimals(value, 2); };
     const auto temperature = [&](const auto& value) { return decimals(value, 1); };
+    const auto energy = [&](const auto& value) { return decimals(value, 3); };
+    const auto voltage = [&](const auto& value) { return decimals(value, 3); };
+    const bool with_voltage = analysis.has_voltage;
+    const auto add_columns = [](TextTable& table, std::initializer_list<const char*> names) {
+        for (const char* name : names) {
+            table.header.emplace_back(name);
+            table.numeric.push_back(true);
+        }
+    };
     const auto label = [exact](const std::optional<std::string>& text) { return text.value_or(exact ? "" : "—"); };
     const std::string missing = exact ? "" : "—";
     const std::string seconds_unit = exact ? ", с" : "";
@@ -361,7 +415,13 @@ AnalysisTables analysis_table_cells(const LogAnalysis& analysis, TableNumbers nu
                                integer(p.last_row), label(p.start), label(p.end), duration(p.duration_s),
                                duration(p.gap_s), charge(p.ah_in), charge(p.ah_out), current(p.mean_a), current(p.peak_a),
                                temperature(p.temp_start), temperature(p.temp_end), temperature(p.temp_max)});
+        if (with_voltage)
+            table->rows.back().insert(table->rows.back().end(), {energy(p.wh_in), energy(p.wh_out), voltage(p.mean_v),
+                                                                 voltage(p.v_start), voltage(p.v_end)});
     }
+    if (with_voltage)
+        add_columns(*table, {"Получено, Вт·ч", "Отдано, Вт·ч", "Ср. напряжение, В", "Напряжение в начале, В",
+                             "Напряжение в конце, В"});
     table = &tables.cycles;
     table->header = {"№", "Фазы заряда", "Фаза разряда", "КПД, %"};
     table->numeric = {true, false, true, true};
@@ -369,7 +429,11 @@ AnalysisTables analysis_table_cells(const LogAnalysis& analysis, TableNumbers nu
         const LogCycle& c = analysis.cycles[i];
         table->rows.push_back({integer(i + 1), phase_numbers(c.charge_phases), integer(c.discharge_phase + 1),
                                decimals(c.efficiency_pct, 1)});
+        if (with_voltage)
+            table->rows.back().insert(table->rows.back().end(),
+                                      {energy(c.wh_in), energy(c.wh_out), decimals(c.energy_efficiency_pct, 1)});
     }
+    if (with_voltage) add_columns(*table, {"Получено, Вт·ч", "Отдано, Вт·ч", "КПД по энергии, %"});
     const LogQuality& q = analysis.quality;
     table = &tables.quality;
     table->header = {"Показатель", "Значение"};
@@ -379,6 +443,7 @@ AnalysisTables analysis_table_cells(const LogAnalysis& analysis, TableNumbers nu
     table->rows.push_back({"Строк без тока", integer(q.missing_current_rows)});
     table->rows.push_back({"Время без тока" + seconds_unit, duration(q.time_without_current_s)});
     table->rows.push_back({"Строк без температуры", integer(q.missing_temperature_rows)});
+    if (q.rows_without_voltage) table->rows.push_back({"Строк без напряжения", integer(*q.rows_without_voltage)});
     table->rows.push_back({"Строк без метки времени (интервал 0)", integer(q.zero_interval_rows)});
     table->rows.push_back({"Шагов назад во времени", integer(q.backward_steps)});
     table->rows.push_back({"Медианный интервал, с", decimals(q.median_interval_s, 3)});

@@ -48,6 +48,18 @@ std::vector<std::string> format_statistics(const LogStatistics& s) {
     };
 }
 
+std::vector<std::string> format_energy(const EnergyStatistics& e) {
+    const auto voltage = [](const std::optional<double>& value) { return value ? format_fixed(*value, 3) + " В" : "—"; };
+    return {
+        "🔋 Энергия:",
+        "  • Получено: " + format_fixed(e.wh_in, 3) + " Вт·ч",
+        "  • Отдано: " + format_fixed(e.wh_out, 3) + " Вт·ч",
+        "  • Чисто: " + format_fixed(e.wh_net, 3) + " Вт·ч",
+        "  • Ср. напряжение (заряд): " + voltage(e.mean_v_charge),
+        "  • Ср. напряжение (разряд): " + voltage(e.mean_v_discharge),
+    };
+}
+
 std::string join_lines(const std::vector<std::string>& lines) {
     std::string text;
     for (std::size_t i = 0; i < lines.size(); ++i) {

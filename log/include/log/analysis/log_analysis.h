@@ -11,7 +11,7 @@
 namespace logview {
 
 // Figures of the phase, cycle and quality analysis. Units: seconds, amperes,
-// ampere-hours, degrees Celsius; rows are the table's 0-based row numbers.
+// ampere-hours, degrees Celsius, watt-hours, volts; rows are the table's 0-based row numbers.
 // A figure that can have nothing to measure is a std::optional and empty then;
 // every other figure is always set, but readings as large as a logger's
 // overflow codes (9.9E37) can make a sum or mean infinite, so writers check
@@ -40,6 +40,13 @@ struct LogPhase {
     std::optional<double> temp_start = std::nullopt;    // first present temperature
     std::optional<double> temp_end = std::nullopt;      // last present temperature
     std::optional<double> temp_max = std::nullopt;      // highest present temperature
+    // With a voltage (LogAnalysis::has_voltage), the energy over the same rows
+    // and intervals as ah_in and ah_out; 0 and empty without one.
+    double wh_in = 0.0;
+    double wh_out = 0.0;
+    std::optional<double> mean_v = std::nullopt;        // Σ v·dt / Σ dt over its rows with a voltage
+    std::optional<double> v_start = std::nullopt;       // first present voltage
+    std::optional<double> v_end = std::nullopt;         // last present voltage
 
     bool operator==(const LogPhase&) const = default;
 };
@@ -50,6 +57,11 @@ struct LogCycle {
     std::vector<std::size_t> charge_phases;
     std::size_t discharge_phase = 0;
     std::optional<double> efficiency_pct = std::nullopt;  // discharge ah_out / sum of the charges' ah_in * 100; empty when that sum is 0
+    // With a voltage: the charges' wh_in summed, the discharge's wh_out, and
+    // wh_out / wh_in * 100 (empty when wh_in is 0).
+    double wh_in = 0.0;
+    double wh_out = 0.0;
+    std::optional<double> energy_efficiency_pct = std::nullopt;
 
     bool operator==(const LogCycle&) const = default;
 };
@@ -77,12 +89,14 @@ struct LogQuality {
     double gap_ah_out = 0.0;
     std::optional<double> largest_gap_s = std::nullopt;        // empty when there are no gaps
     std::optional<std::size_t> largest_gap_row = std::nullopt; // the first row with the largest gap
+    std::optional<std::size_t> rows_without_voltage = std::nullopt; // empty when the log has no voltage
 
     bool operator==(const LogQuality&) const = default;
 };
 
 struct LogAnalysis {
     double threshold_a = 0.001;  // rows with |current| above it charge or discharge
+    bool has_voltage = false;    // the log has a voltage_V column: the phases and cycles have energy
     std::vector<LogPhase> phases;
     std::vector<LogCycle> cycles;
     LogQuality quality;

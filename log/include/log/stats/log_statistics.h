@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "log/stats/energy_sums.h"
 #include "log/stats/statistics_sums.h"
 #include "log/table/log_table.h"
 
@@ -47,6 +48,10 @@ struct RangeStatistics {
 // an empty range gives the values of "nothing to measure".
 RangeStatistics compute_range_statistics(const LogTable& table, std::size_t first, std::size_t end);
 
+// The energy of rows [first, end) (end clamped to the row count) by one plain
+// pass, with the summary's currents and intervals; empty for a log without voltage_V.
+std::optional<EnergyStatistics> compute_energy(const LogTable& table, std::size_t first, std::size_t end);
+
 // The sums behind compute_range_statistics, kept so that rows appended to a
 // log are added without a pass over the rows before: the figures equal those
 // of one pass over all the rows added, in the order they were added.
@@ -60,14 +65,18 @@ public:
     void add_rows(const LogTable& table, std::size_t first, std::size_t end,
                   std::size_t second_thread_from = second_thread_rows);
     RangeStatistics result() const;
+    // The energy of the rows added, when their table has a voltage; equal to compute_energy over them.
+    std::optional<EnergyStatistics> energy() const;
     // Rows added so far.
     std::size_t rows() const noexcept { return rows_; }
 
 private:
     void add_currents(std::span<const double> currents, const RowIntervals& intervals, std::size_t first) noexcept;
     void add_temperatures(std::span<const double> temperatures) noexcept;
+    void add_energy(const LogTable& table, std::size_t first, std::size_t end) noexcept;
 
     StatisticsSums sums_;
+    std::optional<EnergySums> energy_;
     std::size_t rows_ = 0;
 };
 

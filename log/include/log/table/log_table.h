@@ -20,6 +20,7 @@ inline constexpr std::string_view elapsed_hms = "elapsed_hms";
 inline constexpr std::string_view current_A = "current_A";
 inline constexpr std::string_view temperature_C = "temperature_C";
 inline constexpr std::string_view timestamp_ms = "timestamp_ms";
+inline constexpr std::string_view voltage_V = "voltage_V";
 }  // namespace columns
 
 // std::allocator, except that resize() leaves new elements of a trivial type
@@ -170,14 +171,14 @@ private:
 };
 
 // The rows of one log, numbered 0..row_count()-1, with its columns by name in
-// header order. current_A, temperature_C and timestamp_ms are numeric (NaN for
+// header order. current_A, temperature_C, timestamp_ms and voltage_V are numeric (NaN for
 // a missing value or one that is not a number), elapsed_hms is text; the
 // fields of every other column are kept as read, per row, and split only when
 // asked for (text_cell), so that columns nothing uses cost no more than their bytes.
 class LogTable {
 public:
     static bool is_numeric_name(std::string_view name) noexcept;
-    // The four names the program uses: the only ones a header must not repeat.
+    // The five names the program uses: the only ones a header must not repeat.
     static bool is_known_name(std::string_view name) noexcept;
 
     // A column that is neither numeric nor elapsed_hms: field `index` of each
@@ -227,6 +228,10 @@ public:
     // log without temperature reads exactly like one whose readings are all missing.
     std::span<const double> current_A() const noexcept;
     std::span<const double> temperature_C() const noexcept;
+    // The voltage_V column's values, or an empty span when the log has none:
+    // energy is worked out only for a log with a voltage.
+    std::span<const double> voltage_V() const noexcept { return numeric(columns::voltage_V); }
+    bool has_voltage() const noexcept;
 
 private:
     const Column* find(std::string_view name) const noexcept;

@@ -13,20 +13,25 @@ namespace logview {
 // Everything here is locale-independent: numbers with a decimal point, no
 // digit grouping, whatever the process locale says.
 
-// The readable Russian report: the summary's fifteen lines, then the phases,
-// the cycles and the quality report, a blank line between sections, numbers
-// written as TableNumbers::shown says. Phases and cycles are numbered from 1;
-// rows keep the table's numbers from 0.
-std::vector<std::string> report_lines(const LogStatistics& summary, const LogAnalysis& analysis);
+// The readable Russian report: the summary's fifteen lines, the energy's
+// (format_energy) when the log has a voltage, then the phases, the cycles and
+// the quality report, a blank line between sections, numbers written as
+// TableNumbers::shown says. Phases and cycles are numbered from 1; rows keep
+// the table's numbers from 0.
+std::vector<std::string> report_lines(const LogStatistics& summary, const LogAnalysis& analysis,
+                                      const std::optional<EnergyStatistics>& energy = std::nullopt);
 
 // One compact JSON object without a trailing line feed:
 // {"summary": {...}, "phases": [...], "cycles": [...], "quality": {...}}
-// and "range": {the summary's fields and duration_s} when `range` is given.
+// and "range": {the summary's fields and duration_s} when `range` is given;
+// the summary holds "energy": {...} when `energy` is given, and with a voltage
+// (LogAnalysis::has_voltage) each phase and cycle holds its energy figures.
 // Phase indexes count from 0. Numbers are the shortest text that reads back
 // to the same double; missing values and infinities are null; text is escaped,
 // with bytes that are not UTF-8 replaced by U+FFFD.
 std::string report_json(const LogStatistics& summary, const LogAnalysis& analysis,
-                        const std::optional<RangeStatistics>& range = std::nullopt);
+                        const std::optional<RangeStatistics>& range = std::nullopt,
+                        const std::optional<EnergyStatistics>& energy = std::nullopt);
 
 // How a table writes its numbers. `shown`: as the window and the readable
 // report show them: durations as H:MM:SS (rounded to whole seconds, hours unpadded), А·ч with 3 decimals, currents with

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "log/stats/energy_sums.h"
 #include "log/stats/log_statistics.h"
 
 namespace logview {
@@ -14,6 +15,11 @@ std::string format_fixed(double value, int decimals);
 
 // The fifteen lines of the statistics panel, locale-independent.
 std::vector<std::string> format_statistics(const LogStatistics& statistics);
+
+// The energy's six lines beside the statistics panel: "🔋 Энергия:", energy
+// in, out and net in Вт·ч and the mean voltages in charge and discharge in В,
+// 3 decimals each, "—" for a mean over no time.
+std::vector<std::string> format_energy(const EnergyStatistics& energy);
 
 // The lines joined by single line feeds, no line feed after the last one.
 std::string join_lines(const std::vector<std::string>& lines);

@@ -1,0 +1,26 @@
+#include "log/stats/energy_sums.h"
+
+namespace logview {
+namespace {
+
+std::optional<double> time_weighted(double sum_v_dt, double sum_dt) {
+    if (sum_dt > 0.0) return sum_v_dt / sum_dt;
+    return std::nullopt;
+}
+
+}  // namespace
+
+EnergyStatistics EnergySums::to_statistics() const noexcept {
+    EnergyStatistics out;
+    out.wh_in = energy_in_ / 3600.0;
+    out.wh_out = energy_out_ / 3600.0;
+    out.wh_net = out.wh_in - out.wh_out;
+    out.mean_v_charge = time_weighted(charge_v_dt_, charge_dt_);
+    out.mean_v_discharge = time_weighted(discharge_v_dt_, discharge_dt_);
+    out.rows_without_voltage = without_voltage_;
+    return out;
+}
+
+std::optional<double> EnergySums::mean_voltage() const noexcept { return time_weighted(all_v_dt_, all_dt_); }
+
+}  // namespace logview
