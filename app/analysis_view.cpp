@@ -3,6 +3,7 @@
 #include "app/app.h"
 
 #include "chart/log_chart.h"
+#include "chart/tool_icons.h"
 #include "log/text/analysis_report.h"
 #include "log_document.h"
 #include "log_follower.h"
@@ -20,7 +21,8 @@
 namespace logview {
 void App::analyse_shown_log() {
     QAction* phases = toolbar_->add_tool(
-        {.text = QStringLiteral("Фазы"), .tooltip = QStringLiteral("Фазы заряда и разряда, циклы и качество журнала")});
+        {.text = QStringLiteral("Фазы"), .tooltip = QStringLiteral("Фазы заряда и разряда, циклы и качество журнала"),
+         .icon = chart::tool_icon(chart::ToolIcon::phases)});
     phases->setObjectName("phases_action");  // for tests, which look the tool up
     QObject::connect(phases, &QAction::triggered, toolbar_, [this] { show_phases(); });
     QObject::connect(canvas_widget_, &chart::LogChart::visible_range_changed, range_line_,

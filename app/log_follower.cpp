@@ -1,6 +1,7 @@
 #include "log_follower.h"
 
 #include "app/app.h"
+#include "chart/tool_icons.h"
 #include "log/util/load_failure.h"
 #include "log_document.h"
 #include "log_watch.h"
@@ -47,7 +48,8 @@ void LogFollower::attach(chart::ChartToolbar& toolbar, const std::filesystem::pa
     action_ = toolbar.add_tool({.text = QStringLiteral("Следить за файлом"),
                                 .tooltip = QStringLiteral("Показывать строки, которые дописываются в файл (F)"),
                                 .keys = {Qt::Key_F},
-                                .checkable = true});
+                                .checkable = true,
+                                .icon = chart::tool_icon(chart::ToolIcon::follow)});
     connect(action_, &QAction::toggled, this, &LogFollower::set_following);
 }
 

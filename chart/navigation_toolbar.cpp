@@ -6,7 +6,9 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QLayout>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QSignalBlocker>
 #include <QPlainTextEdit>
 #include <QTextEdit>
@@ -24,6 +26,7 @@
 #include <algorithm>
 #include <tuple>
 
+#include "chart/tool_icons.h"
 #include "chart_look.h"
 #include "pdf_export.h"
 
@@ -156,7 +159,7 @@ NavigationToolbar::NavigationToolbar(ChartCanvas& canvas, QWidget* parent)
     home_ = add_tool({.text = QStringLiteral("Домой"),
                       .tooltip = QStringLiteral("Исходный вид (h, Home)"),
                       .keys = {Qt::Key_H, Qt::Key_Home},
-                      .icon = style()->standardIcon(QStyle::SP_DirHomeIcon)});
+                      .icon = tool_icon(ToolIcon::whole_view)});
     connect(home_, &QAction::triggered, this, &NavigationToolbar::home);
     back_ = add_tool({.text = QStringLiteral("Назад"),
                       .tooltip = QStringLiteral("Предыдущий вид (←, Backspace)"),
@@ -278,6 +281,8 @@ QAction* NavigationToolbar::add_tool(const ChartTool& tool) {
         insertAction(tools_end_, action);
     else
         addAction(action);
+    show_texts(true);  // measured again with the new tool
+    fit_texts();
     // Taken even while the tool is disabled, as at the start of the history:
     // the key does not fall through to a list that has the focus.
     for (const int key : tool.keys)
@@ -287,6 +292,28 @@ QAction* NavigationToolbar::add_tool(const ChartTool& tool) {
                              return true;
                          }});
     return action;
+}
+
+void NavigationToolbar::show_texts(bool shown) {
+    for (QAction* action : actions()) {
+        // The history's arrows and house are icons alone whatever the room.
+        if (action == home_ || action == back_ || action == forward_) continue;
+        if (auto* button = qobject_cast<QToolButton*>(widgetForAction(action)))
+            button->setToolButtonStyle(shown ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly);
+    }
+    texts_shown_ = shown;
+    layout()->invalidate();
+}
+
+void NavigationToolbar::fit_texts() {
+    if (texts_shown_) width_with_texts_ = layout()->sizeHint().width();
+    const bool fit = width_with_texts_ <= width();
+    if (fit != texts_shown_) show_texts(fit);
+}
+
+void NavigationToolbar::resizeEvent(QResizeEvent* event) {
+    ChartToolbar::resizeEvent(event);
+    fit_texts();
 }
 
 void NavigationToolbar::record_view(bool merge_with_last) {

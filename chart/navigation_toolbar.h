@@ -12,6 +12,7 @@
 
 class QAction;
 class QMouseEvent;
+class QResizeEvent;
 class QWheelEvent;
 
 namespace logview::chart {
@@ -99,6 +100,11 @@ public:
     // them and was taken.
     bool handle_key(int key);
 
+    // Whether the tools show their texts beside their icons: they do while
+    // the toolbar is wide enough for all of them so, else icons alone (their
+    // tooltips name them) rather than tools hidden behind the overflow button.
+    bool texts_shown() const noexcept { return texts_shown_; }
+
 signals:
     void readout_changed(const QString& text);
 
@@ -107,6 +113,7 @@ protected:
     // it and the focus is not in a text field: over the chart they win over a
     // focused list or button. Never in a dialog or another window.
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     // A key the toolbar acts on over the chart; `act` tells whether it took the key.
@@ -117,6 +124,9 @@ private:
 
     void go_to(std::size_t index);
     void update_actions();
+    // Texts beside the icons when they fit in the toolbar's width, else icons alone.
+    void fit_texts();
+    void show_texts(bool shown);
 
     QPointer<ChartCanvas> canvas_;
     std::vector<ChartView> history_;
@@ -145,6 +155,8 @@ private:
     bool time_axis_shown_ = false;
     std::function<void(bool on)> time_axis_switch_;
     QString readout_;
+    bool texts_shown_ = true;
+    int width_with_texts_ = 0;  // the toolbar's width hint with the texts shown, measured last
 };
 
 }  // namespace logview::chart

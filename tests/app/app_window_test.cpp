@@ -15,6 +15,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSplitter>
+#include <QToolBar>
+#include <QToolButton>
 
 #include <algorithm>
 
@@ -160,6 +162,38 @@ TEST(PaletteTest, NamesGiveTheirValueAndAnythingElseBlack) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(app.get_color_hex(QString::fromUtf8(c.name)), QString::fromUtf8(c.hex)) << c.name;
+}
+
+TEST_F(WindowTest, EveryToolHasAnIconAndATooltipAndStaysInViewWhenTheWindowIsNarrow) {
+    app.load_log(write_rows("tools.csv", 120));
+    QToolBar& toolbar = *app.toolbar();
+    const auto tools = [&] {
+        std::vector<QToolButton*> buttons;
+        for (QAction* action : toolbar.actions())
+            if (auto* button = qobject_cast<QToolButton*>(toolbar.widgetForAction(action))) buttons.push_back(button);
+        return buttons;
+    };
+    ASSERT_GE(tools().size(), 11u);
+    for (const QToolButton* button : tools()) {
+        EXPECT_FALSE(button->icon().isNull()) << button->text().toStdString();
+        EXPECT_FALSE(button->toolTip().isEmpty()) << button->text().toStdString();
+    }
+    const auto with_text = [&] {
+        const std::vector<QToolButton*> buttons = tools();
+        return std::count_if(buttons.begin(), buttons.end(), [](const QToolButton* button) {
+            return button->toolButtonStyle() == Qt::ToolButtonTextBesideIcon;
+        });
+    };
+    EXPECT_GT(with_text(), 0) << "texts beside the icons where there is room";
+    for (const QSize size : {QSize(1000, 700), QSize(1400, 900)}) {
+        root.resize(size);
+        QApplication::processEvents();
+        for (const QToolButton* button : tools())
+            EXPECT_TRUE(button->isVisible()) << size.width() << " " << button->toolTip().toStdString();
+    }
+    root.resize(1000, 700);
+    QApplication::processEvents();
+    EXPECT_EQ(with_text(), 0) << "icons alone where the texts do not fit";
 }
 
 }  // namespace
