@@ -234,8 +234,18 @@ void LogChart::compose(std::shared_ptr<const LogTable> shared_table, ChartSeries
     s.temperature_index = std::move(temperature_index);
     s.current_extremes = extremes;
     s.extremes_rows = table.row_count();
-    const QCPRange time = same_positions ? kept_time : full_time_range(s.placement);
+    // A restyle of a view zoomed or panned keeps every panel's value range too:
+    // only a view of the whole log fits them to the new curves.
+    std::vector<QCPRange> kept_values;
+    const QCPRange full_time = full_time_range(s.placement);
+    const bool whole_view = std::abs(kept_time.lower - full_time.lower) <= 1e-9 * std::max(1.0, full_time.size()) &&
+                            std::abs(kept_time.upper - full_time.upper) <= 1e-9 * std::max(1.0, full_time.size());
+    if (same_positions && !whole_view)
+        for (QCPAxisRect* panel : canvas_->panels()) kept_values.push_back(value_axis(panel)->range());
+    const QCPRange time = same_positions ? kept_time : full_time;
     draw_panels(first_drawing, time.lower, time.upper);
+    if (const std::vector<QCPAxisRect*> panels = canvas_->panels(); kept_values.size() == panels.size())
+        for (std::size_t i = 0; i < panels.size(); ++i) value_axis(panels[i])->setRange(kept_values[i]);
     if (!first_drawing && (was_on != (s.time_axis != nullptr) || was_available != s.time_available))
         emit time_axis_changed(s.time_axis != nullptr, s.time_available);
 }

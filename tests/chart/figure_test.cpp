@@ -401,6 +401,29 @@ TEST(FigureTest, RedrawRecomposesInPlaceWithTheGivenCurveAndRawMarkers) {
     EXPECT_THROW(chart.widget->redraw(table, {time_positions_of(shorter), 0}, red_green), std::invalid_argument);
 }
 
+TEST(FigureTest, RedrawKeepsEveryPanelsValueRangeUnlessTheWholeLogWasInView) {
+    std::vector<double> current, temperature;
+    for (int i = 0; i < 40; ++i) current.push_back(i % 2 ? 8.0 : -8.0), temperature.push_back(20 + i);
+    const LogTable table = make_log(current, temperature);
+    for (const bool zoomed : {true, false}) {
+        SCOPED_TRACE(zoomed ? "zoomed" : "the whole log");
+        const Chart chart = build(table);
+        chart.widget->set_charge_shown(true);
+        if (zoomed) chart.canvas.current_panel()->axis(QCPAxis::atBottom)->setRange(10, 20);
+        std::vector<QCPRange> before;
+        for (QCPAxisRect* panel : chart.canvas.panels()) {
+            // Set by hand (as a pan or a rectangle would) to a range no fit gives.
+            panel->axis(QCPAxis::atLeft)->setRange(-100, 100);
+            before.push_back(panel->axis(QCPAxis::atLeft)->range());
+        }
+        redraw(*chart.widget, table, 10, red_green);
+        const std::vector<QCPAxisRect*> panels = chart.canvas.panels();
+        ASSERT_EQ(panels.size(), 3u);
+        for (std::size_t i = 0; i < panels.size(); ++i)
+            EXPECT_EQ(panels[i]->axis(QCPAxis::atLeft)->range() == before[i], zoomed) << "panel " << i;
+    }
+}
+
 TEST(FigureTest, RedrawOfAnotherTableReplacesItsTimeLabels) {
     const Chart chart = build(make_log({"0:00:00", "0:00:01"}, {1, 2}));
     const LogTable other = make_log({"1:00:00", "1:00:00", "1:00:05"}, {3, 4, 5});

@@ -345,14 +345,15 @@ TEST(ChartFaultTest, ValuesPastThePlottingRangeAreDrawnAtItsEdge) {
     EXPECT_EQ(qobject_cast<ValueTag*>(item_named(canvas, "max_tag"))->text(), QString::number(9.9e300, 'f', 2) + "A");
 }
 
-TEST(ChartFaultTest, RestyleKeepsTheZoomedTimeRangeAndFitsTheValuesInView) {
+TEST(ChartFaultTest, RestyleKeepsTheZoomedTimeRangeAndTheValuesFittedToIt) {
     std::vector<double> current(2'000, 1.0);
     for (std::size_t i = 1'000; i < current.size(); ++i) current[i] = 100;
     const LogTable table = make_log(current);
     const std::unique_ptr<LogChart> chart = chart_of(table);
-    time_axis(*chart)->setRange(100, 400);
+    chart->show_rows(100, 400);  // fits the values to those rows
+    const QCPRange zoomed = time_axis(*chart)->range();
     redraw_with(*chart, table, 5);
-    EXPECT_EQ(time_axis(*chart)->range(), QCPRange(100, 400));
+    EXPECT_EQ(time_axis(*chart)->range(), zoomed);
     const QCPRange values = value_axis(chart->canvas().current_panel())->range();
     EXPECT_TRUE(values.contains(1.0) && values.contains(0.0));
     EXPECT_LT(values.upper, 100) << "fitted to the rows in view";

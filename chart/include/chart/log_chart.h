@@ -48,8 +48,9 @@ public:
 
     // Composes the figure again from `table`, drawing the current curve as
     // `series` says (markers stay at the raw current's extremes). The visible
-    // time range stays when the positions are the same; the value ranges fit
-    // the visible data again. Repaints. Throws std::invalid_argument when the
+    // time range stays when the positions are the same, and so do the panels'
+    // value ranges unless the whole log was in view: then they fit the new
+    // curves. Repaints. Throws std::invalid_argument when the
     // series do not fit the table.
     void redraw(std::shared_ptr<const LogTable> table, ChartSeries series, const ChartColors& colors);
     void redraw(const LogTable& table, ChartSeries series, const ChartColors& colors);
