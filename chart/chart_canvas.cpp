@@ -13,6 +13,7 @@ namespace {
 
 // Either panel's time range follows the other's (setRange does nothing for an equal range, so this ends).
 void share_time_range(QCPAxisRect* upper, QCPAxisRect* lower) {
+    lower->axis(QCPAxis::atBottom)->setRange(upper->axis(QCPAxis::atBottom)->range());
     QCPAxis* upper_time = upper->axis(QCPAxis::atBottom);
     QCPAxis* lower_time = lower->axis(QCPAxis::atBottom);
     QObject::connect(upper_time, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), lower_time,
@@ -21,12 +22,6 @@ void share_time_range(QCPAxisRect* upper, QCPAxisRect* lower) {
                      qOverload<const QCPRange&>(&QCPAxis::setRange));
 }
 
-constexpr int current_title_row = 0;
-constexpr int current_panel_row = 1;
-constexpr int temperature_title_row = 2;
-constexpr int temperature_panel_row = 3;
-constexpr int charge_title_row = 4;
-constexpr int charge_panel_row = 5;
 constexpr double title_row_stretch = 1e-3;  // title rows take their text height, no more
 
 // A panel title that measures its text once per text and font. The plotting
@@ -95,23 +90,11 @@ ChartCanvas::ChartCanvas(QWidget* parent)
     setNoAntialiasingOnDrag(true);
 
     plotLayout()->clear();
-    current_title_ = make_title(this);
-    current_panel_ = make_panel(this);
-    temperature_title_ = make_title(this);
-    temperature_panel_ = make_panel(this);
-    plotLayout()->addElement(current_title_row, 0, current_title_);
-    plotLayout()->addElement(current_panel_row, 0, current_panel_);
-    plotLayout()->addElement(temperature_title_row, 0, temperature_title_);
-    plotLayout()->addElement(temperature_panel_row, 0, temperature_panel_);
     plotLayout()->setRowSpacing(0);
-
     // Panels and titles share their left and right edges, so titles start where the panels do.
     edges_ = new QCPMarginGroup(this);
-    for (QCPLayoutElement* element :
-         std::initializer_list<QCPLayoutElement*>{current_title_, current_panel_, temperature_title_, temperature_panel_})
-        element->setMarginGroup(QCP::msLeft | QCP::msRight, edges_);
-
-    share_time_range(current_panel_, temperature_panel_);
+    insert_panel(0, PanelKind::current);
+    insert_panel(1, PanelKind::temperature);
 
     setInteractions(QCP::iRangeZoom);
     // Axis numbers are written with a point whatever the user's locale, like the tags and the summary.
@@ -134,29 +117,56 @@ void ChartCanvas::updateLayout() {
     QCustomPlot::updateLayout();
 }
 
-void ChartCanvas::set_charge_panel(bool shown) {
-    if (shown == (charge_panel_ != nullptr)) return;
-    if (shown) {
-        charge_title_ = make_title(this);
-        charge_panel_ = make_panel(this);
-        plotLayout()->addElement(charge_title_row, 0, charge_title_);
-        plotLayout()->addElement(charge_panel_row, 0, charge_panel_);
-        charge_title_->setMarginGroup(QCP::msLeft | QCP::msRight, edges_);
-        charge_panel_->setMarginGroup(QCP::msLeft | QCP::msRight, edges_);
-        charge_panel_->axis(QCPAxis::atBottom)->setRange(current_panel_->axis(QCPAxis::atBottom)->range());
-        share_time_range(temperature_panel_, charge_panel_);
-        return;
+void ChartCanvas::insert_panel(std::size_t at, PanelKind kind) {
+    const PanelFrame frame{kind, make_title(this), make_panel(this)};
+    QCPLayoutGrid& grid = *plotLayout();
+    const auto row = static_cast<int>(2 * at);
+    if (row < grid.rowCount()) {
+        grid.insertRow(row);
+        grid.insertRow(row);
     }
-    plotLayout()->remove(charge_panel_);
-    plotLayout()->remove(charge_title_);
+    grid.addElement(row, 0, frame.title);
+    grid.addElement(row + 1, 0, frame.rect);
+    frame.title->setMarginGroup(QCP::msLeft | QCP::msRight, edges_);
+    frame.rect->setMarginGroup(QCP::msLeft | QCP::msRight, edges_);
+    if (!frames_.empty()) share_time_range(frames_.front().rect, frame.rect);
+    frames_.insert(frames_.begin() + static_cast<std::ptrdiff_t>(at), frame);
+}
+
+void ChartCanvas::remove_panel(std::size_t at) {
+    const PanelFrame frame = frames_[at];
+    frames_.erase(frames_.begin() + static_cast<std::ptrdiff_t>(at));
+    plotLayout()->remove(frame.rect);
+    plotLayout()->remove(frame.title);
     plotLayout()->simplify();
-    charge_panel_ = nullptr;
-    charge_title_ = nullptr;
+}
+
+const PanelFrame* ChartCanvas::frame(PanelKind kind) const noexcept {
+    const auto it = std::find_if(frames_.begin(), frames_.end(), [kind](const PanelFrame& f) { return f.kind == kind; });
+    return it == frames_.end() ? nullptr : &*it;
+}
+
+QCPAxisRect* ChartCanvas::charge_panel() const noexcept {
+    const PanelFrame* charge = frame(PanelKind::charge);
+    return charge ? charge->rect : nullptr;
+}
+
+QCPTextElement* ChartCanvas::charge_title() const noexcept {
+    const PanelFrame* charge = frame(PanelKind::charge);
+    return charge ? charge->title : nullptr;
+}
+
+void ChartCanvas::set_charge_panel(bool shown) {
+    if (shown == (charge_panel() != nullptr)) return;
+    if (shown)
+        insert_panel(frames_.size(), PanelKind::charge);
+    else
+        remove_panel(static_cast<std::size_t>(frame(PanelKind::charge) - frames_.data()));
 }
 
 std::vector<QCPAxisRect*> ChartCanvas::panels() const {
-    std::vector<QCPAxisRect*> out{current_panel_, temperature_panel_};
-    if (charge_panel_) out.push_back(charge_panel_);
+    std::vector<QCPAxisRect*> out;
+    for (const PanelFrame& frame : frames_) out.push_back(frame.rect);
     return out;
 }
 
@@ -177,17 +187,18 @@ QCPItemStraightLine* ChartCanvas::add_vertical_line(QCPAxisRect& panel, QCPLayer
 }
 
 ChartView ChartCanvas::view() const {
-    return {current_panel_->axis(QCPAxis::atBottom)->range(), current_panel_->axis(QCPAxis::atLeft)->range(),
-            temperature_panel_->axis(QCPAxis::atLeft)->range(),
-            charge_panel_ ? std::optional(charge_panel_->axis(QCPAxis::atLeft)->range()) : std::nullopt};
+    QCPAxisRect* charge = charge_panel();
+    return {current_panel()->axis(QCPAxis::atBottom)->range(), current_panel()->axis(QCPAxis::atLeft)->range(),
+            temperature_panel()->axis(QCPAxis::atLeft)->range(),
+            charge ? std::optional(charge->axis(QCPAxis::atLeft)->range()) : std::nullopt};
 }
 
 void ChartCanvas::set_view(const ChartView& view) {
-    current_panel_->axis(QCPAxis::atBottom)->setRange(view.time);
-    current_panel_->axis(QCPAxis::atLeft)->setRange(view.current);
-    temperature_panel_->axis(QCPAxis::atLeft)->setRange(view.temperature);
+    current_panel()->axis(QCPAxis::atBottom)->setRange(view.time);
+    current_panel()->axis(QCPAxis::atLeft)->setRange(view.current);
+    temperature_panel()->axis(QCPAxis::atLeft)->setRange(view.temperature);
     // A view from before the charge panel came leaves its value range as it is.
-    if (charge_panel_ && view.charge) charge_panel_->axis(QCPAxis::atLeft)->setRange(*view.charge);
+    if (QCPAxisRect* charge = charge_panel(); charge && view.charge) charge->axis(QCPAxis::atLeft)->setRange(*view.charge);
 }
 
 QSize ChartCanvas::sizeHint() const {
@@ -203,20 +214,21 @@ void ChartCanvas::balance_panel_heights() {
     plotLayout()->update(QCPLayoutElement::upMargins);
     // minimumOuterSizeHint() is public on the layout element, protected on the text element.
     const auto height_of = [](const QCPLayoutElement* title) { return title->minimumOuterSizeHint().height(); };
-    int titles = height_of(current_title_) + height_of(temperature_title_);
-    if (charge_title_) titles += height_of(charge_title_);
-    const std::vector<QCPAxisRect*> shown = panels();
+    int titles = 0;
     double margins = 0;
-    for (const QCPAxisRect* panel : shown) margins += panel->margins().top() + panel->margins().bottom();
+    for (const PanelFrame& frame : frames_) {
+        titles += height_of(frame.title);
+        margins += frame.rect->margins().top() + frame.rect->margins().bottom();
+    }
     const QMargins outer = plotLayout()->margins();
-    const auto count = static_cast<double>(shown.size());
+    const auto count = static_cast<double>(frames_.size());
     const double rows =
         std::max(2.0, static_cast<double>(viewport().height() - outer.top() - outer.bottom() - titles));
     const double plot = (rows - margins) / count;
     QList<double> stretch;
-    for (const QCPAxisRect* panel : shown) {
+    for (const PanelFrame& frame : frames_) {
         stretch.push_back(title_row_stretch);
-        stretch.push_back(std::max(1.0, plot + panel->margins().top() + panel->margins().bottom()));
+        stretch.push_back(std::max(1.0, plot + frame.rect->margins().top() + frame.rect->margins().bottom()));
     }
     plotLayout()->setRowStretchFactors(stretch);
 }

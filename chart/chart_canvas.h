@@ -22,32 +22,45 @@ struct ChartView {
     }
 };
 
-// The canvas and the figure it owns: a title row and a panel for the current
-// above a title row and a panel for the temperature, one column, and on
-// request a third pair for the running charge below. The panels keep one time
-// range (zooming or panning any moves all) and equal plot heights; their
-// content is composed by figure_composition.h.
+// What a panel of the figure shows; the chart keeps one entry per panel.
+enum class PanelKind { current, temperature, charge };
+
+// One panel of the figure: its title row above its plot.
+struct PanelFrame {
+    PanelKind kind;
+    QCPTextElement* title;
+    QCPAxisRect* rect;
+};
+
+// The canvas and the figure it owns: panels in one column, each a title row
+// above its plot: the current, the temperature, and on request the running
+// charge below. The panels keep one time range (zooming or panning any moves
+// all) and equal plot heights; their content is composed by figure_composition.h.
 class ChartCanvas : public QCustomPlot {
     Q_OBJECT
 public:
     explicit ChartCanvas(QWidget* parent = nullptr);
 
-    QCPAxisRect* current_panel() const noexcept { return current_panel_; }
-    QCPAxisRect* temperature_panel() const noexcept { return temperature_panel_; }
-    QCPTextElement* current_title() const noexcept { return current_title_; }
-    QCPTextElement* temperature_title() const noexcept { return temperature_title_; }
-    // The third panel, under the temperature: the running charge; null while it is off.
-    QCPAxisRect* charge_panel() const noexcept { return charge_panel_; }
-    QCPTextElement* charge_title() const noexcept { return charge_title_; }
+    // The panels top to bottom, the lowest carrying the time labels.
+    const std::vector<PanelFrame>& frames() const noexcept { return frames_; }
+    // The panel of a kind, or null while there is none.
+    const PanelFrame* frame(PanelKind kind) const noexcept;
+    QCPAxisRect* current_panel() const noexcept { return frames_[0].rect; }
+    QCPAxisRect* temperature_panel() const noexcept { return frames_[1].rect; }
+    QCPTextElement* current_title() const noexcept { return frames_[0].title; }
+    QCPTextElement* temperature_title() const noexcept { return frames_[1].title; }
+    // The panel under the temperature: the running charge; null while it is off.
+    QCPAxisRect* charge_panel() const noexcept;
+    QCPTextElement* charge_title() const noexcept;
     // Adds or removes the charge panel and its title row, sharing the time
     // range; every item and curve of the figure must be gone before it is removed.
     void set_charge_panel(bool shown);
-    // The panels top to bottom; the lowest carries the time labels.
+    // The panels' plots top to bottom; the lowest carries the time labels.
     std::vector<QCPAxisRect*> panels() const;
     // A line from the bottom to the top of `panel` at a time position (set
     // with point1/point2's x), on `layer`, clipped to the panel; it belongs to the canvas.
     QCPItemStraightLine* add_vertical_line(QCPAxisRect& panel, QCPLayer* layer);
-    QCPAxisRect* lowest_panel() const noexcept { return charge_panel_ ? charge_panel_ : temperature_panel_; }
+    QCPAxisRect* lowest_panel() const noexcept { return frames_.back().rect; }
 
     // Labels of the time positions now drawn, which the time axes' ticker writes.
     const std::shared_ptr<const TimeLabels>& time_labels() const noexcept { return time_ticker_->shared_labels(); }
@@ -88,14 +101,12 @@ protected:
 
 private:
     void balance_panel_heights();
+    // A panel of `kind` put at place `at` of the column (0 the top), sharing the top panel's time range.
+    void insert_panel(std::size_t at, PanelKind kind);
+    void remove_panel(std::size_t at);
 
-    QCPAxisRect* current_panel_ = nullptr;
-    QCPAxisRect* temperature_panel_ = nullptr;
-    QCPTextElement* current_title_ = nullptr;
-    QCPTextElement* temperature_title_ = nullptr;
+    std::vector<PanelFrame> frames_;
     QSharedPointer<TimeTicker> time_ticker_;
-    QCPAxisRect* charge_panel_ = nullptr;
-    QCPTextElement* charge_title_ = nullptr;
     QCPMarginGroup* edges_ = nullptr;
     QString document_name_;
 };

@@ -199,23 +199,58 @@ QCPAbstractPlottable* draw_current_panel(ChartCanvas& canvas, const RowPlacement
     return curve;
 }
 
-QCPAbstractPlottable* draw_temperature_panel(ChartCanvas& canvas, const RowPlacement& placement,
-                                             const std::optional<TemperatureExtremes>& extremes,
-                                             const QColor& color) {
-    QCPAxisRect& panel = *canvas.temperature_panel();
+const CurvePanelLook& temperature_panel_look() {
+    static const CurvePanelLook look_of{
+        .title = look::temperature_title,
+        .axis_label = look::temperature_axis_label,
+        .series_name = look::temperature_series_name,
+        .curve_name = "temperature_curve",
+        .lowest_marker = "lowest_marker",
+        .highest_marker = "highest_marker",
+        .lowest_tag = "lowest_tag",
+        .highest_tag = "highest_tag",
+        .tag_text = temperature_tag_text,
+        .placeholder = look::no_temperature_text,
+        .placeholder_name = "no_temperature_text",
+    };
+    return look_of;
+}
+
+const CurvePanelLook& charge_panel_look() {
+    static const CurvePanelLook look_of{
+        .title = look::charge_title,
+        .axis_label = look::charge_axis_label,
+        .series_name = look::charge_series_name,
+        .curve_name = "charge_curve",
+        .lowest_marker = "charge_lowest_marker",
+        .highest_marker = "charge_highest_marker",
+        .lowest_tag = "charge_lowest_tag",
+        .highest_tag = "charge_highest_tag",
+        .tag_text = charge_tag_text,
+        .value_sub_ticks = false,
+    };
+    return look_of;
+}
+
+QCPAbstractPlottable* draw_curve_panel(ChartCanvas& canvas, const PanelFrame& frame, const RowPlacement& placement,
+                                       const CurvePanelLook& look_of, const std::optional<CurveExtremes>& extremes,
+                                       const QColor& color) {
+    QCPAxisRect& panel = *frame.rect;
     QCPAbstractPlottable* curve = nullptr;
+    if (extremes || look_of.placeholder.isEmpty()) {
+        curve = add_curve(canvas, panel, placement, look_of.series_name, color);
+        curve->setObjectName(QString::fromLatin1(look_of.curve_name));
+    }
     if (extremes) {
-        curve = add_curve(canvas, panel, placement, look::temperature_series_name, color);
-        curve->setObjectName("temperature_curve");
         const double low_x = placement.x(extremes->lowest.row);
         const double high_x = placement.x(extremes->highest.row);
-        add_marker_line(canvas, panel, low_x, color, "lowest_marker");
-        add_marker_line(canvas, panel, high_x, color, "highest_marker");
-        add_value_tag(canvas, panel, low_x, clamped(extremes->lowest.value),
-                      temperature_tag_text(extremes->lowest.value), color, look::min_tag_offset, "lowest_tag");
+        add_marker_line(canvas, panel, low_x, color, look_of.lowest_marker);
+        add_marker_line(canvas, panel, high_x, color, look_of.highest_marker);
+        add_value_tag(canvas, panel, low_x, clamped(extremes->lowest.value), look_of.tag_text(extremes->lowest.value),
+                      color, look::min_tag_offset, look_of.lowest_tag);
         add_value_tag(canvas, panel, high_x, clamped(extremes->highest.value),
-                      temperature_tag_text(extremes->highest.value), color, look::max_tag_offset, "highest_tag");
-    } else {
+                      look_of.tag_text(extremes->highest.value), color, look::max_tag_offset, look_of.highest_tag);
+    } else if (!curve) {
         auto* text = new QCPItemText(&canvas);
         text->position->setAxisRect(&panel);
         text->position->setType(QCPItemPosition::ptAxisRectRatio);
@@ -223,47 +258,23 @@ QCPAbstractPlottable* draw_temperature_panel(ChartCanvas& canvas, const RowPlace
         text->setClipAxisRect(&panel);
         text->setPositionAlignment(Qt::AlignCenter);
         text->setTextAlignment(Qt::AlignCenter);
-        text->setText(look::no_temperature_text);
+        text->setText(look_of.placeholder);
         text->setFont(font_of_size(canvas, look::placeholder_font_pt));
         text->setColor(look::placeholder_color);
         text->setSelectable(false);
-        text->setObjectName("no_temperature_text");
+        text->setObjectName(QString::fromLatin1(look_of.placeholder_name));
         value_axis(panel)->setRange(0, 1);
     }
-    set_axis_label(canvas, *value_axis(panel), look::temperature_axis_label);
-
+    set_axis_label(canvas, *value_axis(panel), look_of.axis_label);
+    if (!look_of.value_sub_ticks) value_axis(panel)->setSubTicks(false);
     style_grid(canvas, *time_axis(panel));
     style_grid(canvas, *value_axis(panel));
-    set_title(canvas, *canvas.temperature_title(), look::temperature_title);
-    set_axis_label(canvas, *time_axis(panel), time_axis_title(placement));
+    set_title(canvas, *frame.title, look_of.title);
     return curve;
 }
 
-QCPAbstractPlottable* draw_charge_panel(ChartCanvas& canvas, const RowPlacement& placement,
-                                        const std::optional<ChargeExtremes>& extremes, const QColor& color) {
-    QCPAxisRect& panel = *canvas.charge_panel();
-    QCPAbstractPlottable* curve = add_curve(canvas, panel, placement, look::charge_series_name, color);
-    curve->setObjectName("charge_curve");
-    if (extremes) {
-        const double low_x = placement.x(extremes->lowest.row);
-        const double high_x = placement.x(extremes->highest.row);
-        add_marker_line(canvas, panel, low_x, color, "charge_lowest_marker");
-        add_marker_line(canvas, panel, high_x, color, "charge_highest_marker");
-        add_value_tag(canvas, panel, low_x, clamped(extremes->lowest.value), charge_tag_text(extremes->lowest.value),
-                      color, look::min_tag_offset, "charge_lowest_tag");
-        add_value_tag(canvas, panel, high_x, clamped(extremes->highest.value),
-                      charge_tag_text(extremes->highest.value), color, look::max_tag_offset, "charge_highest_tag");
-    }
-    set_axis_label(canvas, *value_axis(panel), look::charge_axis_label);
-    value_axis(panel)->setSubTicks(false);
-    style_grid(canvas, *time_axis(panel));
-    style_grid(canvas, *value_axis(panel));
-    set_title(canvas, *canvas.charge_title(), look::charge_title);
-    // Whatever the temperature panel's time axis says, the lowest panel says it.
-    QCPAxis& upper_time = *time_axis(*canvas.temperature_panel());
-    set_axis_label(canvas, *time_axis(panel), upper_time.label());
-    upper_time.setLabel(QString());
-    return curve;
+void label_time_axis(ChartCanvas& canvas, const RowPlacement& placement) {
+    set_axis_label(canvas, *time_axis(*canvas.lowest_panel()), time_axis_title(placement));
 }
 
 QString time_axis_title(const RowPlacement& placement) {
@@ -311,9 +322,7 @@ void clear_figure(ChartCanvas& canvas) {
         // Minor ticks belong to the time axis only.
         value_axis(*panel)->setSubTicks(false);
     }
-    canvas.current_title()->setText(QString());
-    canvas.temperature_title()->setText(QString());
-    if (canvas.charge_title()) canvas.charge_title()->setText(QString());
+    for (const PanelFrame& frame : canvas.frames()) frame.title->setText(QString());
 }
 
 }  // namespace logview::chart

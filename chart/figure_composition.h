@@ -34,7 +34,6 @@ struct CurveExtremes {
     RowValue highest;
     friend bool operator==(const CurveExtremes&, const CurveExtremes&) = default;
 };
-using TemperatureExtremes = CurveExtremes;
 
 // Upper panel: an empty curve (filled by set_curve_points) named "current_curve",
 // the zero line, marker lines with value tags at the extremes of the raw current,
@@ -43,22 +42,38 @@ using TemperatureExtremes = CurveExtremes;
 QCPAbstractPlottable* draw_current_panel(ChartCanvas& canvas, const RowPlacement& placement,
                                          const CurrentExtremes& extremes, const QColor& color, DrawingOrder order);
 
-// Lower panel: an empty temperature curve with markers and tags at its first
-// lowest and first highest reading, or the placeholder text (and no curve:
-// null) when no row has one; the y label, major grids, the title and the
-// time-axis label.
-QCPAbstractPlottable* draw_temperature_panel(ChartCanvas& canvas, const RowPlacement& placement,
-                                             const std::optional<TemperatureExtremes>& extremes,
-                                             const QColor& color);
+// How a panel below the current's writes what it draws: its texts, the names
+// its curve, markers and tags take (objectName, for tests and the bench), and
+// how a tag writes a value.
+struct CurvePanelLook {
+    QString title;
+    QString axis_label;
+    QString series_name;
+    const char* curve_name;
+    const char* lowest_marker;
+    const char* highest_marker;
+    const char* lowest_tag;
+    const char* highest_tag;
+    QString (*tag_text)(double value);
+    // Shown in place of a curve when the panel has no value; empty: an empty curve is drawn.
+    QString placeholder = {};
+    const char* placeholder_name = nullptr;
+    bool value_sub_ticks = true;
+};
+// The temperature's panel and the running charge's.
+const CurvePanelLook& temperature_panel_look();
+const CurvePanelLook& charge_panel_look();
 
-using ChargeExtremes = CurveExtremes;
+// A panel below the current's: an empty curve with markers and tags at its
+// first lowest and first highest value, or, when it has no value, the look's
+// placeholder text (and no curve: null) or an empty curve; the y label,
+// major grids and the title.
+QCPAbstractPlottable* draw_curve_panel(ChartCanvas& canvas, const PanelFrame& frame, const RowPlacement& placement,
+                                       const CurvePanelLook& look, const std::optional<CurveExtremes>& extremes,
+                                       const QColor& color);
 
-// The charge panel (under the temperature, drawn after it): an empty curve
-// named "charge_curve", marker lines with value tags at both extremes, the y
-// label, major grids and the title. The time-axis label moves to it from the
-// temperature panel, as the lowest panel carries it.
-QCPAbstractPlottable* draw_charge_panel(ChartCanvas& canvas, const RowPlacement& placement,
-                                        const std::optional<ChargeExtremes>& extremes, const QColor& color);
+// The time-axis label, on the lowest panel, which carries it.
+void label_time_axis(ChartCanvas& canvas, const RowPlacement& placement);
 
 // Gives a curve made by the panels above its points (a graph when the
 // positions never go back, else a parametric curve in row order).

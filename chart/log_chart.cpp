@@ -16,6 +16,7 @@
 #include <string>
 #include <tuple>
 #include <utility>
+#include <variant>
 
 #include "chart_canvas.h"
 #include "chart_look.h"
@@ -77,20 +78,39 @@ ReducedFor reduced_for(QCPAxisRect* panel) {
     return {time_axis(panel)->range(), value_axis(panel)->range(), panel->rect()};
 }
 
+// What a panel draws: a series of the table (the current as the chart's
+// series says, a column as it is) or the running charge.
+using PanelIndex = std::variant<SeriesIndex, ChargeIndex>;
+
+// One panel of the figure as the chart keeps it, in the canvas's order: the
+// series it draws, indexed, the extremes its markers and tags stand at (the
+// current's are the raw current's, kept apart), and what it drew.
+struct ChartPanel {
+    PanelKind kind = PanelKind::current;
+    PanelIndex index = {};
+    std::optional<CurveExtremes> extremes = std::nullopt;
+    QCPAbstractPlottable* curve = nullptr;  // null when there is nothing to draw (no temperature)
+    ReducedFor reduced = {};
+    GapShading* gaps = nullptr;  // its veil over a time axis's gaps, made with the panel, gone with it
+
+    std::size_t size() const {
+        return std::visit([](const auto& series) { return series.size(); }, index);
+    }
+    SeriesRange range(std::size_t first, std::size_t end) const {
+        return std::visit([&](const auto& series) { return series.range(first, end); }, index);
+    }
+};
+
 }  // namespace
 
 struct LogChart::State {
     std::shared_ptr<const LogTable> table;
     ChartSeries series;
     ChartColors colors;
-    SeriesIndex current_index;
-    SeriesIndex temperature_index;
+    // Top to bottom: the current, the temperature, and the charge while it is shown.
+    std::vector<ChartPanel> panels;
     CurrentExtremes current_extremes;
     std::size_t extremes_rows = 0;  // of the table they were found in
-    std::optional<TemperatureExtremes> temperature_extremes;
-    QCPAbstractPlottable* current_curve = nullptr;
-    QCPAbstractPlottable* temperature_curve = nullptr;  // null without temperatures
-    ReducedFor current_reduced, temperature_reduced;
     QCPRange time_range;  // last one told to visible_range_changed
     bool reduction = true;
     mutable std::unique_ptr<StatisticsIndex> statistics;
@@ -102,18 +122,23 @@ struct LogChart::State {
     std::shared_ptr<TimeAxis> time_axis;
     RowPlacement placement;
     bool time_available = false;
-    // The light veils over a time axis's gaps, one a panel; the charge panel's only while it is shown.
-    GapShading* upper_gaps = nullptr;
-    GapShading* lower_gaps = nullptr;
-    GapShading* charge_gaps = nullptr;
-    // The charge panel is shown while its index is kept, and only then.
-    std::unique_ptr<ChargeIndex> charge_index;
-    std::optional<ChargeExtremes> charge_extremes;
-    QCPAbstractPlottable* charge_curve = nullptr;
-    ReducedFor charge_reduced;
     std::unique_ptr<StretchMarkers> markers;
     // The raw current's index for a stretch's peak while the curve drawn is smoothed.
     mutable std::unique_ptr<SeriesIndex> raw_current;
+
+    ChartPanel* panel(PanelKind kind) {
+        const auto it = std::find_if(panels.begin(), panels.end(), [kind](const ChartPanel& p) { return p.kind == kind; });
+        return it == panels.end() ? nullptr : &*it;
+    }
+    const ChartPanel* panel(PanelKind kind) const { return const_cast<State*>(this)->panel(kind); }
+    SeriesIndex& current_index() { return std::get<SeriesIndex>(panels[0].index); }
+    const SeriesIndex& current_index() const { return std::get<SeriesIndex>(panels[0].index); }
+    const SeriesIndex& temperature_index() const { return std::get<SeriesIndex>(panels[1].index); }
+    // The charge panel is shown while its index is kept, and only then.
+    const ChargeIndex* charge_index() const {
+        const ChartPanel* charge = panel(PanelKind::charge);
+        return charge ? &std::get<ChargeIndex>(charge->index) : nullptr;
+    }
 };
 
 std::shared_ptr<TimePositions> time_positions_of(const LogTable& table) {
@@ -143,9 +168,10 @@ LogChart::LogChart(std::shared_ptr<const LogTable> table, ChartSeries series, co
     // Every drawing, on screen or into a file, lays the figure out first: the
     // curves are reduced then, for the widths the panels have at that moment.
     connect(canvas_, &QCustomPlot::afterLayout, this, [this] { refresh_curves(false); });
-    // Kept through every composition (clearing the figure leaves them), given the axis of each.
-    state_->upper_gaps = new GapShading(*canvas_->current_panel());
-    state_->lower_gaps = new GapShading(*canvas_->temperature_panel());
+    // The current's and the temperature's panels, always there; their veils
+    // are kept through every composition (clearing the figure leaves them).
+    for (const PanelFrame& frame : canvas_->frames())
+        state_->panels.push_back({.kind = frame.kind, .index = SeriesIndex(), .gaps = new GapShading(*frame.rect)});
     // The figure's nominal size until a window gives it another.
     resize(canvas_->sizeHint());
     layout->activate();
@@ -168,7 +194,7 @@ std::shared_ptr<TimePositions> LogChart::take_found_positions() noexcept {
     return std::exchange(state_->found_positions, nullptr);
 }
 
-SeriesValues LogChart::current_curve() const noexcept { return state_->current_index.values(); }
+SeriesValues LogChart::current_curve() const noexcept { return state_->current_index().values(); }
 
 const ChartColors& LogChart::colors() const noexcept { return state_->colors; }
 
@@ -181,7 +207,7 @@ void LogChart::compose(std::shared_ptr<const LogTable> shared_table, ChartSeries
     const LogTable& table = *shared_table;
     // A restyle of the same log keeps the temperature's index and the raw current's extremes.
     const bool same_table = s.table.get() == &table && s.extremes_rows == table.row_count() &&
-                            s.temperature_index.values().same_as(SeriesValues::column(table.temperature_C()));
+                            s.temperature_index().values().same_as(SeriesValues::column(table.temperature_C()));
     // The positions not given, the current's index and the temperature's (unless
     // kept) are made at once on the cores there are, the longest first.
     const bool find_positions = !series.positions;
@@ -195,7 +221,6 @@ void LogChart::compose(std::shared_ptr<const LogTable> shared_table, ChartSeries
     });
     if (find_positions) series.positions = found;
     SeriesIndex current_index = std::move(*indexed_current);
-    SeriesIndex temperature_index = same_table ? std::move(s.temperature_index) : std::move(*indexed_temperature);
     CurrentExtremes extremes = s.current_extremes;
     if (!current_index.values().averaged())
         extremes = extremes_of(current_index);
@@ -226,12 +251,12 @@ void LogChart::compose(std::shared_ptr<const LogTable> shared_table, ChartSeries
     s.colors = colors;
     s.statistics.reset();
     s.raw_current.reset();
-    if (s.charge_index && !same_table) s.charge_index = std::make_unique<ChargeIndex>(table);
+    if (ChartPanel* charge = s.panel(PanelKind::charge); charge && !same_table) charge->index = ChargeIndex(table);
     // Markers stand at rows of the log they were set on: another log (drawn
     // into this figure after its own chart failed) takes them away.
     if (!same_table) s.markers->clear();
-    s.current_index = std::move(current_index);
-    s.temperature_index = std::move(temperature_index);
+    s.panels[0].index = std::move(current_index);
+    if (!same_table) s.panels[1].index = std::move(*indexed_temperature);
     s.current_extremes = extremes;
     s.extremes_rows = table.row_count();
     // A restyle of a view zoomed or panned keeps every panel's value range too:
@@ -252,33 +277,39 @@ void LogChart::compose(std::shared_ptr<const LogTable> shared_table, ChartSeries
 
 void LogChart::draw_panels(bool first_drawing, double lower, double upper) {
     State& s = *state_;
-    s.temperature_extremes = extremes_over_all_rows(s.temperature_index);
-
     const TimePositions& positions = *s.series.positions;
     s.position_count = positions.labels->size();
     canvas_->set_time_labels(positions.labels);
     clear_figure(*canvas_);
+    // The canvas's panels follow the chart's: the charge's comes and goes with its entry.
+    canvas_->set_charge_panel(s.panel(PanelKind::charge) != nullptr);
     const DrawingOrder order = first_drawing ? DrawingOrder::first_drawing : DrawingOrder::redraw;
-    s.current_curve = draw_current_panel(*canvas_, s.placement, s.current_extremes, s.colors.current, order);
-    s.temperature_curve =
-        draw_temperature_panel(*canvas_, s.placement, s.temperature_extremes, s.colors.temperature);
-    if (!s.charge_index && s.charge_gaps) {
-        delete s.charge_gaps;  // before its panel goes
-        s.charge_gaps = nullptr;
+    for (std::size_t i = 0; i < s.panels.size(); ++i) {
+        ChartPanel& panel = s.panels[i];
+        const PanelFrame& frame = canvas_->frames()[i];
+        if (!panel.gaps) panel.gaps = new GapShading(*frame.rect);
+        panel.gaps->set_axis(s.time_axis);
+        panel.reduced = ReducedFor{};
+        switch (panel.kind) {
+        case PanelKind::current:
+            panel.curve = draw_current_panel(*canvas_, s.placement, s.current_extremes, s.colors.current, order);
+            break;
+        case PanelKind::temperature:
+            panel.extremes = extremes_over_all_rows(std::get<SeriesIndex>(panel.index));
+            panel.curve = draw_curve_panel(*canvas_, frame, s.placement, temperature_panel_look(), panel.extremes,
+                                           s.colors.temperature);
+            break;
+        case PanelKind::charge:
+            panel.extremes = extremes_over_all_rows(std::get<ChargeIndex>(panel.index));
+            panel.curve =
+                draw_curve_panel(*canvas_, frame, s.placement, charge_panel_look(), panel.extremes, look::charge_color);
+            break;
+        }
     }
-    canvas_->set_charge_panel(s.charge_index != nullptr);
-    s.charge_curve = nullptr;
-    if (s.charge_index) {
-        if (!s.charge_gaps) s.charge_gaps = new GapShading(*canvas_->charge_panel());
-        s.charge_extremes = extremes_over_all_rows(*s.charge_index);
-        s.charge_curve = draw_charge_panel(*canvas_, s.placement, s.charge_extremes, look::charge_color);
-    }
-    for (GapShading* gaps : {s.upper_gaps, s.lower_gaps, s.charge_gaps})
-        if (gaps) gaps->set_axis(s.time_axis);
+    label_time_axis(*canvas_, s.placement);
     time_axis(canvas_->current_panel())->setRange(lower, upper);
     fit_value_ranges();
     for (QCPAxisRect* panel : canvas_->panels()) style_time_axis(*canvas_, *panel, s.placement);
-    s.current_reduced = s.temperature_reduced = s.charge_reduced = ReducedFor{};
     s.markers->redraw_lines();
     // A chart on screen is reduced for its size now; one not shown yet (a
     // new figure) at its first drawing, when it has the size it is shown at.
@@ -305,7 +336,7 @@ void LogChart::append_rows(std::shared_ptr<const LogTable> shared_table, ChartSe
         throw std::invalid_argument("LogChart::append_rows: positions do not fit the table");
     const LogTable& table = *shared_table;
     State& s = *state_;
-    const std::size_t old_rows = s.current_index.size();
+    const std::size_t old_rows = s.current_index().size();
     first_changed = std::min(first_changed, old_rows);
     const QCPRange time = time_axis(canvas_->current_panel())->range();
     const double old_last = s.time_axis ? s.time_axis->last_x() : static_cast<double>(s.position_count) - 1;
@@ -314,27 +345,39 @@ void LogChart::append_rows(std::shared_ptr<const LogTable> shared_table, ChartSe
     const bool was_graph = s.placement.non_decreasing();
     const bool was_available = s.time_available;
     const CurrentExtremes old_current_extremes = s.current_extremes;
+    std::vector<std::optional<CurveExtremes>> old_extremes;
+    for (const ChartPanel& panel : s.panels) old_extremes.push_back(panel.extremes);
     s.table = std::move(shared_table);
     s.series = std::move(series);
     if (s.time_axis) extend_time_axis(*s.time_axis, table, s.series.positions);
     s.time_available = s.time_axis || has_positive_time_step(table, *s.series.positions);
     s.placement = RowPlacement(s.series.positions, s.time_axis);
-    const SeriesValues current = SeriesValues::current(table.current_A(), s.series.smoothing_window);
-    if (current.window() == s.current_index.values().window())
-        s.current_index.extend(current, current.first_changed_by(first_changed));
-    else
-        s.current_index = SeriesIndex(current);
-    s.temperature_index.extend(SeriesValues::column(table.temperature_C()), first_changed);
+    for (ChartPanel& panel : s.panels) {
+        switch (panel.kind) {
+        case PanelKind::current: {
+            SeriesIndex& index = std::get<SeriesIndex>(panel.index);
+            const SeriesValues current = SeriesValues::current(table.current_A(), s.series.smoothing_window);
+            if (current.window() == index.values().window())
+                index.extend(current, current.first_changed_by(first_changed));
+            else
+                index = SeriesIndex(current);
+            break;
+        }
+        case PanelKind::temperature:
+            std::get<SeriesIndex>(panel.index).extend(SeriesValues::column(table.temperature_C()), first_changed);
+            panel.extremes = extremes_over_all_rows(std::get<SeriesIndex>(panel.index));
+            break;
+        case PanelKind::charge:
+            std::get<ChargeIndex>(panel.index).extend(table, first_changed);
+            panel.extremes = extremes_over_all_rows(std::get<ChargeIndex>(panel.index));
+            break;
+        }
+    }
     s.extremes_rows = table.row_count();
     if (s.statistics) s.statistics->extend(table, first_changed);
     if (s.raw_current) {
         const SeriesValues raw = SeriesValues::current(table.current_A(), 0);
         s.raw_current->extend(raw, raw.first_changed_by(first_changed));
-    }
-    const std::optional<ChargeExtremes> old_charge_extremes = s.charge_extremes;
-    if (s.charge_index) {
-        s.charge_index->extend(table, first_changed);
-        s.charge_extremes = extremes_over_all_rows(*s.charge_index);
     }
 
     const std::span<const double> raw = table.current_A();
@@ -357,17 +400,17 @@ void LogChart::append_rows(std::shared_ptr<const LogTable> shared_table, ChartSe
     // extreme nor the kind of curve: the figure stays, its time axes write the
     // labels given, its curves are reduced again at the next layout.
     const TimePositions& positions = *s.series.positions;
-    const bool same_figure = first_changed == old_rows && s.current_extremes == old_current_extremes &&
-                             extremes_over_all_rows(s.temperature_index) == s.temperature_extremes &&
-                             s.placement.non_decreasing() == was_graph &&
-                             s.charge_extremes == old_charge_extremes;
+    bool same_extremes = s.current_extremes == old_current_extremes;
+    for (std::size_t i = 0; i < s.panels.size(); ++i) same_extremes = same_extremes && s.panels[i].extremes == old_extremes[i];
+    const bool same_figure =
+        first_changed == old_rows && same_extremes && s.placement.non_decreasing() == was_graph;
     if (same_figure) {
         s.position_count = positions.labels->size();
         canvas_->set_time_labels(positions.labels);
         time_axis(canvas_->current_panel())->setRange(time.lower + slide, time.upper + slide);
         fit_value_ranges();
         // The markers' lines stay: the rows they stand on kept their x.
-        s.current_reduced = s.temperature_reduced = s.charge_reduced = ReducedFor{};
+        for (ChartPanel& panel : s.panels) panel.reduced = ReducedFor{};
     } else {
         draw_panels(false, time.lower + slide, time.upper + slide);
     }
@@ -384,9 +427,9 @@ void LogChart::fit_value_ranges() {
         const double x = s.placement.x(extreme->row);
         return x >= time.lower && x <= time.upper;
     };
-    const auto visible_extent = [&](const auto& index, double& low, double& high) {
+    const auto visible_extent = [&](const ChartPanel& panel, double& low, double& high) {
         for (const RowRange& range : rows) {
-            const SeriesRange part = index.range(range.first, range.end);
+            const SeriesRange part = panel.range(range.first, range.end);
             if (!part.min) continue;
             low = std::min(low, part.min->value);
             high = std::max(high, part.max->value);
@@ -396,7 +439,7 @@ void LogChart::fit_value_ranges() {
     // The zero line counts towards the view, so 0 is always in it; so do the
     // tags of the raw extremes in view, which stand off a smoothed curve.
     double low = 0, high = 0;
-    visible_extent(s.current_index, low, high);
+    visible_extent(s.panels[0], low, high);
     if (s.current_extremes.largest && in_view(s.current_extremes.largest))
         high = std::max(high, s.current_extremes.largest->value);
     if (s.current_extremes.smallest && in_view(s.current_extremes.smallest))
@@ -404,15 +447,14 @@ void LogChart::fit_value_ranges() {
     value_axis(canvas_->current_panel())->setRange(padded(low, high));
 
     // The other panels fit what they show, or the whole log's extremes when they show nothing.
-    const auto fit = [&](const auto& index, const auto& extremes, QCPAxisRect* panel) {
+    for (std::size_t i = 1; i < s.panels.size() && i < canvas_->frames().size(); ++i) {
+        const ChartPanel& panel = s.panels[i];
+        if (!panel.extremes) continue;
         double lowest = std::numeric_limits<double>::infinity(), highest = -lowest;
-        visible_extent(index, lowest, highest);
-        if (lowest > highest) lowest = extremes.lowest.value, highest = extremes.highest.value;
-        value_axis(panel)->setRange(padded(lowest, highest));
-    };
-    if (s.temperature_extremes) fit(s.temperature_index, *s.temperature_extremes, canvas_->temperature_panel());
-    if (s.charge_index && s.charge_extremes && canvas_->charge_panel())
-        fit(*s.charge_index, *s.charge_extremes, canvas_->charge_panel());
+        visible_extent(panel, lowest, highest);
+        if (lowest > highest) lowest = panel.extremes->lowest.value, highest = panel.extremes->highest.value;
+        value_axis(canvas_->frames()[i].rect)->setRange(padded(lowest, highest));
+    }
 }
 
 void LogChart::refresh_curves(bool force) {
@@ -420,15 +462,19 @@ void LogChart::refresh_curves(bool force) {
     if (!s.series.positions) return;
     const RowPlacement& placement = s.placement;
     // The points of a curve whose view or size changed; nothing when it is drawn as it stands.
-    const auto reduction_of = [&](QCPAbstractPlottable* curve, const auto& index,
-                                  ReducedFor& reduced) -> std::function<std::vector<CurvePoint>()> {
+    const auto reduction_of = [&](ChartPanel& panel) -> std::function<std::vector<CurvePoint>()> {
+        QCPAbstractPlottable* curve = panel.curve;
         if (!curve) return {};
         const ReducedFor now = reduced_for(curve->keyAxis()->axisRect());
-        if (!force && now == reduced) return {};
-        reduced = now;
-        if (!s.reduction) return [&placement, &index] { return every_row(placement, index, look::value_limit); };
-        return [&placement, &index, curve] {
-            return reduce_curve(placement, index, *curve->keyAxis(), *curve->valueAxis(), look::value_limit);
+        if (!force && now == panel.reduced) return {};
+        panel.reduced = now;
+        return [&placement, &panel, curve, reduction = s.reduction] {
+            return std::visit(
+                [&](const auto& index) {
+                    if (!reduction) return every_row(placement, index, look::value_limit);
+                    return reduce_curve(placement, index, *curve->keyAxis(), *curve->valueAxis(), look::value_limit);
+                },
+                panel.index);
         };
     };
     const auto show = [](QCPAbstractPlottable* curve, const std::vector<CurvePoint>& points) {
@@ -440,24 +486,16 @@ void LogChart::refresh_curves(bool force) {
         set_curve_points(*curve, points);
     };
     if (s.table) {
-        const auto current = reduction_of(s.current_curve, s.current_index, s.current_reduced);
-        const auto temperature = reduction_of(s.temperature_curve, s.temperature_index, s.temperature_reduced);
-        std::function<std::vector<CurvePoint>()> charge;
-        if (s.charge_index) charge = reduction_of(s.charge_curve, *s.charge_index, s.charge_reduced);
+        std::vector<std::function<std::vector<CurvePoint>()>> reductions;
+        for (ChartPanel& panel : s.panels) reductions.push_back(reduction_of(panel));
+        const auto due = std::count_if(reductions.begin(), reductions.end(), [](const auto& r) { return bool(r); });
         // The reductions read only the indexes and the axes, which stay as they are meanwhile.
-        std::vector<CurvePoint> current_points, charge_points, temperature_points;
-        run_both(
-            current && temperature,
-            [&] {
-                if (current) current_points = current();
-                if (charge) charge_points = charge();
-            },
-            [&] {
-                if (temperature) temperature_points = temperature();
-            });
-        if (current) show(s.current_curve, current_points);
-        if (charge) show(s.charge_curve, charge_points);
-        if (temperature) show(s.temperature_curve, temperature_points);
+        std::vector<std::vector<CurvePoint>> points(reductions.size());
+        share_tasks(due > 1, reductions.size(), [&](std::size_t i) {
+            if (reductions[i]) points[i] = reductions[i]();
+        });
+        for (std::size_t i = 0; i < reductions.size(); ++i)
+            if (reductions[i]) show(s.panels[i].curve, points[i]);
     }
 
     const QCPRange time = time_axis(canvas_->current_panel())->range();
@@ -518,8 +556,8 @@ std::optional<CursorReading> LogChart::reading_at(double x) const {
                                         : placement.positions().labels->label_near(reading.position);
     reading.current = s.table->current_A()[*row];
     reading.temperature = s.table->temperature_C()[*row];
-    if (s.current_index.values().averaged()) reading.smoothed = s.current_index.values()[*row];
-    if (s.charge_index) reading.charge = s.charge_index->charge_at(*row);
+    if (s.current_index().values().averaged()) reading.smoothed = s.current_index().values()[*row];
+    if (const ChargeIndex* charge = s.charge_index()) reading.charge = charge->charge_at(*row);
     return reading;
 }
 
@@ -535,12 +573,14 @@ std::optional<std::size_t> LogChart::row_near(double x, bool last) const {
 
 void LogChart::set_charge_shown(bool shown) {
     State& s = *state_;
-    if (shown == (s.charge_index != nullptr) || !s.table) return;
+    if (shown == (s.charge_index() != nullptr) || !s.table) return;
     // Its memory is paid only while the panel is shown.
-    if (shown)
-        s.charge_index = std::make_unique<ChargeIndex>(*s.table);
-    else
-        s.charge_index.reset(), s.charge_extremes.reset();
+    if (shown) {
+        s.panels.push_back({.kind = PanelKind::charge, .index = ChargeIndex(*s.table)});
+    } else {
+        delete s.panels.back().gaps;  // before its panel goes
+        s.panels.pop_back();
+    }
     if (s.toolbar) {
         // Switched from outside the toolbar: its toggle shows it, without switching again.
         const QSignalBlocker quiet(s.toolbar->charge_action());
@@ -552,7 +592,7 @@ void LogChart::set_charge_shown(bool shown) {
     canvas_->replot();
 }
 
-bool LogChart::charge_shown() const noexcept { return state_->charge_index != nullptr; }
+bool LogChart::charge_shown() const noexcept { return state_->charge_index() != nullptr; }
 
 std::optional<RowRange> LogChart::stretch_rows() const {
     const StretchMarkers& markers = *state_->markers;
@@ -566,12 +606,12 @@ QString LogChart::stretch_text() const {
     const std::optional<RowRange> rows = stretch_rows();
     if (!rows || !s.table) return {};
     if (!s.statistics) s.statistics = std::make_unique<StatisticsIndex>(*s.table);
-    const SeriesIndex* current = &s.current_index;
-    if (s.current_index.values().averaged()) {
+    const SeriesIndex* current = &s.current_index();
+    if (current->values().averaged()) {
         if (!s.raw_current) s.raw_current = std::make_unique<SeriesIndex>(SeriesValues::current(s.table->current_A(), 0));
         current = s.raw_current.get();
     }
-    StretchFigures figures = stretch_figures(*s.statistics, *current, s.temperature_index, rows->first, rows->end);
+    StretchFigures figures = stretch_figures(*s.statistics, *current, s.temperature_index(), rows->first, rows->end);
     // On the time axis the duration is the one the axis shows between the markers' rows.
     if (s.placement.in_time()) figures.duration_s = s.placement.x(rows->end - 1) - s.placement.x(rows->first);
     return QString::fromStdString(stretch_line(figures));
