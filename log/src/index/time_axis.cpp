@@ -58,12 +58,23 @@ public:
 
     // Every present label reads as H:MM:SS[.fff] and none goes back; at least one is present.
     bool rule_holds() const noexcept {
-        if (!positions_.non_decreasing || first_present() >= labels_.size()) return false;
+        if (first_present() >= labels_.size()) return false;
         double previous = -1.0;
         for (std::size_t p = first_present(); p < labels_.size(); ++p) {
             const std::optional<double> seconds = of_position(p);
-            if (!seconds || *seconds < previous) return false;
+            if (!seconds || (positions_.non_decreasing && *seconds < previous)) return false;
             previous = *seconds;
+        }
+        if (positions_.non_decreasing) return true;
+        // A label may come back after another text of its second ("0:00:01",
+        // "0:00:01.0", "0:00:01"): the rows' seconds, not their positions, must not go back.
+        const auto& x = positions_.x;
+        previous = -1.0;
+        for (std::size_t row = 0; row < x.size(); ++row) {
+            if (absent(x[row])) continue;
+            const double seconds = *of_position(x[row]);
+            if (seconds < previous) return false;
+            previous = seconds;
         }
         return true;
     }
@@ -102,15 +113,20 @@ std::size_t partition_rows(std::size_t rows, const Below& below) {
 
 std::optional<double> hms_fraction_seconds(std::string_view label) noexcept {
     std::size_t at = 0;
-    double hours = 0;
-    while (at < label.size() && is_digit(label[at])) hours = hours * 10 + (label[at++] - '0');
-    if (at == 0 || at > 15 || at >= label.size() || label[at] != ':') return std::nullopt;
+    std::int64_t hours = 0;
+    for (; at < label.size() && is_digit(label[at]); ++at) {
+        hours = hours * 10 + (label[at] - '0');
+        if (hours > hms_seconds_limit / 3600) return std::nullopt;  // beyond the limit, and never overflowing
+    }
+    if (at == 0 || at >= label.size() || label[at] != ':') return std::nullopt;
     const int minutes = two_digits_below_60(label, at + 1);
     if (minutes < 0 || at + 3 >= label.size() || label[at + 3] != ':') return std::nullopt;
     const int seconds = two_digits_below_60(label, at + 4);
     if (seconds < 0) return std::nullopt;
     at += 6;
-    double whole = hours * 3600 + minutes * 60 + seconds;
+    const std::int64_t whole_seconds = hours * 3600 + minutes * 60 + seconds;
+    if (whole_seconds >= hms_seconds_limit) return std::nullopt;
+    const auto whole = static_cast<double>(whole_seconds);
     if (at == label.size()) return whole;
     if (label[at] != '.' || at + 1 == label.size()) return std::nullopt;
     std::uint64_t digits = 0;
@@ -176,7 +192,7 @@ bool has_positive_time_step(const LogTable& table, const TimePositions& position
     // Without stamps, only labels that all read as one and the same time give no step:
     // any other label either steps forward or breaks the label rule (one second a row).
     const LabelSeconds labels(table, positions);
-    if (!positions.non_decreasing) return true;
+    if (!labels.rule_holds()) return true;  // one second a row
     std::optional<double> first;
     for (std::size_t p = labels.first_present(); p < positions.labels->size(); ++p) {
         const std::optional<double> seconds = labels.of_position(p);

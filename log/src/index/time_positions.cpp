@@ -177,18 +177,19 @@ std::string TimeLabels::label_near(double x) const {
 std::int64_t hms_seconds(std::string_view label) noexcept {
     const auto digit = [](char c) { return c >= '0' && c <= '9'; };
     const std::size_t n = label.size();
-    // At least "H:MM:SS"; at most 12 hour digits so the value cannot overflow.
-    if (n < 7 || n > 18) return -1;
+    if (n < 7) return -1;  // at least "H:MM:SS"
     const std::size_t h_end = n - 6;
     if (label[h_end] != ':' || label[n - 3] != ':') return -1;
     std::int64_t hours = 0;
     for (std::size_t i = 0; i < h_end; ++i) {
         if (!digit(label[i])) return -1;
         hours = hours * 10 + (label[i] - '0');
+        if (hours > hms_seconds_limit / 3600) return -1;  // beyond the limit, and never overflowing
     }
     const char m1 = label[h_end + 1], m2 = label[h_end + 2], s1 = label[n - 2], s2 = label[n - 1];
     if (!digit(m1) || !digit(m2) || !digit(s1) || !digit(s2)) return -1;
-    return hours * 3600 + ((m1 - '0') * 10 + (m2 - '0')) * 60 + (s1 - '0') * 10 + (s2 - '0');
+    const std::int64_t value = hours * 3600 + ((m1 - '0') * 10 + (m2 - '0')) * 60 + (s1 - '0') * 10 + (s2 - '0');
+    return value < hms_seconds_limit ? value : -1;
 }
 
 namespace {

@@ -22,10 +22,16 @@ CsvDialect detect_dialect(const LogSource& source, std::uint64_t data_begin) {
         offset += text.size();
         for (const char c : text) {
             if (c == ',') return comma_dialect;  // quoted or not
+            // Text after a closing quote breaks the header, which the parser
+            // reports; up to the line end, its other semicolons still separate,
+            // so that the error is the one the header's dialect gives.
+            if (state == CsvState::broken) {
+                if (is_line_end(c)) return separated ? semicolon_dialect : comma_dialect;
+                separated = separated || c == ';';
+                continue;
+            }
             const CsvStep step = csv_step(state, c, ';');
             if (step.record_ends) return separated ? semicolon_dialect : comma_dialect;
-            // Text after a closing quote: no header of this dialect.
-            if (step.next == CsvState::broken) return comma_dialect;
             separated = separated || (c == ';' && step.next == CsvState::field_start);
             state = step.next;
         }

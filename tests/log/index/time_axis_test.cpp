@@ -130,6 +130,24 @@ INSTANTIATE_TEST_SUITE_P(
                  .steps = TimeAxisSteps::labels,
                  .x = {0, 0.25, 0.75, 1.5},
                  .median = 0.5},
+        // A second written with a fraction of nothing is that second.
+        AxisCase{.name = "WholeSecondWithAndWithoutAFraction",
+                 .log = {{"0:00:00", "0:00:01", "0:00:01.0", "0:00:01", "0:00:02.00", "0:00:02", "0:00:03"}, {}},
+                 .steps = TimeAxisSteps::labels,
+                 .x = {0, 1, 1, 1, 2, 2, 3},
+                 .median = 1.0},
+        // Hours up to 13 digits, while the seconds stay below 2^53, where a double holds every second.
+        // Hours up to 13 digits, while the seconds stay below 2^53, where a double holds every second.
+        AxisCase{.name = "LargestSecondsThatAreATime",
+                 .log = {{"2501999792983:36:29", "02501999792983:36:30", "2501999792983:36:31"}, {}},
+                 .steps = TimeAxisSteps::labels,
+                 .x = {0, 1, 2},
+                 .median = 1.0},
+        AxisCase{.name = "SecondsFrom2To53AreText",
+                 .log = {{"2501999792983:36:30", "2501999792983:36:31", "2501999792983:36:32"}, {}},
+                 .steps = TimeAxisSteps::one_second_per_row,
+                 .x = {0, 1, 2},
+                 .median = 1.0},
         AxisCase{.name = "LabelGoingBackCountsASecondARow",
                  .log = {{"0:00:05", "0:00:06", "0:00:04", "0:00:07"}, {}},
                  .steps = TimeAxisSteps::one_second_per_row,
@@ -284,6 +302,9 @@ TEST(HmsFractionSeconds, ReadsOnlyHoursMinutesSecondsAndAFraction) {
     EXPECT_EQ(hms_fraction_seconds("2744:05:47"), 2744 * 3600.0 + 5 * 60 + 47);
     EXPECT_EQ(hms_fraction_seconds("01:02:03.5"), 3723.5);
     EXPECT_EQ(hms_fraction_seconds("1:02:03.125"), 3723.125);
+    EXPECT_EQ(hms_fraction_seconds("0002501999792983:36:31.0"), static_cast<double>(hms_seconds_limit - 1));
+    EXPECT_EQ(hms_fraction_seconds("2501999792983:36:32"), std::nullopt);
+    EXPECT_EQ(hms_fraction_seconds("99999999999999999999999:00:00.5"), std::nullopt);
     for (const char* text : {"", "1:2:03", "1:02:3", "1:60:00", "1:00:60", "1:00:00.", "1:00:00.5x", ":00:00",
                              "1:00:00 ", "-1:00:00", "12.5", "1:00"})
         EXPECT_EQ(hms_fraction_seconds(text), std::nullopt) << text;

@@ -259,6 +259,11 @@ TEST(HmsSecondsTest, ReadsOnlyHoursMinutesSeconds) {
     EXPECT_EQ(hms_seconds("00:00"), -1);
     EXPECT_EQ(hms_seconds("-1:00:00"), -1);
     EXPECT_EQ(hms_seconds("0:00:00.5"), -1);
+    // A time below 2^53 seconds only, however many leading zeros its hours have.
+    EXPECT_EQ(hms_seconds("2501999792983:36:31"), hms_seconds_limit - 1);
+    EXPECT_EQ(hms_seconds("0002501999792983:36:31"), hms_seconds_limit - 1);
+    EXPECT_EQ(hms_seconds("2501999792983:36:32"), -1);
+    EXPECT_EQ(hms_seconds("99999999999999999999999:00:00"), -1);
 }
 
 TEST(TimeLabelsTest, KeepsEveryLabelAsWritten) {

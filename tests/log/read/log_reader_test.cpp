@@ -383,7 +383,12 @@ const std::vector<FailureCase> failure_cases{
         FailureCase{"semicolon_row_longer_than_its_header", "a;b\nx;y;z\n", FailureKind::parse, 2,
                     {"полей в строке: 3, а столбцов в строке заголовка: 2"}},
         FailureCase{"semicolon_text_after_closing_quote", "a;b\n\"x\",y\n", FailureKind::parse, 2,
-                    {"закрывающей кавычки"}}};
+                    {"закрывающей кавычки"}},
+        // A semicolon header stays one when a quote in it is broken: the error is the quote's.
+        FailureCase{"semicolon_header_with_text_after_closing_quote", "elapsed_hms;\"current_A\"x\n0:00:01;1\n",
+                    FailureKind::parse, 1, {"закрывающей кавычки"}},
+        FailureCase{"semicolon_header_broken_before_its_semicolon", "\"elapsed_hms\"x;current_A", FailureKind::parse,
+                    1, {"закрывающей кавычки"}}};
 
 INSTANTIATE_TEST_SUITE_P(Cases, Failure, testing::ValuesIn(failure_cases),
                          [](const testing::TestParamInfo<FailureCase>& row) { return std::string(row.param.name); });

@@ -85,7 +85,7 @@ private:
 
 // The seconds of an H:MM:SS[.fff] label (hours of any number of digits,
 // minutes and seconds of two digits below 60, a fraction of any number of
-// digits); none for any other text.
+// digits), its whole seconds below hms_seconds_limit; none for any other text.
 std::optional<double> hms_fraction_seconds(std::string_view label) noexcept;
 
 // Which steps the time axis of `table` (with the positions of its rows) takes.

@@ -143,8 +143,14 @@ struct RowRange {
 // any, in row order. O(runs x log rows).
 std::vector<RowRange> rows_between(const TimePositions& positions, double lower, double upper);
 
+// An H:MM:SS label is a time only below this many seconds (hours of up to 13
+// digits): a double holds every whole second below it, so that two labels of
+// one second are one x and the next second is another.
+inline constexpr std::int64_t hms_seconds_limit = std::int64_t{1} << 53;
+
 // Numeric value of an H:MM:SS label (hours of any number of digits, then two
-// digits each for minutes and seconds), or -1 when the text has another form.
+// digits each for minutes and seconds), or -1 when the text has another form
+// or its value is not below hms_seconds_limit.
 std::int64_t hms_seconds(std::string_view label) noexcept;
 
 // Positions of the rows of an elapsed_hms column (at most 2^31 distinct labels): distinct labels take 0, 1, 2, ...
