@@ -50,7 +50,7 @@ void App::analyse_shown_log() {
         phases->setToolTip(QStringLiteral("Фазы не найдены: ") + failure);
         if (phases_window_) phases_window_->show_failure(failure, shown_name);
     } else if (phases_window_) {
-        phases_window_->show_analysis(*document_->analysis(), shown_name);
+        phases_window_->show_analysis(*document_->analysis(), shown_name, log_header());
     }
     update_range_line();
 }
@@ -64,7 +64,7 @@ void App::reanalyse() {
     if (!document_) return;
     document_->analyse();
     quality_warning_ = qt_text(quality_warning(document_->analysis()->quality));
-    if (phases_window_) phases_window_->show_analysis(*document_->analysis(), QFileInfo(log_name_).fileName());
+    if (phases_window_) phases_window_->show_analysis(*document_->analysis(), QFileInfo(log_name_).fileName(), log_header());
 }
 
 namespace {
@@ -81,6 +81,13 @@ QString breaking_between_items(const QString& text) {
 }
 
 }  // namespace
+
+QString App::log_header() const {
+    QStringList names;
+    if (document_ && document_->table())
+        for (const std::string& name : document_->table()->column_names()) names << qt_text(name);
+    return names.join(QLatin1Char(','));
+}
 
 void App::update_range_line() {
     if (!canvas_widget_) return;
@@ -103,7 +110,7 @@ void App::show_phases() {
                          [this](std::size_t first, std::size_t last) {
                              if (canvas_widget_) canvas_widget_->show_rows(first, last);
                          });
-        phases_window_->show_analysis(*analysis, QFileInfo(log_name_).fileName());
+        phases_window_->show_analysis(*analysis, QFileInfo(log_name_).fileName(), log_header());
     }
     phases_window_->show();
     phases_window_->raise();

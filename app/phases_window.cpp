@@ -6,16 +6,20 @@
 
 #include <QBoxLayout>
 #include <QClipboard>
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QSettings>
 #include <QTableWidget>
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace logview {
@@ -47,6 +51,14 @@ void fill(QTableWidget& table, const TextTable& cells) {
     table.resizeColumnsToContents();
 }
 
+// Where the nominal capacity of logs with this header is remembered.
+QString capacity_key(const QString& header) {
+    return QStringLiteral("nominal_capacity/") +
+           QString::fromLatin1(QCryptographicHash::hash(header.toUtf8(), QCryptographicHash::Sha1).toHex());
+}
+
+QSettings remembered() { return QSettings(QSettings::IniFormat, QSettings::UserScope, "tavrel", "tavrel-reader"); }
+
 QLabel* caption(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     QFont font = label->font();
@@ -74,16 +86,27 @@ PhasesWindow::PhasesWindow(Desktop& desktop, QString& folder, QWidget* parent)
     quality_ = make_table(this);
     // The phases above, the cycles and the quality report side by side below:
     // all three grow with the window, sharing its height by the rows they hold (show_analysis).
-    const auto section = [this](const QString& title, QTableWidget* table) {
+    const auto section = [this](const QString& title, QTableWidget* table, QLayout* above = nullptr) {
         auto* cell = new QVBoxLayout;
         cell->addWidget(caption(title, this));
+        if (above) cell->addLayout(above);
         cell->addWidget(table, 1);
         return cell;
     };
+    auto* capacity_row = new QHBoxLayout;
+    capacity_ = new QLineEdit(this);
+    capacity_->setObjectName("nominal_capacity");
+    capacity_->setPlaceholderText(QStringLiteral("не задана"));
+    capacity_->setMaximumWidth(120);
+    auto* capacity_label = new QLabel(QStringLiteral("Номинальная ёмкость, А·ч:"), this);
+    capacity_label->setBuddy(capacity_);
+    capacity_row->addWidget(capacity_label);
+    capacity_row->addWidget(capacity_);
+    capacity_row->addStretch(1);
     tables_ = new QVBoxLayout;
     tables_->addLayout(section(QStringLiteral("Фазы"), phases_), 1);
     auto* lower = new QHBoxLayout;
-    lower->addLayout(section(QStringLiteral("Циклы"), cycles_), 3);
+    lower->addLayout(section(QStringLiteral("Циклы"), cycles_, capacity_row), 3);
     lower->addLayout(section(QStringLiteral("Качество журнала"), quality_), 2);
     tables_->addLayout(lower, 1);
     column->addLayout(tables_, 1);
@@ -97,6 +120,7 @@ PhasesWindow::PhasesWindow(Desktop& desktop, QString& folder, QWidget* parent)
     column->addLayout(buttons);
     connect(copy, &QPushButton::clicked, this, &PhasesWindow::copy_tables);
     connect(save, &QPushButton::clicked, this, &PhasesWindow::save_tables);
+    connect(capacity_, &QLineEdit::editingFinished, this, &PhasesWindow::apply_capacity);
     connect(phases_, &QTableWidget::cellDoubleClicked, this, [this](int row, int) {
         if (row < 0 || static_cast<std::size_t>(row) >= analysis_.phases.size()) return;
         const LogPhase& phase = analysis_.phases[static_cast<std::size_t>(row)];
@@ -104,11 +128,14 @@ PhasesWindow::PhasesWindow(Desktop& desktop, QString& folder, QWidget* parent)
     });
 }
 
-void PhasesWindow::show_analysis(const LogAnalysis& analysis, const QString& log_name) {
+void PhasesWindow::show_analysis(const LogAnalysis& analysis, const QString& log_name, const QString& header) {
     analysis_ = analysis;
     log_name_ = log_name;
+    header_ = header;
     failure_->hide();
     setWindowTitle(QStringLiteral("Фазы и циклы — %1").arg(log_name));
+    capacity_->setText(header_.isEmpty() ? QString() : remembered().value(capacity_key(header_)).toString());
+    rate_cycles(analysis_.cycles, nominal_capacity());
     const AnalysisTables tables = analysis_table_cells(analysis_, TableNumbers::shown);
     fill(*phases_, tables.phases);
     fill(*cycles_, tables.cycles);
@@ -129,6 +156,27 @@ void PhasesWindow::keyPressEvent(QKeyEvent* event) {
         close();
     else
         QWidget::keyPressEvent(event);
+}
+
+std::optional<double> PhasesWindow::nominal_capacity() const {
+    QString text = capacity_->text().trimmed();
+    text.replace(QLatin1Char(','), QLatin1Char('.'));
+    bool number = false;
+    const double value = text.toDouble(&number);
+    if (!number || !(value > 0.0) || !std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
+void PhasesWindow::apply_capacity() {
+    const std::optional<double> nominal = nominal_capacity();
+    rate_cycles(analysis_.cycles, nominal);
+    fill(*cycles_, analysis_table_cells(analysis_, TableNumbers::shown).cycles);
+    if (header_.isEmpty()) return;
+    QSettings settings = remembered();
+    if (nominal)
+        settings.setValue(capacity_key(header_), capacity_->text().trimmed());
+    else
+        settings.remove(capacity_key(header_));
 }
 
 void PhasesWindow::show_failure(const QString& why, const QString& log_name) {

@@ -7,10 +7,12 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 
 class QKeyEvent;
 class QLabel;
 class QVBoxLayout;
+class QLineEdit;
 class QTableWidget;
 
 namespace logview {
@@ -22,15 +24,18 @@ class Desktop;
 // right-aligned; Escape closes it. "Копировать" puts the three tables on the clipboard as
 // tab-separated text, as shown; "Сохранить CSV…" writes them to a file with
 // every number in full precision, after a UTF-8 byte-order mark; a double click on a phase asks for the
-// chart to show it.
+// chart to show it. A nominal capacity typed above the cycles (А·ч) adds their
+// equivalent full cycles and C-rates; it is remembered for logs of the same
+// header (the same tester writes them), in the user's settings.
 class PhasesWindow final : public QWidget {
     Q_OBJECT
 public:
     // `folder` gives the folder the save dialog starts in and is told where a file was saved.
     PhasesWindow(Desktop& desktop, QString& folder, QWidget* parent = nullptr);
 
-    // Shows the analysis of the log named `log_name` in place of the one before.
-    void show_analysis(const LogAnalysis& analysis, const QString& log_name);
+    // Shows the analysis of the log named `log_name` in place of the one before;
+    // `header` (the log's column names) recalls the nominal capacity entered for such logs.
+    void show_analysis(const LogAnalysis& analysis, const QString& log_name, const QString& header = {});
     // The analysis of the log named `log_name` failed: empty tables and the reason above them.
     void show_failure(const QString& why, const QString& log_name);
     // The reason the last analysis failed; hidden when it succeeded.
@@ -43,6 +48,7 @@ public:
     QTableWidget* phases_table() const noexcept { return phases_; }
     QTableWidget* cycles_table() const noexcept { return cycles_; }
     QTableWidget* quality_table() const noexcept { return quality_; }
+    QLineEdit* capacity_field() const noexcept { return capacity_; }
 
 signals:
     // Rows first_row..last_row (inclusive) of the phase the user double-clicked.
@@ -52,6 +58,11 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // The capacity typed (a point or a comma), or none when the field is empty or not a positive number.
+    std::optional<double> nominal_capacity() const;
+    // Rates the cycles against the capacity typed, shows them and remembers it for the header.
+    void apply_capacity();
+
     Desktop& desktop_;
     QString& folder_;
     LogAnalysis analysis_;
@@ -61,6 +72,8 @@ private:
     QTableWidget* quality_ = nullptr;
     QVBoxLayout* tables_ = nullptr;  // captions and tables, in turn
     QLabel* failure_ = nullptr;
+    QLineEdit* capacity_ = nullptr;
+    QString header_;
 };
 
 }  // namespace logview

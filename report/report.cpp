@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -33,7 +34,15 @@ struct RowSpan {
 struct Request {
     std::filesystem::path file;
     std::optional<RowSpan> rows;
+    std::optional<double> capacity;  // nominal, in А·ч: the cycles' rates against it
 };
+
+// The analysis of a table, its cycles rated against the capacity asked for.
+LogAnalysis analysed(const LogTable& table, const Request& request) {
+    LogAnalysis analysis = analyse_log(table);
+    rate_cycles(analysis.cycles, request.capacity);
+    return analysis;
+}
 
 // A log that passed the load workflow's checks, or the exit code of why not.
 struct Loaded {
@@ -96,7 +105,7 @@ int full_report(const Request& request, std::ostream& out, std::ostream& err) {
     if (!loaded.table) return loaded.exit_code;
     const LogTable& table = *loaded.table;
     for (const std::string& line :
-         report_lines(compute_statistics(table), analyse_log(table), compute_energy(table, 0, table.row_count())))
+         report_lines(compute_statistics(table), analysed(table, request), compute_energy(table, 0, table.row_count())))
         out << line << '\n';
     return exit_ok;
 }
@@ -121,7 +130,7 @@ int json_report(const Request& request, std::ostream& out, std::ostream& err) {
         }
         range = compute_range_statistics(table, rows.first, rows.last + 1);
     }
-    out << report_json(compute_statistics(table), analyse_log(table), range, compute_energy(table, 0, table.row_count()))
+    out << report_json(compute_statistics(table), analysed(table, request), range, compute_energy(table, 0, table.row_count()))
         << '\n';
     return exit_ok;
 }
@@ -140,14 +149,15 @@ constexpr Mode default_mode{"", full_report};
 
 // The README's "Command-line report" lists the same options and exit codes.
 constexpr std::string_view usage_text =
-    "Использование: tavrel-report [--] ФАЙЛ\n"
+    "Использование: tavrel-report [--capacity АЧ] [--] ФАЙЛ\n"
     "               tavrel-report --summary [--] ФАЙЛ\n"
-    "               tavrel-report --json [--rows A:B] [--] ФАЙЛ\n"
+    "               tavrel-report --json [--rows A:B] [--capacity АЧ] [--] ФАЙЛ\n"
     "               tavrel-report --help\n"
     "  ФАЙЛ       сводка, фазы заряда и разряда, циклы и качество записи журнала\n"
     "  --summary  строки панели статистики\n"
     "  --json     всё это одним объектом JSON; --rows A:B добавляет показатели строк\n"
     "             с A по B (нумерация с 0, обе включены)\n"
+    "  --capacity АЧ  номинальная ёмкость в А·ч: эквивалентные полные циклы и C циклов\n"
     "  --help     эта справка\n"
     "  --         конец параметров: следующий аргумент — имя файла, даже если начинается с -\n"
     "Коды выхода:\n"
@@ -174,6 +184,16 @@ std::optional<RowSpan> parse_rows(std::string_view text) {
     return RowSpan{*first, *last};
 }
 
+// A positive number of А·ч, or nothing.
+std::optional<double> parse_capacity(std::string_view text) {
+    double value = 0.0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || !(value > 0.0) ||
+        !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
 // What the command line asks for: help, a request, or nothing that makes sense.
 struct Parsed {
     bool help = false;
@@ -186,6 +206,7 @@ std::optional<Parsed> parse_request(std::span<const std::string_view> arguments)
     const Mode* mode = nullptr;
     std::optional<std::filesystem::path> file;
     std::optional<RowSpan> rows;
+    std::optional<double> capacity;
     bool options_ended = false;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string_view argument = arguments[i];
@@ -202,6 +223,10 @@ std::optional<Parsed> parse_request(std::span<const std::string_view> arguments)
             if (rows || i + 1 == arguments.size()) return std::nullopt;
             rows = parse_rows(arguments[++i]);
             if (!rows) return std::nullopt;
+        } else if (argument == "--capacity") {
+            if (capacity || i + 1 == arguments.size()) return std::nullopt;
+            capacity = parse_capacity(arguments[++i]);
+            if (!capacity) return std::nullopt;
         } else if (argument.starts_with("--")) {
             if (mode) return std::nullopt;
             for (const Mode& candidate : modes)
@@ -212,9 +237,9 @@ std::optional<Parsed> parse_request(std::span<const std::string_view> arguments)
         }
     }
     if (!mode) mode = &default_mode;
-    // Only the JSON report takes a span of rows.
-    if (!file || (rows && mode->run != json_report)) return std::nullopt;
-    return Parsed{.mode = mode, .request = Request{*file, rows}};
+    // Only the JSON report takes a span of rows; the summary has no cycles to rate.
+    if (!file || (rows && mode->run != json_report) || (capacity && mode->run == summary)) return std::nullopt;
+    return Parsed{.mode = mode, .request = Request{*file, rows, capacity}};
 }
 
 // Runs the mode; memory or a thread refused after the log was read (the

@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QApplication>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTableWidget>
@@ -138,6 +139,47 @@ TEST_F(PhasesWindowTest, EveryTableGrowsWithTheWindow) {
     int index = 0;
     for (const QTableWidget* table : {window.phases_table(), window.cycles_table(), window.quality_table()})
         EXPECT_GT(table->height(), small[static_cast<std::size_t>(index++)] + 50) << index;
+}
+
+TEST_F(PhasesWindowTest, ANominalCapacityRatesTheCyclesAndIsRememberedForTheHeader) {
+    LogAnalysis analysis = two_phases();
+    analysis.cycles[0].throughput_ah = 0.0525;
+    analysis.cycles[0].mean_charge_a = 1.0;
+    analysis.cycles[0].mean_discharge_a = -0.9;
+    const QString header = QStringLiteral("elapsed_hms,current_A,rated_window_test");
+    const auto rates = [](const PhasesWindow& shown) {
+        const QTableWidget& cycles = *shown.cycles_table();
+        QStringList cells;
+        for (int column = 0; column < cycles.columnCount(); ++column)
+            for (const QString name : {"Эквивалентных полных циклов", "C заряда", "C разряда"})
+                if (cycles.horizontalHeaderItem(column)->text() == name) cells << cycles.item(0, column)->text();
+        return cells;
+    };
+    window.show_analysis(analysis, QStringLiteral("cycle.csv"), header);
+    EXPECT_EQ(window.capacity_field()->text(), QString());
+    EXPECT_EQ(rates(window), (QStringList{"—", "—", "—"}));
+
+    window.capacity_field()->setText(QStringLiteral("0,5"));  // a decimal comma reads as a point
+    emit window.capacity_field()->editingFinished();
+    EXPECT_EQ(rates(window), (QStringList{"0.05", "2.00", "-1.80"}));
+    EXPECT_NE(analysis_tables(window.analysis(), ',', TableNumbers::exact).find(",0.0525,2,-1.8\n"), std::string::npos);
+
+    PhasesWindow same_header{desktop, folder};
+    same_header.show_analysis(analysis, QStringLiteral("next.csv"), header);
+    EXPECT_EQ(same_header.capacity_field()->text(), QStringLiteral("0,5"));
+    EXPECT_EQ(rates(same_header), (QStringList{"0.05", "2.00", "-1.80"}));
+    PhasesWindow other_header{desktop, folder};
+    other_header.show_analysis(analysis, QStringLiteral("other.csv"), header + QStringLiteral(",x"));
+    EXPECT_EQ(other_header.capacity_field()->text(), QString());
+
+    for (const QString& none : {QStringLiteral("0"), QStringLiteral("ёмкость"), QString()}) {
+        window.capacity_field()->setText(none);
+        emit window.capacity_field()->editingFinished();
+        EXPECT_EQ(rates(window), (QStringList{"—", "—", "—"})) << none.toStdString();
+    }
+    PhasesWindow forgotten{desktop, folder};
+    forgotten.show_analysis(analysis, QStringLiteral("next.csv"), header);
+    EXPECT_EQ(forgotten.capacity_field()->text(), QString());
 }
 
 }  // namespace

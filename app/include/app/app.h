@@ -123,6 +123,8 @@ public:
     void reanalyse();
     // The figures of the rows in view and the quality warning, on the range line.
     void update_range_line();
+    // The column names of the log shown, joined by commas: what its nominal capacity is remembered for.
+    QString log_header() const;
 
     // Following the log shown while it is written: the toggle, the notice when it stops.
     LogFollower* follower() const noexcept { return follower_; }

@@ -416,11 +416,21 @@ void measure_phase_energy(std::span<const double> currents, std::span<const doub
     phase.v_end = last_present(voltages, phase.first_row, phase.last_row);
 }
 
+// What the cycles need of a phase's rows beyond LogPhase's figures.
+struct PhaseRows {
+    double lowest_current = infinity;
+    double highest_current = -infinity;
+    double temp_min = infinity;
+    double temp_seconds = 0.0;       // the intervals of the rows with a temperature
+    double temp_time = 0.0;          // their temperatures times those intervals
+};
+
 // The figures of the phases from runs[first_phase] to before runs[end_phase],
-// each from one pass over its rows, into the same places of `phases`; returns
-// how many of their rows lack a temperature.
+// each from one pass over its rows, into the same places of `phases` and
+// `phase_rows`; returns how many of their rows lack a temperature.
 std::size_t measure_phases(const LogTable& table, const std::vector<Run>& runs, const PhaseIntervals& intervals,
-                           std::size_t first_phase, std::size_t end_phase, std::vector<LogPhase>& phases) {
+                           std::size_t first_phase, std::size_t end_phase, std::vector<LogPhase>& phases,
+                           std::vector<PhaseRows>& phase_rows) {
     const std::span<const double> currents = table.current_A();
     const std::span<const double> temperatures = table.temperature_C();
     const std::span<const double> voltages = table.voltage_V();
@@ -444,16 +454,26 @@ std::size_t measure_phases(const LogTable& table, const std::vector<Run>& runs, 
         double gap_s = 0.0;
         double largest = -1.0;
         double peak = 0.0;
+        PhaseRows rows;
         for (std::size_t i = phase.first_row; i <= phase.last_row; ++i) {
             const double current = current_or_zero(currents[i]);
             const PhaseIntervals::Split dt = intervals.split(i);
-            sums.add_row(current, dt.counted, temperatures[i]);
+            const double temperature = temperatures[i];
+            sums.add_row(current, dt.counted, temperature);
             gap_s += dt.set_aside;
             if (std::abs(current) > largest) {
                 largest = std::abs(current);
                 peak = current;
             }
+            rows.lowest_current = std::min(rows.lowest_current, current);
+            rows.highest_current = std::max(rows.highest_current, current);
+            // A NaN fails the comparison and adds +0.0.
+            const bool present = !std::isnan(temperature);
+            rows.temp_min = temperature < rows.temp_min ? temperature : rows.temp_min;
+            rows.temp_seconds += select_or_zero(present, dt.counted);
+            rows.temp_time += select_or_zero(present, temperature * dt.counted);
         }
+        phase_rows[p] = rows;
         const RangeStatistics figures = sums.to_statistics();
         const std::size_t temperature_rows = sums.temperature_rows();
         phase.duration_s = figures.duration_s;
@@ -579,6 +599,80 @@ std::optional<double> median_interval(RankBracket& bracket, std::size_t count, c
     return count % 2 == 1 ? value_at(count / 2) : std::midpoint(value_at(count / 2 - 1), value_at(count / 2));
 }
 
+// sum(c dt) / sum(dt) from the phases' charges, which sum c dt over their rows; empty when no time passed.
+std::optional<double> mean_current(double ah_in, double ah_out, double seconds) {
+    if (!(seconds > 0.0)) return std::nullopt;
+    return (ah_in - ah_out) * 3600.0 / seconds;
+}
+
+// The figures of a cycle its phases give, the running ones from the cycle before.
+LogCycle measure_cycle(const std::vector<LogPhase>& phases, std::vector<std::size_t> charges, std::size_t discharge,
+                       const LogCycle* before, const LogCycle* first_complete) {
+    const std::size_t first = charges.empty() ? discharge : charges.front();
+    const LogPhase& out = phases[discharge];
+    LogCycle cycle{.charge_phases = std::move(charges), .discharge_phase = discharge};
+    cycle.number = before ? before->number + 1 : 1;
+    cycle.first_row = phases[first].first_row;
+    cycle.last_row = out.last_row;
+    cycle.start = phases[first].start;
+    double charge_out = 0.0;  // what its charge phases gave out (merged short discharges)
+    for (std::size_t p = first; p <= discharge; ++p) {
+        const LogPhase& phase = phases[p];
+        cycle.gap_s += phase.gap_s;
+        if (phase.state == RowState::rest) cycle.rest_s += phase.duration_s;
+        if (phase.state != RowState::charge) continue;
+        cycle.charge_s += phase.duration_s;
+        cycle.charge_in_ah += phase.ah_in;
+        charge_out += phase.ah_out;
+    }
+    for (std::size_t p = first; p <= discharge; ++p)
+        if (const std::optional<double>& hottest = phases[p].temp_max)
+            cycle.temp_max = cycle.temp_max ? std::max(*cycle.temp_max, *hottest) : *hottest;
+    cycle.discharge_s = out.duration_s;
+    cycle.duration_s = cycle.charge_s + cycle.discharge_s + cycle.rest_s;
+    cycle.charge_out_ah = out.ah_out;
+    if (cycle.charge_in_ah != 0.0) cycle.efficiency_pct = out.ah_out / cycle.charge_in_ah * 100.0;
+    for (const std::size_t c : cycle.charge_phases) cycle.wh_in += phases[c].wh_in;
+    cycle.wh_out = out.wh_out;
+    if (cycle.wh_in != 0.0) cycle.energy_efficiency_pct = cycle.wh_out / cycle.wh_in * 100.0;
+    cycle.throughput_ah = (before ? before->throughput_ah : 0.0) + cycle.charge_in_ah + cycle.charge_out_ah;
+    if (before) {
+        cycle.loss_ah = before->charge_out_ah - cycle.charge_out_ah;
+        if (before->charge_out_ah != 0.0) cycle.loss_pct = *cycle.loss_ah / before->charge_out_ah * 100.0;
+    }
+    cycle.mean_charge_a = mean_current(cycle.charge_in_ah, charge_out, cycle.charge_s);
+    cycle.mean_discharge_a = mean_current(out.ah_in, out.ah_out, out.duration_s);
+    if (out.temp_start && out.temp_end) cycle.temp_rise = *out.temp_end - *out.temp_start;
+    const bool starts_the_log = !before && phases.front().state == RowState::charge;
+    cycle.complete = !starts_the_log && discharge + 1 < phases.size();
+    const LogCycle* reference = first_complete ? first_complete : cycle.complete ? &cycle : nullptr;
+    if (reference && reference->charge_out_ah != 0.0)
+        cycle.retention_pct = cycle.charge_out_ah / reference->charge_out_ah * 100.0;
+    return cycle;
+}
+
+// The figures of the cycles' rows, from those of their phases' rows.
+void measure_cycle_rows(std::vector<LogCycle>& cycles, const std::vector<LogPhase>& phases,
+                        const std::vector<PhaseRows>& phase_rows) {
+    for (LogCycle& cycle : cycles) {
+        const std::size_t first = cycle.charge_phases.empty() ? cycle.discharge_phase : cycle.charge_phases.front();
+        double temp_min = infinity;
+        double temp_seconds = 0.0;
+        double temp_time = 0.0;
+        for (std::size_t p = first; p <= cycle.discharge_phase; ++p) {
+            const PhaseRows& rows = phase_rows[p];
+            temp_min = std::min(temp_min, rows.temp_min);
+            temp_seconds += rows.temp_seconds;
+            temp_time += rows.temp_time;
+            if (phases[p].state == RowState::charge)
+                cycle.peak_charge_a = std::max(cycle.peak_charge_a.value_or(-infinity), rows.highest_current);
+        }
+        cycle.peak_discharge_a = phase_rows[cycle.discharge_phase].lowest_current;
+        if (temp_min != infinity) cycle.temp_min = temp_min;
+        if (temp_seconds > 0.0) cycle.temp_mean = temp_time / temp_seconds;
+    }
+}
+
 }  // namespace
 
 std::string_view state_name(RowState state) noexcept {
@@ -600,28 +694,34 @@ std::string_view interval_source_name(IntervalSource source) noexcept {
 std::vector<LogCycle> find_cycles(const std::vector<LogPhase>& phases) {
     std::vector<LogCycle> cycles;
     std::vector<std::size_t> charges;  // since the last discharge phase
+    std::optional<std::size_t> first_complete;
     for (std::size_t p = 0; p < phases.size(); ++p) {
         if (phases[p].state == RowState::charge) {
             charges.push_back(p);
         } else if (phases[p].state == RowState::discharge) {
             if (!charges.empty()) {
-                double charged = 0.0;
-                double charged_wh = 0.0;
-                for (const std::size_t c : charges) {
-                    charged += phases[c].ah_in;
-                    charged_wh += phases[c].wh_in;
-                }
-                LogCycle cycle{.charge_phases = charges, .discharge_phase = p};
-                if (charged != 0.0) cycle.efficiency_pct = phases[p].ah_out / charged * 100.0;
-                cycle.wh_in = charged_wh;
-                cycle.wh_out = phases[p].wh_out;
-                if (charged_wh != 0.0) cycle.energy_efficiency_pct = cycle.wh_out / charged_wh * 100.0;
+                const LogCycle* before = cycles.empty() ? nullptr : &cycles.back();
+                LogCycle cycle = measure_cycle(phases, std::move(charges), p, before,
+                                               first_complete ? &cycles[*first_complete] : nullptr);
+                if (!first_complete && cycle.complete) first_complete = cycles.size();
                 cycles.push_back(std::move(cycle));
             }
             charges.clear();
         }
     }
     return cycles;
+}
+
+void rate_cycles(std::vector<LogCycle>& cycles, std::optional<double> nominal_ah) {
+    const bool rated = nominal_ah && std::isfinite(*nominal_ah) && *nominal_ah > 0.0;
+    for (LogCycle& cycle : cycles) {
+        cycle.efc = rated ? std::optional(cycle.throughput_ah / 2.0 / *nominal_ah) : std::nullopt;
+        const auto rate = [&](const std::optional<double>& mean) {
+            return rated && mean ? std::optional(*mean / *nominal_ah) : std::nullopt;
+        };
+        cycle.c_rate_charge = rate(cycle.mean_charge_a);
+        cycle.c_rate_discharge = rate(cycle.mean_discharge_a);
+    }
 }
 
 LogAnalysis analyse_log(const LogTable& table, std::size_t parallel_rows) {
@@ -652,6 +752,7 @@ LogAnalysis analyse_log(const LogTable& table, std::size_t parallel_rows) {
 
     // The phases' figures, each phase in row order by one thread, beside the quality pass.
     analysis.phases.resize(runs.size());
+    std::vector<PhaseRows> phase_rows(runs.size());
     std::vector<std::size_t> missing_temperatures(shares);
     share_tasks(parallel, shares + 1, [&](std::size_t task) {
         if (task == 0) return measure_quality(table, intervals, quality);
@@ -662,10 +763,11 @@ LogAnalysis analyse_log(const LogTable& table, std::size_t parallel_rows) {
         };
         const auto first = static_cast<std::size_t>(starts_before(share_start(n, shares, share)));
         const auto end = static_cast<std::size_t>(starts_before(share_start(n, shares, share + 1)));
-        missing_temperatures[share] = measure_phases(table, runs, phase_intervals, first, end, analysis.phases);
+        missing_temperatures[share] = measure_phases(table, runs, phase_intervals, first, end, analysis.phases, phase_rows);
     });
     quality.missing_temperature_rows = std::reduce(missing_temperatures.begin(), missing_temperatures.end());
     analysis.cycles = find_cycles(analysis.phases);
+    measure_cycle_rows(analysis.cycles, analysis.phases, phase_rows);
     return analysis;
 }
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <initializer_list>
 #include <string_view>
+#include <variant>
 
 #include "log/util/hms_text.h"
 #include "util/utf8.h"
@@ -82,13 +83,43 @@ std::string phase_line(std::size_t number, const LogPhase& p, bool with_voltage)
            shown(p.v_start, 3) + " → " + shown(p.v_end, 3) + " В, среднее " + shown(p.mean_v, 3) + " В";
 }
 
-std::string cycle_line(std::size_t number, const LogCycle& c, bool with_voltage) {
-    std::string line = "  " + integer(number) + ". " + (c.charge_phases.size() == 1 ? "заряд: фаза " : "заряд: фазы ") +
-                       phase_numbers(c.charge_phases) + "; разряд: фаза " + integer(c.discharge_phase + 1) +
-                       "; КПД: " + (c.efficiency_pct ? shown(*c.efficiency_pct, 1) + " %" : "—");
-    if (!with_voltage) return line;
-    return line + "; получено " + shown(c.wh_in, 3) + " Вт·ч, отдано " + shown(c.wh_out, 3) +
-           " Вт·ч, КПД по энергии: " + (c.energy_efficiency_pct ? shown(*c.energy_efficiency_pct, 1) + " %" : "—");
+std::string temperature_range(const std::optional<double>& low, const std::optional<double>& high) {
+    return low && high ? shown(low, 1) + "…" + shown(high, 1) + " °C" : std::string("—");
+}
+
+// A signed figure with its unit, or "—".
+std::string with_unit(const std::optional<double>& value, int decimals, std::string_view unit) {
+    return value && std::isfinite(*value) ? shown(value, decimals) + std::string(unit) : std::string("—");
+}
+
+std::vector<std::string> cycle_lines(std::size_t number, const LogCycle& c, bool with_voltage) {
+    std::vector<std::string> lines{
+        "  " + integer(number) + ". " + (c.charge_phases.size() == 1 ? "заряд: фаза " : "заряд: фазы ") +
+            phase_numbers(c.charge_phases) + "; разряд: фаза " + integer(c.discharge_phase + 1) +
+            "; КПД: " + (c.efficiency_pct ? shown(*c.efficiency_pct, 1) + " %" : "—") +
+            (with_voltage ? "; получено " + shown(c.wh_in, 3) + " Вт·ч, отдано " + shown(c.wh_out, 3) +
+                                " Вт·ч, КПД по энергии: " +
+                                (c.energy_efficiency_pct ? shown(*c.energy_efficiency_pct, 1) + " %" : "—")
+                          : std::string()),
+        "     строки " + integer(c.first_row) + "–" + integer(c.last_row) + " (с " + c.start.value_or("—") + "), " +
+            shown_duration(c.duration_s) + ": заряд " + shown_duration(c.charge_s) + ", разряд " +
+            shown_duration(c.discharge_s) + ", покой " + shown_duration(c.rest_s) +
+            (c.gap_s > 0.0 ? ", в разрывах " + shown_duration(c.gap_s) : std::string()) +
+            (c.complete ? std::string() : "; неполный"),
+        "     получено " + shown(c.charge_in_ah, 3) + " А·ч, отдано " + shown(c.charge_out_ah, 3) +
+            " А·ч; от первого полного цикла " + with_unit(c.retention_pct, 1, " %") + ", потеря " +
+            with_unit(c.loss_ah, 3, " А·ч") + " (" + with_unit(c.loss_pct, 1, " %") + "); всего прошло " +
+            shown(c.throughput_ah, 3) + " А·ч",
+        "     средний ток заряда " + with_unit(c.mean_charge_a, 2, " А") + ", разряда " +
+            with_unit(c.mean_discharge_a, 2, " А") + "; пик " + with_unit(c.peak_charge_a, 2, " А") + " и " +
+            shown(c.peak_discharge_a, 2) + " А",
+        "     темп. " + temperature_range(c.temp_min, c.temp_max) + ", средняя " + with_unit(c.temp_mean, 1, " °C") +
+            ", рост при разряде " + with_unit(c.temp_rise, 1, " °C"),
+    };
+    if (c.efc)
+        lines.push_back("     эквивалентных полных циклов " + shown(c.efc, 2) + "; C заряда " + shown(c.c_rate_charge, 2) +
+                        ", C разряда " + shown(c.c_rate_discharge, 2));
+    return lines;
 }
 
 std::vector<std::string> quality_lines(const LogQuality& q) {
@@ -111,6 +142,102 @@ std::vector<std::string> quality_lines(const LogQuality& q) {
     if (q.rows_without_voltage)
         lines.insert(lines.begin() + 5, "  • Строк без напряжения: " + integer(*q.rows_without_voltage));
     return lines;
+}
+
+// ---- flat records: the members of the summary, the quality report and a
+// cycle, written by the JSON and by the CSV tables
+
+// null, a number, a whole number, a yes or no, or text.
+using Value = std::variant<std::monostate, double, std::size_t, bool, std::string_view>;
+struct Field {
+    std::string_view key;
+    Value value;
+};
+
+Value of(const std::optional<double>& value) { return value ? Value(*value) : Value(); }
+Value of(const std::optional<std::size_t>& value) { return value ? Value(*value) : Value(); }
+Value of(const std::optional<std::string>& value) { return value ? Value(std::string_view(*value)) : Value(); }
+
+std::vector<Field> summary_fields(const LogStatistics& s) {
+    return {{"total_in", s.total_in},   {"total_out", s.total_out}, {"net_balance", s.net_balance},
+            {"max_pos", s.max_pos},     {"min_neg", s.min_neg},     {"avg_pos", s.avg_pos},
+            {"avg_neg", s.avg_neg},     {"temp_min", of(s.temp_min)}, {"temp_max", of(s.temp_max)},
+            {"temp_mean", of(s.temp_mean)}};
+}
+
+std::vector<Field> quality_fields(const LogQuality& q) {
+    return {{"interval_source", interval_source_name(q.interval_source)},
+            {"rows", q.rows},
+            {"missing_current_rows", q.missing_current_rows},
+            {"missing_temperature_rows", q.missing_temperature_rows},
+            {"time_without_current_s", q.time_without_current_s},
+            {"zero_interval_rows", q.zero_interval_rows},
+            {"backward_steps", q.backward_steps},
+            {"median_interval_s", of(q.median_interval_s)},
+            {"gaps", q.gaps},
+            {"gap_seconds", q.gap_seconds},
+            {"gap_ah_in", q.gap_ah_in},
+            {"gap_ah_out", q.gap_ah_out},
+            {"largest_gap_s", of(q.largest_gap_s)},
+            {"largest_gap_row", of(q.largest_gap_row)}};
+}
+
+// A cycle's figures that a voltage gives, written only for a log with one.
+bool is_energy_key(std::string_view key) { return key == "wh_in" || key == "wh_out" || key == "energy_efficiency_pct"; }
+
+// The cycle table's figures in the order the JSON lists them; the energy's
+// null without a voltage.
+std::vector<Field> cycle_fields(const LogCycle& c, bool with_voltage) {
+    const auto energy = [with_voltage](const Value& value) { return with_voltage ? value : Value(); };
+    return {{"number", c.number},
+            {"first_row", c.first_row},
+            {"last_row", c.last_row},
+            {"start", of(c.start)},
+            {"charge_s", c.charge_s},
+            {"discharge_s", c.discharge_s},
+            {"rest_s", c.rest_s},
+            {"gap_s", c.gap_s},
+            {"duration_s", c.duration_s},
+            {"charge_in_ah", c.charge_in_ah},
+            {"charge_out_ah", c.charge_out_ah},
+            {"efficiency_pct", of(c.efficiency_pct)},
+            {"retention_pct", of(c.retention_pct)},
+            {"loss_ah", of(c.loss_ah)},
+            {"loss_pct", of(c.loss_pct)},
+            {"throughput_ah", c.throughput_ah},
+            {"mean_charge_a", of(c.mean_charge_a)},
+            {"mean_discharge_a", of(c.mean_discharge_a)},
+            {"peak_charge_a", of(c.peak_charge_a)},
+            {"peak_discharge_a", c.peak_discharge_a},
+            {"temp_min", of(c.temp_min)},
+            {"temp_max", of(c.temp_max)},
+            {"temp_mean", of(c.temp_mean)},
+            {"temp_rise", of(c.temp_rise)},
+            {"complete", c.complete},
+            {"wh_in", energy(c.wh_in)},
+            {"wh_out", energy(c.wh_out)},
+            {"energy_efficiency_pct", energy(of(c.energy_efficiency_pct))},
+            {"efc", of(c.efc)},
+            {"c_rate_charge", of(c.c_rate_charge)},
+            {"c_rate_discharge", of(c.c_rate_discharge)}};
+}
+
+std::vector<std::string> keys_of(const std::vector<Field>& fields) {
+    std::vector<std::string> keys;
+    for (const Field& field : fields) keys.emplace_back(field.key);
+    return keys;
+}
+
+// A value in a CSV cell: numbers in full, null and infinities empty, text as it is.
+std::string cell(const Value& value) {
+    struct Writer {
+        std::string operator()(std::monostate) const { return {}; }
+        std::string operator()(double number) const { return shortest(number); }
+        std::string operator()(std::size_t number) const { return integer(number); }
+        std::string operator()(bool yes) const { return yes ? "true" : "false"; }
+        std::string operator()(std::string_view text) const { return std::string(text); }
+    };
+    return std::visit(Writer{}, value);
 }
 
 // ---- JSON
@@ -205,17 +332,23 @@ void member(std::string& out, std::string_view name, const std::optional<std::st
     }
 }
 
-void summary_members(std::string& out, const LogStatistics& s) {
-    member(out, "total_in", s.total_in);
-    member(out, "total_out", s.total_out);
-    member(out, "net_balance", s.net_balance);
-    member(out, "max_pos", s.max_pos);
-    member(out, "min_neg", s.min_neg);
-    member(out, "avg_pos", s.avg_pos);
-    member(out, "avg_neg", s.avg_neg);
-    member(out, "temp_min", s.temp_min);
-    member(out, "temp_max", s.temp_max);
-    member(out, "temp_mean", s.temp_mean);
+void member(std::string& out, std::string_view name, const Value& value) {
+    struct Writer {
+        std::string& out;
+        std::string_view name;
+        void operator()(std::monostate) const {
+            key(out, name);
+            out += "null,";
+        }
+        void operator()(double number) const { member(out, name, number); }
+        void operator()(std::size_t number) const { member(out, name, number); }
+        void operator()(bool yes) const {
+            key(out, name);
+            out += yes ? "true," : "false,";
+        }
+        void operator()(std::string_view text) const { member(out, name, text); }
+    };
+    std::visit(Writer{out, name}, value);
 }
 
 void energy_members(std::string& out, const EnergyStatistics& e) {
@@ -226,6 +359,12 @@ void energy_members(std::string& out, const EnergyStatistics& e) {
     member(out, "mean_v_discharge", e.mean_v_discharge);
     member(out, "rows_without_voltage", e.rows_without_voltage);
 }
+
+void members(std::string& out, const std::vector<Field>& fields) {
+    for (const Field& field : fields) member(out, field.key, field.value);
+}
+
+void summary_members(std::string& out, const LogStatistics& s) { members(out, summary_fields(s)); }
 
 // ---- delimited tables
 
@@ -279,7 +418,8 @@ std::vector<std::string> report_lines(const LogStatistics& summary, const LogAna
     for (std::size_t p = 0; p < analysis.phases.size(); ++p) lines.push_back(phase_line(p + 1, analysis.phases[p], analysis.has_voltage));
     lines.emplace_back();
     lines.push_back("🔁 Циклы: " + (analysis.cycles.empty() ? std::string("нет") : integer(analysis.cycles.size())));
-    for (std::size_t c = 0; c < analysis.cycles.size(); ++c) lines.push_back(cycle_line(c + 1, analysis.cycles[c], analysis.has_voltage));
+    for (std::size_t c = 0; c < analysis.cycles.size(); ++c)
+        for (std::string& line : cycle_lines(c + 1, analysis.cycles[c], analysis.has_voltage)) lines.push_back(std::move(line));
     lines.emplace_back();
     lines.push_back("🔍 Качество записи:");
     for (std::string& line : quality_lines(analysis.quality)) lines.push_back(std::move(line));
@@ -344,6 +484,8 @@ std::string report_json(const LogStatistics& summary, const LogAnalysis& analysi
             member(out, "wh_out", c.wh_out);
             member(out, "energy_efficiency_pct", c.energy_efficiency_pct);
         }
+        for (const Field& field : cycle_fields(c, analysis.has_voltage))
+            if (!is_energy_key(field.key) && field.key != "efficiency_pct") member(out, field.key, field.value);
         close(out, '}');
     }
     close(out, ']');
@@ -351,21 +493,7 @@ std::string report_json(const LogStatistics& summary, const LogAnalysis& analysi
     const LogQuality& q = analysis.quality;
     key(out, "quality");
     out += '{';
-    member(out, "interval_source", interval_source_name(q.interval_source));
-    member(out, "rows", q.rows);
-    member(out, "missing_current_rows", q.missing_current_rows);
-    member(out, "missing_temperature_rows", q.missing_temperature_rows);
-    member(out, "time_without_current_s", q.time_without_current_s);
-    member(out, "zero_interval_rows", q.zero_interval_rows);
-    member(out, "backward_steps", q.backward_steps);
-    member(out, "median_interval_s", q.median_interval_s);
-    member(out, "gaps", q.gaps);
-    member(out, "gap_seconds", q.gap_seconds);
-    member(out, "gap_ah_in", q.gap_ah_in);
-    member(out, "gap_ah_out", q.gap_ah_out);
-    member(out, "largest_gap_s", q.largest_gap_s);
-    key(out, "largest_gap_row");
-    out += q.largest_gap_row ? integer(*q.largest_gap_row) + ',' : std::string("null,");
+    members(out, quality_fields(q));
     if (q.rows_without_voltage) member(out, "rows_without_voltage", *q.rows_without_voltage);
     close(out, '}');
 
@@ -423,12 +551,27 @@ AnalysisTables analysis_table_cells(const LogAnalysis& analysis, TableNumbers nu
         add_columns(*table, {"Получено, Вт·ч", "Отдано, Вт·ч", "Ср. напряжение, В", "Напряжение в начале, В",
                              "Напряжение в конце, В"});
     table = &tables.cycles;
-    table->header = {"№", "Фазы заряда", "Фаза разряда", "КПД, %"};
-    table->numeric = {true, false, true, true};
+    table->header = {"№", "Фазы заряда", "Фаза разряда", "КПД, %", "Первая строка (от 0)", "Последняя строка (от 0)",
+                     "Начало", "Длительность" + seconds_unit, "Заряд" + seconds_unit, "Разряд" + seconds_unit,
+                     "Покой" + seconds_unit, "Время в разрывах" + seconds_unit, "Получено, А·ч", "Отдано, А·ч",
+                     "От первого полного цикла, %", "Потеря, А·ч", "Потеря, %", "Прошло всего, А·ч",
+                     "Средний ток заряда, А", "Средний ток разряда, А", "Пиковый ток заряда, А",
+                     "Пиковый ток разряда, А", "Темп. мин., °C", "Темп. макс., °C", "Темп. средняя, °C",
+                     "Рост темп. при разряде, °C", "Полный", "Эквивалентных полных циклов", "C заряда", "C разряда"};
+    table->numeric = {true, false, true, true, true, true, false, true, true, true, true, true, true, true, true,
+                      true, true, true, true, true, true, true, true, true, true, true, false, true, true, true};
     for (std::size_t i = 0; i < analysis.cycles.size(); ++i) {
         const LogCycle& c = analysis.cycles[i];
         table->rows.push_back({integer(i + 1), phase_numbers(c.charge_phases), integer(c.discharge_phase + 1),
-                               decimals(c.efficiency_pct, 1)});
+                               decimals(c.efficiency_pct, 1), integer(c.first_row), integer(c.last_row),
+                               label(c.start), duration(c.duration_s), duration(c.charge_s), duration(c.discharge_s),
+                               duration(c.rest_s), duration(c.gap_s), charge(c.charge_in_ah), charge(c.charge_out_ah),
+                               decimals(c.retention_pct, 1), charge(c.loss_ah), decimals(c.loss_pct, 1),
+                               charge(c.throughput_ah), current(c.mean_charge_a), current(c.mean_discharge_a),
+                               current(c.peak_charge_a), current(c.peak_discharge_a), temperature(c.temp_min),
+                               temperature(c.temp_max), temperature(c.temp_mean), temperature(c.temp_rise),
+                               c.complete ? "да" : "нет", decimals(c.efc, 2), decimals(c.c_rate_charge, 2),
+                               decimals(c.c_rate_discharge, 2)});
         if (with_voltage)
             table->rows.back().insert(table->rows.back().end(),
                                       {energy(c.wh_in), energy(c.wh_out), decimals(c.energy_efficiency_pct, 1)});
@@ -510,6 +653,29 @@ std::string quality_warning(const LogQuality& quality) {
             " %");
     }
     return items.empty() ? items : "⚠ " + items;
+}
+
+std::vector<std::string> summary_record_keys() { return keys_of(summary_fields({})); }
+std::vector<std::string> quality_record_keys() { return keys_of(quality_fields({})); }
+std::vector<std::string> cycle_record_keys() { return keys_of(cycle_fields({}, false)); }
+
+std::vector<std::string> summary_record(const LogStatistics& summary, const LogQuality& quality) {
+    std::vector<std::string> cells;
+    for (const Field& field : summary_fields(summary)) cells.push_back(cell(field.value));
+    for (const Field& field : quality_fields(quality)) cells.push_back(cell(field.value));
+    return cells;
+}
+
+std::vector<std::string> cycle_record(const LogCycle& cycle, bool with_voltage) {
+    std::vector<std::string> cells;
+    for (const Field& field : cycle_fields(cycle, with_voltage)) cells.push_back(cell(field.value));
+    return cells;
+}
+
+std::string delimited_line(const std::vector<std::string>& fields, char separator) {
+    TableWriter writer(separator);
+    writer.row(fields);
+    return writer.take();
 }
 
 }  // namespace logview

@@ -909,8 +909,46 @@ LogAnalysis awkward_analysis() {
                         .temp_max = 1e21});
     a.phases.push_back({.state = C, .first_row = 8, .last_row = 9, .start = "1:00:00", .end = "1:00:01",
                         .duration_s = 1.0 / 3, .ah_in = std::numeric_limits<double>::infinity()});
-    a.cycles.push_back({.charge_phases = {0, 2}, .discharge_phase = 3, .efficiency_pct = std::nullopt});
-    a.cycles.push_back({.charge_phases = {1}, .discharge_phase = 4, .efficiency_pct = 97.5});
+    a.cycles.push_back({.charge_phases = {0, 2},
+                        .discharge_phase = 3,
+                        .efficiency_pct = std::nullopt,
+                        .number = 1,
+                        .first_row = 3,
+                        .last_row = 7,
+                        .charge_s = 60,
+                        .gap_s = 7201,
+                        .duration_s = 60,
+                        .charge_out_ah = 0.1,
+                        .throughput_ah = 0.1,
+                        .peak_discharge_a = -7.5,
+                        .complete = false});
+    a.cycles.push_back({.charge_phases = {1},
+                        .discharge_phase = 4,
+                        .efficiency_pct = 97.5,
+                        .number = 2,
+                        .first_row = 8,
+                        .last_row = 9,
+                        .start = "1:00:00",
+                        .charge_s = 1.0 / 3,
+                        .discharge_s = 1,
+                        .duration_s = 4.0 / 3,
+                        .charge_in_ah = std::numeric_limits<double>::infinity(),
+                        .charge_out_ah = 0.125,
+                        .retention_pct = 125,
+                        .loss_ah = -0.025,
+                        .loss_pct = -25,
+                        .throughput_ah = std::numeric_limits<double>::infinity(),
+                        .mean_charge_a = 2.8812,
+                        .mean_discharge_a = -0.45,
+                        .peak_charge_a = 3,
+                        .peak_discharge_a = -0.5,
+                        .temp_min = 19.96,
+                        .temp_max = 25.04,
+                        .temp_mean = 22.5,
+                        .temp_rise = 1.25,
+                        .efc = 0.25,
+                        .c_rate_charge = 1.44,
+                        .c_rate_discharge = std::numeric_limits<double>::quiet_NaN()});
     a.quality = {.interval_source = IntervalSource::timestamp_ms,
                  .rows = 10,
                  .missing_current_rows = 1,
@@ -955,8 +993,17 @@ TEST(ReportJson, FieldsNullsEscapesAndShortestNumbers) {
               R"({"state":"charge","first_row":8,"last_row":9,"start":"1:00:00","end":"1:00:01",)"
               R"("duration_s":0.3333333333333333,"gap_s":0,"ah_in":null,"ah_out":0,"mean_a":0,"peak_a":0,"temp_start":null,)"
               R"("temp_end":null,"temp_max":null}],)"
-              R"("cycles":[{"charge_phases":[0,2],"discharge_phase":3,"efficiency_pct":null},)"
-              R"({"charge_phases":[1],"discharge_phase":4,"efficiency_pct":97.5}],)"
+              R"("cycles":[{"charge_phases":[0,2],"discharge_phase":3,"efficiency_pct":null,"number":1,"first_row":3,)"
+              R"("last_row":7,"start":null,"charge_s":60,"discharge_s":0,"rest_s":0,"gap_s":7201,"duration_s":60,"cha)"
+              R"(rge_in_ah":0,"charge_out_ah":0.1,"retention_pct":null,"loss_ah":null,"loss_pct":null,"throughput_ah")"
+              R"(:0.1,"mean_charge_a":null,"mean_discharge_a":null,"peak_charge_a":null,"peak_discharge_a":-7.5,"temp)"
+              R"(_min":null,"temp_max":null,"temp_mean":null,"temp_rise":null,"complete":false,"efc":null,"c_rate_cha)"
+              R"(rge":null,"c_rate_discharge":null},{"charge_phases":[1],"discharge_phase":4,"efficiency_pct":97.5,"n)"
+              R"(umber":2,"first_row":8,"last_row":9,"start":"1:00:00","charge_s":0.3333333333333333,"discharge_s":1,)"
+              R"("rest_s":0,"gap_s":0,"duration_s":1.3333333333333333,"charge_in_ah":null,"charge_out_ah":0.125,"rete)"
+              R"(ntion_pct":125,"loss_ah":-0.025,"loss_pct":-25,"throughput_ah":null,"mean_charge_a":2.8812,"mean_dis)"
+              R"(charge_a":-0.45,"peak_charge_a":3,"peak_discharge_a":-0.5,"temp_min":19.96,"temp_max":25.04,"temp_me)"
+              R"(an":22.5,"temp_rise":1.25,"complete":true,"efc":0.25,"c_rate_charge":1.44,"c_rate_discharge":null}],)"
               R"("quality":{"interval_source":"timestamp_ms","rows":10,"missing_current_rows":1,)"
               R"("missing_temperature_rows":10,"time_without_current_s":1.5,"zero_interval_rows":2,"backward_steps":1,)"
               R"("median_interval_s":1,"gaps":1,"gap_seconds":20,"gap_ah_in":0.5,"gap_ah_out":10.0014,)"
@@ -982,9 +1029,16 @@ TEST(ReportTables, ExactNumbersSectionsWithHeadersAndQuotedFields) {
               "1,разряд,3,7,\"a\"\"b\\c\n\t\x01ч\xff,d\",,60,7201,0,0.1,-6,-7.5,20.5,,1e+21\n"
               "2,заряд,8,9,1:00:00,1:00:01,0.3333333333333333,0,,0,0,0,,,\n"
               "\n"
-              "№,Фазы заряда,Фаза разряда,\"КПД, %\"\n"
-              "1,\"1, 3\",4,\n"
-              "2,2,5,97.5\n"
+              "№,Фазы заряда,Фаза разряда,\"КПД, %\",Первая строка (от 0),"
+              "Последняя строка (от 0),Начало,\"Длительность, с\",\"Заряд, с\",\"Разряд,"
+              " с\",\"Покой, с\",\"Время в разрывах, с\",\"Получено, А·ч\",\"Отдано, А·ч\","
+              "\"От первого полного цикла, %\",\"Потеря, А·ч\",\"Потеря, %\",\"Прошло всего,"
+              " А·ч\",\"Средний ток заряда, А\",\"Средний ток разряда, А\","
+              "\"Пиковый ток заряда, А\",\"Пиковый ток разряда, А\",\"Темп. мин., °C\","
+              "\"Темп. макс., °C\",\"Темп. средняя, °C\",\"Рост темп. при разряде, °C\","
+              "Полный,Эквивалентных полных циклов,C заряда,C разряда\n"
+              "1,\"1, 3\",4,,3,7,,60,60,0,0,7201,0,0.1,,,,0.1,,,,-7.5,,,,,нет,,,\n"
+              "2,2,5,97.5,8,9,1:00:00,1.3333333333333333,0.3333333333333333,1,0,0,,0.125,125,-0.025,-25,,2.8812,-0.45,3,-0.5,19.96,25.04,22.5,1.25,да,0.25,1.44,\n"
               "\n"
               "Показатель,Значение\n"
               "Интервалы,по timestamp_ms\n"
@@ -1014,9 +1068,16 @@ TEST(ReportTables, ShownNumbersAsTheWindowShowsThem) {
               "1000000000000000000000.0\n"
               "2\tзаряд\t8\t9\t1:00:00\t1:00:01\t0:00:00\t0:00:00\t—\t0.000\t0.00\t0.00\t—\t—\t—\n"
               "\n"
-              "№\tФазы заряда\tФаза разряда\tКПД, %\n"
-              "1\t1, 3\t4\t—\n"
-              "2\t2\t5\t97.5\n"
+              "№\tФазы заряда\tФаза разряда\tКПД, %\tПервая строка (от 0)\t"
+              "Последняя строка (от 0)\tНачало\tДлительность\tЗаряд\tРазряд\tПокой\t"
+              "Время в разрывах\tПолучено, А·ч\tОтдано, А·ч\t"
+              "От первого полного цикла, %\tПотеря, А·ч\tПотеря, %\tПрошло всего, А·ч\t"
+              "Средний ток заряда, А\tСредний ток разряда, А\tПиковый ток заряда, А\t"
+              "Пиковый ток разряда, А\tТемп. мин., °C\tТемп. макс., °C\t"
+              "Темп. средняя, °C\tРост темп. при разряде, °C\tПолный\t"
+              "Эквивалентных полных циклов\tC заряда\tC разряда\n"
+              "1\t1, 3\t4\t—\t3\t7\t—\t0:01:00\t0:01:00\t0:00:00\t0:00:00\t2:00:01\t0.000\t0.100\t—\t—\t—\t0.100\t—\t—\t—\t-7.50\t—\t—\t—\t—\tнет\t—\t—\t—\n"
+              "2\t2\t5\t97.5\t8\t9\t1:00:00\t0:00:01\t0:00:00\t0:00:01\t0:00:00\t0:00:00\t—\t0.125\t125.0\t-0.025\t-25.0\t—\t2.88\t-0.45\t3.00\t-0.50\t20.0\t25.0\t22.5\t1.2\tда\t0.25\t1.44\t—\n"
               "\n"
               "Показатель\tЗначение\n"
               "Интервалы\tпо timestamp_ms\n"
@@ -1090,7 +1151,16 @@ TEST(ReportLines, SummaryThenPhasesCyclesAndQuality) {
         "",
         "🔁 Циклы: 2",
         "  1. заряд: фазы 1, 3; разряд: фаза 4; КПД: —",
+        "     строки 3–7 (с —), 0:01:00: заряд 0:01:00, разряд 0:00:00, покой 0:00:00, в разрывах 2:00:01; неполный",
+        "     получено 0.000 А·ч, отдано 0.100 А·ч; от первого полного цикла —, потеря — (—); всего прошло 0.100 А·ч",
+        "     средний ток заряда —, разряда —; пик — и -7.50 А",
+        "     темп. —, средняя —, рост при разряде —",
         "  2. заряд: фаза 2; разряд: фаза 5; КПД: 97.5 %",
+        "     строки 8–9 (с 1:00:00), 0:00:01: заряд 0:00:00, разряд 0:00:01, покой 0:00:00",
+        "     получено — А·ч, отдано 0.125 А·ч; от первого полного цикла 125.0 %, потеря -0.025 А·ч (-25.0 %); всего прошло — А·ч",
+        "     средний ток заряда 2.88 А, разряда -0.45 А; пик 3.00 А и -0.50 А",
+        "     темп. 20.0…25.0 °C, средняя 22.5 °C, рост при разряде 1.2 °C",
+        "     эквивалентных полных циклов 0.25; C заряда 1.44, C разряда —",
         "",
         "🔍 Качество записи:",
         "  • Интервалы: по timestamp_ms",

@@ -105,7 +105,7 @@ TEST(PhaseEnergy, ReportsShowEnergyOnlyForALogWithAVoltage) {
         // The phases window's tables gain their columns, in both kinds of numbers.
         for (const TableNumbers numbers : {TableNumbers::shown, TableNumbers::exact}) {
             const AnalysisTables tables = analysis_table_cells(analysis, numbers);
-            const std::size_t phase_columns = with_voltage ? 20 : 15, cycle_columns = with_voltage ? 7 : 4;
+            const std::size_t phase_columns = with_voltage ? 20 : 15, cycle_columns = with_voltage ? 33 : 30;
             EXPECT_EQ(tables.phases.header.size(), phase_columns);
             EXPECT_EQ(tables.phases.numeric.size(), phase_columns);
             EXPECT_EQ(tables.phases.rows[0].size(), phase_columns);
@@ -115,7 +115,7 @@ TEST(PhaseEnergy, ReportsShowEnergyOnlyForALogWithAVoltage) {
             if (with_voltage && numbers == TableNumbers::shown) {
                 EXPECT_EQ(tables.phases.header[15], "Получено, Вт·ч");
                 EXPECT_EQ(tables.phases.rows[1][19], "3.380");  // the discharge's last voltage
-                EXPECT_EQ(tables.cycles.header[6], "КПД по энергии, %");
+                EXPECT_EQ(tables.cycles.header.back(), "КПД по энергии, %");
             }
         }
     }

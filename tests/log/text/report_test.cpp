@@ -86,7 +86,7 @@ TEST(TavrelReport, APauseOfTheLoggerIsSetAsideInTheTextAndTheJson) {
     for (const std::string_view member :
          {R"("total_out":12.5,)", R"("state":"discharge","first_row":1800,"last_row":3599,"start":"2:30:00",)"
                                   R"("end":"2:59:59","duration_s":1799,"gap_s":7201,)",
-          R"("efficiency_pct":100})", R"("gap_seconds":7201,"gap_ah_in":0,"gap_ah_out":10.001388888888888,)"})
+          R"("efficiency_pct":100,)", R"("gap_seconds":7201,"gap_ah_in":0,"gap_ah_out":10.001388888888888,)"})
         EXPECT_NE(json.out.find(member), std::string::npos) << member << "\nin:\n" << json.out;
 }
 
@@ -145,6 +145,20 @@ TEST(TavrelReport, JsonWithTheFiguresOfARowSpan) {
     EXPECT_EQ(span.out.back(), '\n');
 }
 
+// A nominal capacity rates the cycles in the text and the JSON; without one their rates are null.
+TEST(TavrelReport, CapacityRatesTheCycles) {
+    const std::string sample = std::string(TAVREL_EXAMPLES) + "/charge_discharge_cycle.csv";
+    const ToolRun plain = run_with({"--json", sample});
+    const ToolRun rated = run_with({"--json", "--capacity", "2.5", sample});
+    ASSERT_EQ(rated.code, exit_ok) << rated.err;
+    EXPECT_NE(plain.out.find(R"("complete":)"), std::string::npos) << plain.out;
+    EXPECT_NE(plain.out.find(R"("efc":null,"c_rate_charge":null,"c_rate_discharge":null})"), std::string::npos);
+    EXPECT_EQ(rated.out.find(R"("efc":null)"), std::string::npos) << rated.out;
+    const ToolRun text = run_with({"--capacity", "2.5", sample});
+    EXPECT_NE(text.out.find("     эквивалентных полных циклов "), std::string::npos) << text.out;
+    EXPECT_EQ(run_with({sample}).out.find("эквивалентных полных циклов"), std::string::npos);
+}
+
 TEST(TavrelReport, RowSpanOutsideTheLogIsRefusedInRussian) {
     const TempLog file("elapsed_hms,current_A\n0:00:00,1\n0:00:01,2\n");
     for (const char* rows : {"0:2", "2:1"}) {
@@ -159,7 +173,9 @@ TEST(TavrelReport, ArgumentsThatMakeNoSenseGiveTheUsage) {
     for (const std::vector<std::string_view>& arguments :
          {std::vector<std::string_view>{}, {"--summary"}, {"--unknown", "file.csv"},
           {"--summary", "a.csv", "b.csv"}, {"--summary", "--summary", "a.csv"}, {"--rows", "1:2", "a.csv"},
-          {"--summary", "--rows", "1:2", "a.csv"}, {"--json", "--rows", "1-2", "a.csv"}, {"--json", "--rows"}}) {
+          {"--summary", "--rows", "1:2", "a.csv"}, {"--json", "--rows", "1-2", "a.csv"}, {"--json", "--rows"},
+          {"--capacity", "0", "a.csv"}, {"--capacity", "2,5", "a.csv"}, {"--json", "--capacity"},
+          {"--summary", "--capacity", "2", "a.csv"}, {"--capacity", "2", "--capacity", "2", "a.csv"}}) {
         const ToolRun result = run_with(arguments);
         EXPECT_EQ(result.code, exit_usage);
         EXPECT_EQ(result.err.rfind("Использование: tavrel-report", 0), 0u) << result.err;

@@ -52,7 +52,9 @@ struct LogPhase {
 };
 
 // A discharge phase and the charge phases since the discharge phase before it
-// (or the log's start); indexes into LogAnalysis::phases.
+// (or the log's start); indexes into LogAnalysis::phases. Its rows run from
+// its first phase (the first charge, else the discharge) to the end of the
+// discharge, so they hold those phases and the rests between them.
 struct LogCycle {
     std::vector<std::size_t> charge_phases;
     std::size_t discharge_phase = 0;
@@ -62,6 +64,44 @@ struct LogCycle {
     double wh_in = 0.0;
     double wh_out = 0.0;
     std::optional<double> energy_efficiency_pct = std::nullopt;
+
+    std::size_t number = 0;               // from 1, in row order
+    std::size_t first_row = 0;
+    std::size_t last_row = 0;             // inclusive: the discharge phase's last row
+    std::optional<std::string> start = std::nullopt;  // the first phase's start
+    // Seconds as the phases count them (a gap row's interval as 0).
+    double charge_s = 0.0;                // the charge phases' durations
+    double discharge_s = 0.0;
+    double rest_s = 0.0;                  // the rest phases between first_row and last_row
+    double gap_s = 0.0;                   // the time its phases set aside in gaps
+    double duration_s = 0.0;              // charge_s + discharge_s + rest_s
+    double charge_in_ah = 0.0;            // the charge phases' ah_in
+    double charge_out_ah = 0.0;           // the discharge phase's ah_out
+    // Against the first complete cycle's charge_out_ah (empty before that cycle or when it gave none).
+    std::optional<double> retention_pct = std::nullopt;
+    // The previous cycle's charge_out_ah less this one's: positive when fading; empty for the first.
+    std::optional<double> loss_ah = std::nullopt;
+    std::optional<double> loss_pct = std::nullopt;  // loss_ah against the previous cycle's charge_out_ah
+    double throughput_ah = 0.0;           // charge_in_ah + charge_out_ah of this cycle and those before
+    // Time-weighted means, sum(c dt) / sum(dt), over the charge phases' rows and
+    // the discharge phase's; empty when they last 0 s.
+    std::optional<double> mean_charge_a = std::nullopt;
+    std::optional<double> mean_discharge_a = std::nullopt;
+    std::optional<double> peak_charge_a = std::nullopt;  // the highest current in its charge phases
+    double peak_discharge_a = 0.0;        // the lowest (most negative) current in its discharge phase
+    // Over its rows' present temperatures; the mean weighted by their intervals.
+    std::optional<double> temp_min = std::nullopt;
+    std::optional<double> temp_max = std::nullopt;
+    std::optional<double> temp_mean = std::nullopt;
+    std::optional<double> temp_rise = std::nullopt;  // the discharge phase's temp_end - temp_start
+    // False for the first cycle of a log whose first phase is a charge (the
+    // log may start inside it) and for one whose discharge ends the log.
+    bool complete = true;
+
+    // Against a nominal capacity the user gives (rate_cycles); empty without one.
+    std::optional<double> efc = std::nullopt;               // throughput_ah / 2 / nominal: equivalent full cycles
+    std::optional<double> c_rate_charge = std::nullopt;     // mean_charge_a / nominal, per hour
+    std::optional<double> c_rate_discharge = std::nullopt;  // mean_discharge_a / nominal
 
     bool operator==(const LogCycle&) const = default;
 };
@@ -117,7 +157,14 @@ inline constexpr double min_phase_seconds = 60.0;
 // rows on all cores; the figures are bit for bit those of the serial passes.
 LogAnalysis analyse_log(const LogTable& table, std::size_t parallel_rows = analysis_parallel_rows);
 
-// The cycles of a list of phases in row order, as analyse_log finds them.
+// The cycles of a list of phases in row order, as analyse_log finds them,
+// with every figure the phases give; the extremes and the mean temperature
+// of their rows (peak_charge_a, peak_discharge_a, temp_min, temp_mean) are
+// analyse_log's, which reads the rows.
 std::vector<LogCycle> find_cycles(const std::vector<LogPhase>& phases);
+
+// Sets the cycles' figures against a nominal capacity in А·ч (efc and the
+// C-rates), or clears them when there is none or it is not a positive number.
+void rate_cycles(std::vector<LogCycle>& cycles, std::optional<double> nominal_ah);
 
 }  // namespace logview

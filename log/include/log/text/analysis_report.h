@@ -65,6 +65,21 @@ AnalysisTables analysis_table_cells(const LogAnalysis& analysis, TableNumbers nu
 // double quote or a line break is quoted, its quotes doubled.
 std::string analysis_tables(const LogAnalysis& analysis, char separator, TableNumbers numbers);
 
+// The summary's, the quality report's and a cycle's JSON members as flat
+// records, for a table with a row per log or per cycle: their keys in the
+// JSON's order, and their values as the CSV tables write exact numbers
+// (null and infinities empty, true or false, text as it is).
+std::vector<std::string> summary_record_keys();
+std::vector<std::string> quality_record_keys();
+std::vector<std::string> cycle_record_keys();
+// The summary's members, then the quality report's.
+std::vector<std::string> summary_record(const LogStatistics& summary, const LogQuality& quality);
+// The energy figures are empty without a voltage (LogAnalysis::has_voltage).
+std::vector<std::string> cycle_record(const LogCycle& cycle, bool with_voltage);
+
+// One line of delimited text, quoted as analysis_tables quotes, ending in a line feed.
+std::string delimited_line(const std::vector<std::string>& fields, char separator);
+
 // One line on the rows in view, which may be several ranges when time labels
 // go back: "Видимый участок: 1:23:45 · получено 0.123 А·ч · отдано 0.045 А·ч ·
 // чисто 0.078 А·ч · макс (+) 2.50 А · мин (−) -1.20 А · темп. 20.1…35.2 °C".
