@@ -20,6 +20,7 @@
 #include "log/util/resource_failure.h"
 #include "log/util/russian_plural.h"
 #include "log/util/system_reason.h"
+#include "plan_options.h"
 
 namespace logview::report {
 namespace {
@@ -35,6 +36,7 @@ struct Request {
     std::filesystem::path file;
     std::optional<RowSpan> rows;
     std::optional<double> capacity;  // nominal, in А·ч: the cycles' rates against it
+    PlanChoice columns;  // parts of a column plan set on the command line
 };
 
 // The analysis of a table, its cycles rated against the capacity asked for.
@@ -48,6 +50,7 @@ LogAnalysis analysed(const LogTable& table, const Request& request) {
 struct Loaded {
     std::optional<LogTable> table;
     int exit_code = exit_ok;
+    std::optional<std::string> columns_json;  // the plan that read a tester's log
 };
 
 // The window's checks of a log read: what it would show in a box is written
@@ -66,10 +69,16 @@ int check_loaded(const LogTable& columns, std::size_t rows, std::ostream& out) {
 
 // Reads the log and checks it as the window does, writing what the window
 // would show in a box: the load failure to `err`, the warnings to `out`.
-Loaded load_checked(const std::filesystem::path& file, std::ostream& out, std::ostream& err) {
+Loaded load_checked(const Request& request, std::ostream& out, std::ostream& err) {
     Loaded loaded;
     try {
-        LogTable table = read_log(file, {});
+        LogTable table;
+        if (std::optional<PlannedLog> planned = read_through_plan(request.file, request.columns, err)) {
+            table = std::move(planned->table);
+            loaded.columns_json = plan_json(planned->plan, planned->rows_left_out);
+        } else {
+            table = read_log(request.file, {});
+        }
         loaded.exit_code = check_loaded(table, table.row_count(), out);
         if (loaded.exit_code == exit_ok) loaded.table = std::move(table);
     } catch (const LoadFailure& failure) {
@@ -85,6 +94,13 @@ Loaded load_checked(const std::filesystem::path& file, std::ostream& out, std::o
 int summary(const Request& request, std::ostream& out, std::ostream& err) {
     StatisticsAccumulator sums;
     try {
+        // A tester's log is read whole through its plan.
+        if (const std::optional<PlannedLog> planned = read_through_plan(request.file, request.columns, err)) {
+            const LogTable& table = planned->table;
+            if (const int checked = check_loaded(table, table.row_count(), out); checked != exit_ok) return checked;
+            out << join_lines(format_statistics(compute_statistics(table))) << '\n';
+            return exit_ok;
+        }
         const StreamedLog log = stream_log_numbers(request.file, [&](const LogTable& rows, std::size_t first,
                                                                      std::size_t log_row) {
             if (log_row == 0) sums = StatisticsAccumulator();
@@ -101,7 +117,7 @@ int summary(const Request& request, std::ostream& out, std::ostream& err) {
 
 // FILE: the summary, the phases, the cycles and the quality report, as Russian text.
 int full_report(const Request& request, std::ostream& out, std::ostream& err) {
-    const Loaded loaded = load_checked(request.file, out, err);
+    const Loaded loaded = load_checked(request, out, err);
     if (!loaded.table) return loaded.exit_code;
     const LogTable& table = *loaded.table;
     for (const std::string& line :
@@ -112,7 +128,7 @@ int full_report(const Request& request, std::ostream& out, std::ostream& err) {
 
 // --json [--rows A:B] FILE: the same as one JSON object, with the figures of rows A..B when asked.
 int json_report(const Request& request, std::ostream& out, std::ostream& err) {
-    const Loaded loaded = load_checked(request.file, out, err);
+    const Loaded loaded = load_checked(request, out, err);
     if (!loaded.table) return loaded.exit_code;
     const LogTable& table = *loaded.table;
     std::optional<RangeStatistics> range;
@@ -130,8 +146,10 @@ int json_report(const Request& request, std::ostream& out, std::ostream& err) {
         }
         range = compute_range_statistics(table, rows.first, rows.last + 1);
     }
-    out << report_json(compute_statistics(table), analysed(table, request), range, compute_energy(table, 0, table.row_count()))
-        << '\n';
+    std::string json = report_json(compute_statistics(table), analysed(table, request), range,
+                                   compute_energy(table, 0, table.row_count()));
+    if (loaded.columns_json && json.ends_with('}')) json.insert(json.size() - 1, ",\"columns\":" + *loaded.columns_json);
+    out << json << '\n';
     return exit_ok;
 }
 
@@ -207,6 +225,7 @@ std::optional<Parsed> parse_request(std::span<const std::string_view> arguments)
     std::optional<std::filesystem::path> file;
     std::optional<RowSpan> rows;
     std::optional<double> capacity;
+    PlanChoice columns;
     bool options_ended = false;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string_view argument = arguments[i];
@@ -227,6 +246,8 @@ std::optional<Parsed> parse_request(std::span<const std::string_view> arguments)
             if (capacity || i + 1 == arguments.size()) return std::nullopt;
             capacity = parse_capacity(arguments[++i]);
             if (!capacity) return std::nullopt;
+        } else if (const std::optional<bool> taken = take_plan_option(arguments, i, columns)) {
+            if (!*taken) return std::nullopt;
         } else if (argument.starts_with("--")) {
             if (mode) return std::nullopt;
             for (const Mode& candidate : modes)
@@ -239,7 +260,7 @@ std::optional<Parsed> parse_request(std::span<const std::string_view> arguments)
     if (!mode) mode = &default_mode;
     // Only the JSON report takes a span of rows; the summary has no cycles to rate.
     if (!file || (rows && mode->run != json_report) || (capacity && mode->run == summary)) return std::nullopt;
-    return Parsed{.mode = mode, .request = Request{*file, rows, capacity}};
+    return Parsed{.mode = mode, .request = Request{*file, rows, capacity, std::move(columns)}};
 }
 
 // Runs the mode; memory or a thread refused after the log was read (the
@@ -264,11 +285,11 @@ int run_mode(const Parsed& parsed, std::ostream& out, std::ostream& err) {
 int run(std::span<const std::string_view> arguments, std::ostream& out, std::ostream& err) {
     const auto parsed = parse_request(arguments);
     if (!parsed) {
-        err << usage_text;
+        err << usage_text << plan_usage_text;
         return exit_usage;
     }
     if (parsed->help) {
-        out << usage_text;
+        out << usage_text << plan_usage_text;
         return finish_output(exit_ok, out, err);
     }
     return finish_output(run_mode(*parsed, out, err), out, err);

@@ -90,8 +90,8 @@ RowLinesResult copy_row_lines(const RowPlaces& places, std::size_t first, std::s
         const auto bytes_at = [&](std::uint64_t offset, std::uint64_t end) {
             return source.view(offset, static_cast<std::size_t>(end - offset), buffer);
         };
-        const std::string_view header = bytes_at(0, places.header_end);
-        if (header.size() != places.header_end) return fail(RowLinesResult::file_changed, {});
+        const std::string_view header = bytes_at(places.header_begin, places.header_end);
+        if (header.size() != places.header_end - places.header_begin) return fail(RowLinesResult::file_changed, {});
         file.write(header.data(), static_cast<std::streamsize>(header.size()));
 
         const auto chunk = std::upper_bound(places.starts.begin(), places.starts.end(), first,

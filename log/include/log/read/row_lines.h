@@ -33,6 +33,7 @@ struct RowPlaces {
     std::filesystem::path path;
     FileMark mark;
     char separator = ',';
+    std::uint64_t header_begin = 0;  // the header line's first byte: lines before it are no part of the log
     std::uint64_t header_end = 0;  // rows start here: the bytes before are the header line (a byte-order mark too)
     std::vector<Start> starts;     // empty when the log has no header line
 };
