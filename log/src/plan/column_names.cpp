@@ -45,6 +45,8 @@ std::optional<TimeUnit> time_unit(std::string_view unit) {
     if (one_of(u, {"min", "mins", "minute", "minutes"})) return TimeUnit{60000, "min"};
     if (one_of(u, {"h", "hr", "hrs", "hour", "hours"})) return TimeUnit{3'600'000, "h"};
     if (one_of(u, {"ms", "msec", "millisecond", "milliseconds"})) return TimeUnit{1, "ms"};
+    // A clock's form ("h:min:s.ms", "hh:mm:ss"): the values say how to read it.
+    if (u.find(':') != std::string::npos) return TimeUnit{1000, "s"};
     // Longer forms say the unit first: "Hours in hh:mm:ss.xxx" (its values decide the form).
     struct Longer {
         std::string_view word;

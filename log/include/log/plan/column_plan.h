@@ -82,14 +82,14 @@ struct ColumnPlan {
 
 // What a user sets of a plan, each by a whole column name; unset parts are found.
 struct PlanChoice {
-    std::optional<std::string> time;
-    std::optional<std::string> time_unit;  // s, min, h, ms, epoch, date, hms, dhms
-    std::optional<std::string> current;
-    std::optional<std::string> current_unit;  // A, mA, uA
-    std::optional<std::string> current_sign;  // charge, discharge, state:NAME
-    std::optional<std::string> temperature;
-    std::optional<std::string> voltage;
-    std::optional<std::string> voltage_unit;  // V, mV
+    std::optional<std::string> time = std::nullopt;
+    std::optional<std::string> time_unit = std::nullopt;  // s, min, h, ms, epoch, date, hms, dhms
+    std::optional<std::string> current = std::nullopt;
+    std::optional<std::string> current_unit = std::nullopt;  // A, mA, uA
+    std::optional<std::string> current_sign = std::nullopt;  // charge, discharge, state:NAME
+    std::optional<std::string> temperature = std::nullopt;
+    std::optional<std::string> voltage = std::nullopt;
+    std::optional<std::string> voltage_unit = std::nullopt;  // V, mV
     bool empty() const noexcept {
         return !time && !time_unit && !current && !current_unit && !current_sign && !temperature && !voltage &&
                !voltage_unit;
