@@ -9,8 +9,10 @@
 namespace logview::chart {
 
 // The gaps of a time axis as a light veil over the full height of one panel,
-// behind the curves. Draws only the gaps in view, neighbours closer than a
-// pixel as one: a log with a pause every few thousand rows has thousands.
+// behind the curves. Draws only the gaps in view at least min_device_pixels
+// wide at the view's scale (narrower ones show as breaks in the curves only,
+// or a logger's thousands of short pauses turn a zoomed-out plot grey), and
+// neighbours closer than a pixel as one.
 // Made once per panel; nothing to draw without an axis.
 class GapShading : public QCPLayerable {
 public:
@@ -18,8 +20,11 @@ public:
 
     void set_axis(std::shared_ptr<const TimeAxis> axis) { axis_ = std::move(axis); }
 
-    // Pixel spans drawn for the view now, left to right (for tests).
-    std::vector<std::pair<int, int>> spans() const;
+    static constexpr double min_device_pixels = 3;
+
+    // Pixel spans drawn for the view now, left to right, on a device of
+    // `device_pixel_ratio` device pixels a pixel (for tests; 0: the plot's own).
+    std::vector<std::pair<int, int>> spans(double device_pixel_ratio = 0) const;
 
 protected:
     void applyDefaultAntialiasingHint(QCPPainter* painter) const override;

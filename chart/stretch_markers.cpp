@@ -136,7 +136,9 @@ void StretchMarkers::redraw_lines() {
             label->position->setTypeX(QCPItemPosition::ptPlotCoords);
             label->position->setTypeY(QCPItemPosition::ptAxisRectRatio);
             label->setClipAxisRect(panel);
-            label->setPositionAlignment(Qt::AlignLeft | Qt::AlignTop);
+            // A's name right of its line, B's left of it: both inside the stretch, so
+            // that neither is cut off when the view is zoomed to it.
+            label->setPositionAlignment((marker == Marker::a ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignTop);
             label->setPadding(QMargins(3, 1, 3, 1));
             label->setText(marker == Marker::a ? QStringLiteral("A") : QStringLiteral("B"));
             QFont font = canvas_->font();

@@ -31,6 +31,19 @@ ValueTag::ValueTag(QCustomPlot* plot, QCPAxisRect* panel, double x, double value
     setPen(QPen(with_opacity(look::tag_box_edge, look::tag_box_opacity), 1.0));
 }
 
+QRectF ValueTag::box_at(QPointF anchor, double text_width, double ascent, double descent, const QRectF& plot,
+                        double px_per_pt) const {
+    const double margin = box_margin_pt() * px_per_pt;
+    QPointF baseline = anchor + QPointF(offset_.right_pt * px_per_pt, -offset_.up_pt * px_per_pt);
+    QRectF box(baseline.x() - margin, baseline.y() - ascent - margin, text_width + 2 * margin,
+               ascent + descent + 2 * margin);
+    // Past the right edge: the text ends as far left of the anchor as it would start right of it.
+    if (box.right() > plot.right()) box.moveRight(anchor.x() - offset_.right_pt * px_per_pt + margin);
+    // Over the time axis's tick labels: up until the box ends inside the plot.
+    if (box.bottom() > plot.bottom()) box.moveBottom(plot.bottom());
+    return box;
+}
+
 double ValueTag::box_margin_pt() const noexcept { return look::tag_box_margin_share * look::value_tag_font_pt; }
 
 void ValueTag::draw(QCPPainter* painter) {
@@ -39,12 +52,11 @@ void ValueTag::draw(QCPPainter* painter) {
     if (!panel || !QRectF(panel->rect()).adjusted(-0.5, -0.5, 0.5, 0.5).contains(anchor)) return;
 
     const double px_per_pt = parentPlot()->logicalDpiY() / 72.0;
-    const QPointF baseline = anchor + QPointF(offset_.right_pt * px_per_pt, -offset_.up_pt * px_per_pt);
     const QFontMetricsF metrics(mainFont(), painter->device());
-    const QRectF text_rect(baseline.x(), baseline.y() - metrics.ascent(), metrics.horizontalAdvance(mText),
-                           metrics.ascent() + metrics.descent());
     const double margin = box_margin_pt() * px_per_pt;
-    const QRectF box = text_rect.adjusted(-margin, -margin, margin, margin);
+    const QRectF box = box_at(anchor, metrics.horizontalAdvance(mText), metrics.ascent(), metrics.descent(),
+                              QRectF(panel->rect()), px_per_pt);
+    const QPointF baseline(box.left() + margin, box.top() + margin + metrics.ascent());
 
     painter->setFont(mainFont());
     painter->setPen(mainPen());

@@ -433,6 +433,32 @@ TEST(FigureTest, RedrawOfAnotherTableReplacesItsTimeLabels) {
     EXPECT_DOUBLE_EQ(marker_x(chart.canvas, "max_marker"), 1);
 }
 
+TEST(FigureTest, TagsNearThePlotsRightAndBottomEdgesStayInside) {
+    QCustomPlot plot;
+    QCPAxisRect* panel = plot.axisRect();
+    const QRectF inside(0, 0, 400, 200);
+    const double pt = 2, margin = 0.2 * 9 * pt, width = 60, ascent = 12, descent = 4;
+    const struct {
+        const char* name;
+        look::Offset offset;
+        QPointF anchor;
+        double text_left, baseline;  // where the text starts: its left end and its baseline
+    } cases[] = {
+        {"room on every side", look::max_tag_offset, {100, 100}, 110, 90},
+        {"past the right edge: ends 5 pt left of the anchor", look::max_tag_offset, {390, 100}, 390 - 10 - width, 90},
+        {"below the plot: up until inside", look::min_tag_offset, {100, 190}, 110, 200 - margin - descent},
+        {"both", look::min_tag_offset, {395, 195}, 395 - 10 - width, 200 - margin - descent},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto* tag = new ValueTag(&plot, panel, 0, 0, QStringLiteral("1.00A"), Qt::black, c.offset);  // the plot's
+        const QRectF box = tag->box_at(c.anchor, width, ascent, descent, inside, pt);
+        EXPECT_DOUBLE_EQ(box.left() + margin, c.text_left);
+        EXPECT_DOUBLE_EQ(box.top() + margin + ascent, c.baseline);
+        EXPECT_DOUBLE_EQ(box.width(), width + 2 * margin);
+    }
+}
+
 TEST(FigureTest, TagTextsIgnoreTheUsersDecimalComma) {
     const std::string previous_c_locale = std::setlocale(LC_ALL, nullptr);
     const QLocale previous_locale;
