@@ -75,6 +75,8 @@ inline constexpr int max_major_intervals = 12;
 inline constexpr std::array<double, 5> major_step_mantissas{1, 2, 2.5, 5, 10};
 inline constexpr int minor_ticks_per_interval = 1;
 // Steps of a time axis, in seconds; beyond the last, whole days at 1, 2 and 5 times a power of ten.
+// From a view this long (48 h) the time axis's labels count days, "2 д 03:00".
+inline constexpr double days_label_from_s = 48 * 3600;
 inline constexpr std::array<double, 21> duration_steps_s{0.1, 0.2, 0.5, 1,    2,    5,     10,    15,    30,    60,   120,
                                                          300, 600, 900, 1800, 3600, 7200, 10800, 21600, 43200, 86400};
 // Gaps of a time axis: a light veil across the panels, #78909c at 16 % over

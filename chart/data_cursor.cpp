@@ -41,8 +41,9 @@ std::optional<std::size_t> last_row_at(const TimePositions& positions, std::size
 
 QString cursor_text(const CursorReading& reading) {
     if (reading.in_gap) return look::gap_reading + QLatin1Char(' ') + QString::fromStdString(reading.label);
-    QString text = QStringLiteral("Время: %1   Ток: %2")
-                       .arg(QString::fromStdString(reading.label), value_or_dash(reading.current, 3, " A"));
+    QString time = QString::fromStdString(reading.label);
+    if (!reading.local_time.empty()) time += QStringLiteral(" (%1)").arg(QString::fromStdString(reading.local_time));
+    QString text = QStringLiteral("Время: %1   Ток: %2").arg(time, value_or_dash(reading.current, 3, " A"));
     if (reading.smoothed) text += QStringLiteral("   Сглаж.: ") + value_or_dash(*reading.smoothed, 3, " A");
     text += QStringLiteral("   Темп.: ") + value_or_dash(reading.temperature, 1, " °C");
     if (reading.charge) text += QStringLiteral("   Заряд: ") + value_or_dash(*reading.charge, 3, QStringLiteral(" \u0410·ч"));

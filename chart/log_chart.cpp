@@ -6,6 +6,8 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <QDateTime>
+
 #include <algorithm>
 #include <climits>
 #include <functional>
@@ -554,6 +556,11 @@ std::optional<CursorReading> LogChart::reading_at(double x) const {
     reading.position = placement.x(*row);
     reading.label = placement.in_time() ? reading_duration_text(reading.position).toStdString()
                                         : placement.positions().labels->label_near(reading.position);
+    if (const std::span<const double> stamps = s.table->numeric(columns::timestamp_ms); !stamps.empty())
+        if (const double stamp = stamps[*row]; stamp >= first_dated_stamp_ms && stamp < 1e15)
+            reading.local_time = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::floor(stamp)), Qt::LocalTime)
+                                     .toString(look::start_format)
+                                     .toStdString();
     reading.current = s.table->current_A()[*row];
     reading.temperature = s.table->temperature_C()[*row];
     if (s.current_index().values().averaged()) reading.smoothed = s.current_index().values()[*row];

@@ -72,7 +72,16 @@ QString reading_duration_text(double seconds) {
 
 double DurationTicker::getTickStep(const QCPRange& range) {
     step_ = duration_tick_step(range.lower, range.upper);
+    days_ = range.size() >= look::days_label_from_s;
     return step_;
+}
+
+QString days_text(double seconds) {
+    const auto minutes = static_cast<long long>(std::llround(std::max(seconds, 0.0) / 60));
+    return QStringLiteral("%1 д %2:%3")
+        .arg(minutes / (24 * 60))
+        .arg(minutes / 60 % 24, 2, 10, QLatin1Char('0'))
+        .arg(minutes % 60, 2, 10, QLatin1Char('0'));
 }
 
 int DurationTicker::getSubTickCount(double) { return look::minor_ticks_per_interval; }
@@ -80,6 +89,7 @@ int DurationTicker::getSubTickCount(double) { return look::minor_ticks_per_inter
 QString DurationTicker::getTickLabel(double tick, const QLocale&, QChar, int) {
     const double slack = step_ * 1e-6;
     if (!axis_ || tick < -slack || tick > axis_->last_x() + slack) return {};
+    if (days_) return days_text(tick);
     return duration_text(std::max(tick, 0.0), step_ < 1 ? 1 : 0);
 }
 

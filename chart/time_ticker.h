@@ -31,10 +31,12 @@ int duration_tick_count(double lower, double upper) noexcept;
 QString duration_text(double seconds, int decimals);
 // A duration read back from the chart: whole seconds, or milliseconds when it has them.
 QString reading_duration_text(double seconds);
+// A duration of days as a tick label, "N д HH:MM" (to the nearest minute; 0 below 0).
+QString days_text(double seconds);
 
 // Ticks of a time axis: at duration_tick_step, one minor tick between, the
-// durations as labels (tenths of a second under a step of 1 s); none below 0
-// or beyond the last row.
+// durations as labels (tenths of a second under a step of 1 s; "N д HH:MM"
+// in a view of look::days_label_from_s or more); none below 0 or beyond the last row.
 class DurationTicker : public QCPAxisTicker {
 public:
     // The axis may grow (a followed log) while the ticker labels it.
@@ -47,7 +49,8 @@ protected:
 
 private:
     std::shared_ptr<const TimeAxis> axis_;
-    double step_ = 1;  // of the ticks being labelled: generate() asks for the step first
+    double step_ = 1;    // of the ticks being labelled: generate() asks for the step first
+    bool days_ = false;  // the view is days long: the labels count days
 };
 
 // Major ticks on the time positions, one minor tick between two majors, and

@@ -121,11 +121,14 @@ INSTANTIATE_TEST_SUITE_P(
         DurationTickCase{"twelve_hours", 0, 43200, 3600, {"0:00:00", "1:00:00"}},
         DurationTickCase{"a_day", 0, 86400, 7200, {"0:00:00", "2:00:00"}},
         DurationTickCase{"a_day_and_a_half", 0, 129600, 10800, {"0:00:00", "3:00:00"}},
-        DurationTickCase{"three_days", 0, 259200, 21600, {"0:00:00", "6:00:00"}},
-        DurationTickCase{"six_days", 0, 518400, 43200, {"0:00:00", "12:00:00"}},
-        DurationTickCase{"twelve_days", 0, 1036800, 86400, {"0:00:00", "24:00:00", "48:00:00"}},
-        DurationTickCase{"twenty_days", 0, 1728000, 172800, {"0:00:00", "48:00:00"}},
-        DurationTickCase{"a_season", 0, 9878747, 864000, {"0:00:00", "240:00:00"}},
+        DurationTickCase{"just_under_two_days", 0, 172799, 21600, {"0:00:00", "6:00:00"}},
+        DurationTickCase{"two_days", 0, 172800, 21600, {"0 д 00:00", "0 д 06:00"}},
+        DurationTickCase{"two_days_late", 345600, 518400, 21600, {"4 д 00:00", "4 д 06:00"}},
+        DurationTickCase{"three_days", 0, 259200, 21600, {"0 д 00:00", "0 д 06:00"}},
+        DurationTickCase{"six_days", 0, 518400, 43200, {"0 д 00:00", "0 д 12:00", "1 д 00:00"}},
+        DurationTickCase{"twelve_days", 0, 1036800, 86400, {"0 д 00:00", "1 д 00:00", "2 д 00:00"}},
+        DurationTickCase{"twenty_days", 0, 1728000, 172800, {"0 д 00:00", "2 д 00:00"}},
+        DurationTickCase{"a_season", 0, 9878747, 864000, {"0 д 00:00", "10 д 00:00"}},
         DurationTickCase{"padded_start", -0.5, 10.5, 1, {"0:00:00", "0:00:01"}},
         DurationTickCase{"zoomed_late", 9878740, 9878750, 1, {"2744:05:40", "2744:05:41"}}),
     [](const auto& row) { return std::string(row.param.name); });
@@ -200,6 +203,27 @@ TEST(TimeAxisPicture, APauseBreaksTheCurveOnTheTimeAxisAndNotInRows) {
     chart->set_time_axis(false);
     EXPECT_GT(column_at(*chart, 19.5).curve, 0) << "in rows again";
     EXPECT_LT(column_at(*chart, 19.5).tinted, height / 2) << "and no veil";
+}
+
+TEST(TimeAxisPicture, OnlyAGapThreeDevicePixelsWideOrMoreIsShaded) {
+    const LogTable table = stamped_log(stamps_with_pause(20, 30, 2000));
+    const auto chart = shown_chart(table);
+    chart->set_time_axis(true);
+    const GapShading* veil = nullptr;
+    for (QCPLayerable* layerable : chart->canvas().layer(QStringLiteral("background"))->children())
+        if (const auto* found = dynamic_cast<const GapShading*>(layerable)) veil = found;
+    ASSERT_TRUE(veil);
+    const struct {
+        double gap_px, device_pixel_ratio;
+        bool shaded;
+    } cases[] = {{2.0, 1, false}, {2.9, 1, false}, {3.1, 1, true}, {8, 1, true}, {2.0, 2, true}, {1.2, 2, false}};
+    const double width = chart->canvas().current_panel()->rect().width();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.gap_px) + " px at " + std::to_string(c.device_pixel_ratio));
+        // The pause, 30 s from x 19 on, is gap_px wide.
+        time_axis(*chart)->setRange(0, 30 * width / c.gap_px);
+        EXPECT_EQ(veil->spans(c.device_pixel_ratio).size(), c.shaded ? 1u : 0u);
+    }
 }
 
 TEST(TimeAxisTool, OffInANewChartOfferedOnlyWithAPositiveStep) {
@@ -279,11 +303,30 @@ INSTANTIATE_TEST_SUITE_P(Views, TimeAxisSwitchTest,
                                            SwitchCase{"across_the_pause", 35, 50}, SwitchCase{"last_rows", 70, 79}),
                          [](const auto& row) { return std::string(row.param.name); });
 
+// Local time is UTC while it lives, as the machine had it after.
+class UtcZone {
+public:
+    UtcZone() {
+        setenv("TZ", "UTC", 1);
+        tzset();
+    }
+    ~UtcZone() {
+        if (old_zone_)
+            setenv("TZ", kept_.c_str(), 1);
+        else
+            unsetenv("TZ");
+        tzset();
+    }
+    UtcZone(const UtcZone&) = delete;
+    UtcZone& operator=(const UtcZone&) = delete;
+
+private:
+    const char* old_zone_ = std::getenv("TZ");
+    std::string kept_ = old_zone_ ? old_zone_ : "";
+};
+
 TEST(TimeAxisTitle, SaysWhenADatedLogStartedInLocalTime) {
-    const char* old_zone = std::getenv("TZ");
-    const std::string kept = old_zone ? old_zone : "";
-    setenv("TZ", "UTC", 1);
-    tzset();
+    const UtcZone utc;
     const auto title_of = [](const LogTable& table, bool on) {
         const auto chart = shown_chart(table);
         chart->set_time_axis(on);
@@ -295,14 +338,10 @@ TEST(TimeAxisTitle, SaysWhenADatedLogStartedInLocalTime) {
     EXPECT_EQ(title_of(stamped_log(stamps_with_pause(3, 5, 3, 12000)), true), QStringLiteral("Время от начала"))
         << "a counter since the logger started is no date";
     EXPECT_EQ(title_of(make_log({1, 2, 3}), true), QStringLiteral("Время от начала")) << "one second a row";
-    if (old_zone)
-        setenv("TZ", kept.c_str(), 1);
-    else
-        unsetenv("TZ");
-    tzset();
 }
 
 TEST(TimeAxisCursor, ReadsTheGapsLengthOverAPauseAndTheTimeAtARow) {
+    const UtcZone utc;
     const LogTable table = stamped_log(stamps_with_pause(20, 7201, 20));
     const auto chart = shown_chart(table);
     chart->set_time_axis(true);
@@ -313,7 +352,13 @@ TEST(TimeAxisCursor, ReadsTheGapsLengthOverAPauseAndTheTimeAtARow) {
     ASSERT_TRUE(row);
     EXPECT_FALSE(row->in_gap);
     EXPECT_DOUBLE_EQ(row->position, 7220);
-    EXPECT_EQ(cursor_text(*row), QStringLiteral("Время: 2:00:20   Ток: 5.000 A   Темп.: 25.0 °C"));
+    EXPECT_EQ(cursor_text(*row), QStringLiteral("Время: 2:00:20 (2024-01-02 10:13:41)   Ток: 5.000 A   Темп.: 25.0 °C"))
+        << "with the row's local date and time";
+    chart->set_time_axis(false);
+    EXPECT_TRUE(cursor_text(*chart->reading_at(20)).contains(QStringLiteral(" (2024-01-02 10:13:41)   Ток:")))
+        << "in rows too";
+    const LogTable counted = stamped_log(stamps_with_pause(20, 7201, 20, 12000));
+    EXPECT_EQ(shown_chart(counted)->reading_at(3)->local_time, "") << "a counter since the logger started is no date";
     EXPECT_FALSE(chart->reading_at(-5)) << "nothing before the log";
     EXPECT_FALSE(chart->reading_at(8000)) << "nor after it";
 }

@@ -44,6 +44,7 @@ struct CursorReading {
     double temperature = 0;      // the row's temperature; NaN when missing
     std::optional<double> smoothed;  // the drawn current there, when the curve is smoothed
     std::optional<double> charge;    // the running charge there (А·ч), while its panel is shown
+    std::string local_time;          // the row's stamp as local "YYYY-MM-DD HH:MM:SS" when it is a date; else empty
 };
 
 // How the toolbar's Save asks where to write the figure and tells of a file
