@@ -557,11 +557,6 @@ void measure_quality(const LogTable& table, const RowIntervals& intervals, LogQu
 // among the cores: enough for them to finish close together.
 constexpr std::size_t parallel_shares = 16;
 
-// The first row of the given share of rows, of `shares` equal ones.
-std::size_t share_start(std::size_t rows, std::size_t shares, std::size_t share) {
-    return rows / shares * share + rows % shares * share / shares;
-}
-
 // The phases: the runs of rows merged by the rule. Each share of rows finds
 // and merges its runs on its own, from its first row that starts a run (so no
 // run is measured in two pieces) to the end of the run that crosses its end;
@@ -571,8 +566,8 @@ std::vector<Run> find_phases(std::span<const double> currents, const PhaseInterv
     const std::size_t n = currents.size();
     std::vector<RunMerger> mergers(shares, RunMerger(false));
     share_tasks(shares > 1, shares, [&](std::size_t share) {
-        const std::size_t end = share_start(n, shares, share + 1);
-        std::size_t first = share_start(n, shares, share);
+        const std::size_t end = share_range(share, shares, n).end;
+        std::size_t first = share_range(share, shares, n).first;
         // Shares of fewer rows than shares begin at row 0 too: those have no row before.
         if (first > 0)
             while (first < end && state_of(currents[first]) == state_of(currents[first - 1])) ++first;
@@ -761,8 +756,8 @@ LogAnalysis analyse_log(const LogTable& table, std::size_t parallel_rows) {
             return std::partition_point(runs.begin(), runs.end(), [row](const Run& run) { return run.first < row; }) -
                    runs.begin();
         };
-        const auto first = static_cast<std::size_t>(starts_before(share_start(n, shares, share)));
-        const auto end = static_cast<std::size_t>(starts_before(share_start(n, shares, share + 1)));
+        const auto first = static_cast<std::size_t>(starts_before(share_range(share, shares, n).first));
+        const auto end = static_cast<std::size_t>(starts_before(share_range(share, shares, n).end));
         missing_temperatures[share] = measure_phases(table, runs, phase_intervals, first, end, analysis.phases, phase_rows);
     });
     quality.missing_temperature_rows = std::reduce(missing_temperatures.begin(), missing_temperatures.end());

@@ -203,7 +203,7 @@ void SeriesIndex::extend(SeriesValues values, std::size_t first_changed) {
         const std::size_t count =
             blocks >= split_from_blocks_ && blocks > 1 ? std::min(blocks, std::max<std::size_t>(2, task_threads())) : 1;
         shares.resize(count);
-        const auto begin = [&](std::size_t k) { return first_block + blocks * k / count; };
+        const auto begin = [&](std::size_t k) { return first_block + share_range(k, count, blocks).first; };
         share_tasks(count > 1, count, [&](std::size_t k) {
             read_share(begin(k), begin(k + 1), summaries.data() + (begin(k) - first_block), shares[k], budget);
         });

@@ -260,8 +260,8 @@ TimeAxis compute_time_axis(const LogTable& table, std::shared_ptr<const TimePosi
         // Worked on this thread's stack, not in the shares side by side: their
         // counters would share cache lines between the cores.
         Share share = std::move(shares[k]);
-        const std::size_t first = std::max<std::size_t>(1, rows * k / share_count);
-        const std::size_t end = rows * (k + 1) / share_count;
+        const std::size_t first = std::max<std::size_t>(1, share_range(k, share_count, rows).first);
+        const std::size_t end = share_range(k, share_count, rows).end;
         const std::size_t room = candidate_room / share_count;
         const auto candidate = [&](std::size_t row) {
             if (share.candidates.size() < room)

@@ -430,7 +430,7 @@ bool number_forward(const TextColumn& elapsed, TimePositions& out, TimeLabels& l
     const std::size_t rows = elapsed.size();
     const std::size_t wanted = split.label_shares > 0 ? split.label_shares : task_threads();
     const std::size_t count = rows >= split.from_rows && rows > 1 ? std::min(wanted, rows) : 1;
-    const auto begin = [&](std::size_t k) { return rows * k / count; };
+    const auto begin = [&](std::size_t k) { return share_range(k, count, rows).first; };
     struct Share {
         TimeLabels labels;
         std::vector<std::size_t> run_starts;

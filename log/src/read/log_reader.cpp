@@ -1,23 +1,20 @@
 #include "log/read/log_reader.h"
 
 #include <algorithm>
-#include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <exception>
 #include <limits>
-#include <mutex>
 #include <memory>
 #include <new>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "read/csv_dialect.h"
 #include "csv/csv_parser.h"
 #include "read/decimal_number.h"
 #include "log/util/load_failure.h"
+#include "log/util/ordered_chunks.h"
 #include "log/util/resource_failure.h"
 #include "log/util/shared_tasks.h"
 #include "read/log_source.h"
@@ -264,7 +261,6 @@ constexpr int max_reads = 3;
 
 // What a worker made of one chunk.
 struct ChunkResult {
-    bool done = false;
     bool short_read = false;  // the file ended inside the chunk: it shrank after the count
     bool mismatch = false;    // the chunk's text is not what was counted: it changed after the count
     std::exception_ptr failure;
@@ -409,97 +405,35 @@ private:
     // main heap, which keeps what is freed, so the next log read peaked 90 MB higher.
     void parse_chunks(const RecordCount& count, const FileState& opened) {
         const std::size_t parallel = count.chunks.size() - 1;
-        std::vector<ChunkResult> results(parallel);
-        std::mutex mutex;
-        std::condition_variable finished;
-        std::atomic<std::size_t> next{0};
-        std::atomic<bool> stop{false};
-        bool worker_out_of_memory = false;  // a worker stopped for want of memory: its chunks stay undone
-        constexpr std::size_t wake_every = 8;
-        // Streamed rows are handed over here in file order: a worker that
-        // would parse a chunk this far ahead of them waits, so that the chunks
-        // waiting to be handed over stay few, however many cores parse.
-        constexpr std::size_t most_ahead = 64;
-        std::condition_variable room;
-        std::size_t handed = 0;  // chunks handed over so far (streamed), under the mutex
-
-        const auto work = [&] {
-            // An exception leaving a thread ends the process: memory that runs
-            // out here (the writer's slots, a failure's text) is told to the waiting thread.
-            try {
-                std::optional<Columns::Writer> writer;  // into the log's columns, when they are kept
-                if (!stream_) writer.emplace(columns_);
-                ReadBuffer buffer;
-                for (std::size_t k; !stop && (k = next++) < parallel;) {
-                    if (stream_) {
-                        std::unique_lock lock(mutex);
-                        // The chunks before it wait to be handed over: the waiting thread is woken for them.
-                        if (k >= handed + most_ahead) finished.notify_all();
-                        room.wait(lock, [&] { return stop || k < handed + most_ahead; });
-                        if (stop) break;
-                    }
-                    const ReadPosition& chunk = count.chunks[k];
-                    const ReadPosition& chunk_end = count.chunks[k + 1];
-                    ChunkResult result;
-                    if (writer) {
-                        result = parse_chunk(chunk, chunk_end, *writer, buffer, chunk.row);
-                    } else {
-                        // Its own rows, after one for the row before (but at the log's start).
-                        auto rows = std::make_unique<Columns>(columns_.chunk_like());
-                        const std::size_t lead = chunk.row == 0 ? 0 : 1;
-                        rows->resize(lead + static_cast<std::size_t>(chunk_end.row - chunk.row));
-                        Columns::Writer own(*rows);
-                        result = parse_chunk(chunk, chunk_end, own, buffer, lead);
-                        result.rows = std::move(rows);
-                    }
-                    if (hooks_.after_chunk) hooks_.after_chunk(k);
-                    // Waking the waiting thread for every chunk took a core from
-                    // the parse thousands of times; it reports in batches.
-                    const bool wake =
-                        result.failure || result.short_read || result.mismatch || (k + 1) % wake_every == 0;
-                    const std::lock_guard lock(mutex);
-                    results[k] = std::move(result);
-                    results[k].done = true;
-                    if (wake) finished.notify_all();
+        ChunkOrder order;
+        order.workers = one_worker_ ? 1 : task_threads();
+        // Streamed rows are handed over here in file order: the chunks waiting
+        // to be handed over stay few, however many cores parse.
+        if (stream_) order.most_ahead = streamed_chunks_ahead;
+        const auto make_work = [&] {
+            std::optional<Columns::Writer> writer;  // into the log's columns, when they are kept
+            if (!stream_) writer.emplace(columns_);
+            return [this, &count, writer = std::move(writer), buffer = ReadBuffer()](std::size_t k) mutable {
+                const ReadPosition& chunk = count.chunks[k];
+                const ReadPosition& chunk_end = count.chunks[k + 1];
+                ChunkResult result;
+                if (writer) {
+                    result = parse_chunk(chunk, chunk_end, *writer, buffer, chunk.row);
+                } else {
+                    // Its own rows, after one for the row before (but at the log's start).
+                    auto rows = std::make_unique<Columns>(columns_.chunk_like());
+                    const std::size_t lead = chunk.row == 0 ? 0 : 1;
+                    rows->resize(lead + static_cast<std::size_t>(chunk_end.row - chunk.row));
+                    Columns::Writer own(*rows);
+                    result = parse_chunk(chunk, chunk_end, own, buffer, lead);
+                    result.rows = std::move(rows);
                 }
-            } catch (...) {
-                stop = true;
-                const std::lock_guard lock(mutex);
-                worker_out_of_memory = true;
-                finished.notify_all();
-                room.notify_all();
-                return;
-            }
-            // The chunks this worker finished since it last woke it.
-            const std::lock_guard lock(mutex);
-            finished.notify_all();
+                if (hooks_.after_chunk) hooks_.after_chunk(k);
+                return result;
+            };
         };
-        std::vector<std::jthread> workers;
-        const std::size_t cores = task_threads();
-        // Joined before anything leaves this function, a failure included.
-        struct Stopper {
-            std::atomic<bool>& stop;
-            std::mutex& mutex;
-            std::condition_variable& room;
-            std::vector<std::jthread>& workers;
-            ~Stopper() {
-                {
-                    const std::lock_guard lock(mutex);  // a worker about to wait sees it
-                    stop = true;
-                }
-                room.notify_all();
-                workers.clear();
-            }
-        } stopper{stop, mutex, room, workers};
-        const std::size_t worker_count = std::min(one_worker_ ? std::size_t{1} : cores, parallel);
-        for (std::size_t i = 0; i < worker_count; ++i) workers.emplace_back(work);
-
-        for (std::size_t k = 0; k < parallel; ++k) {
-            std::unique_lock lock(mutex);
-            finished.wait(lock, [&] { return results[k].done || worker_out_of_memory; });
-            if (!results[k].done) throw memory_failure(source_, count.chunks[k].line);
-            ChunkResult result = std::move(results[k]);
-            lock.unlock();
+        std::size_t taken = 0;  // chunks taken so far
+        const auto take_chunk = [&](std::size_t k, ChunkResult& result) {
             if (result.short_read || result.failure || result.mismatch) {
                 // Text that is not what was counted: the file was cut short
                 // (read again) or changed (refused); a parse failure of text
@@ -508,19 +442,24 @@ private:
                 if (result.failure && !result.short_read) std::rethrow_exception(result.failure);
                 throw changed_failure(source_);
             }
-            if (stream_) {
-                hand_over(*result.rows, count.chunks[k].row);
-                result.rows.reset();
-                {
-                    const std::lock_guard handing(mutex);
-                    handed = k + 1;
-                }
-                // Workers wait for room in steps: waking them for every chunk cost more than the parse.
-                if (handed % wake_every == 0) room.notify_all();
-            }
+            if (stream_) hand_over(*result.rows, count.chunks[k].row);
             rows_ = count.chunks[k + 1].row;
             used_end_ = count.chunks[k + 1].offset;
             report(rows_);
+        };
+        const auto take = [&](std::size_t k, ChunkResult result) {
+            try {
+                take_chunk(k, result);
+            } catch (const std::bad_alloc&) {
+                throw memory_failure(source_, 0);  // memory for the rows so far, not for a line's
+            }
+            taken = k + 1;
+        };
+        try {
+            run_ordered_chunks<ChunkResult>(parallel, order, make_work, take);
+        } catch (const std::bad_alloc&) {
+            // Memory refused to a worker: its chunk, the first one not taken, stays unread.
+            throw memory_failure(source_, count.chunks[taken].line);
         }
     }
 

@@ -45,10 +45,24 @@ void share_tasks(bool parallel, std::size_t count, const Task& task) {
 
 // Runs first() and second(), at once on two cores when `parallel` (else
 // first() then second() here); returns once both have run. An exception
-// either throws is thrown here. The one way the data core splits a job in two.
+// either throws is thrown here. The one way the data core splits a job in two
+// (run_ordered_chunks, in ordered_chunks.h, the one way it works a stream of
+// chunks that must be taken in order).
 template <class First, class Second>
 void run_both(bool parallel, const First& first, const Second& second) {
     share_tasks(parallel, 2, [&](std::size_t task) { task == 0 ? first() : second(); });
+}
+
+// The rows [first, end) of share k of `count` nearly equal shares of `rows`
+// rows, in order: the shares of a row range cut for the cores.
+struct ShareRange {
+    std::size_t first = 0;
+    std::size_t end = 0;
+};
+constexpr ShareRange share_range(std::size_t k, std::size_t count, std::size_t rows) noexcept {
+    // rows * k / count without the product, which could overflow.
+    const auto start = [&](std::size_t share) { return rows / count * share + rows % count * share / count; };
+    return {start(k), start(k + 1)};
 }
 
 }  // namespace logview
