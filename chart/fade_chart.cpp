@@ -1,12 +1,10 @@
 #include "chart/fade_chart.h"
 
 #include "chart_look.h"
-#include "pdf_export.h"
+#include "figure_files.h"
 
 #include <qcustomplot.h>
 
-#include <QFileInfo>
-#include <QSvgGenerator>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -197,28 +195,7 @@ std::optional<std::size_t> FadeChart::cycle_at(QPoint pixel) const {
 }
 
 bool FadeChart::save_figure(const QString& path, const QString& document_name) const {
-    QCustomPlot& plot = *state_->plot;
-    const QString title = document_name.isEmpty() ? look::fade_title : document_name;
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    if (suffix == QLatin1String("pdf")) {
-        const QSize pixels = plot.size();
-        const QSizeF inches(pixels.width() / plot.logicalDpiX(), pixels.height() / plot.logicalDpiY());
-        return write_pdf(path, title, inches, pixels,
-                         [&](QCPPainter& painter) { plot.toPainter(&painter, pixels.width(), pixels.height()); });
-    }
-    if (suffix == QLatin1String("svg")) {
-        QSvgGenerator generator;
-        generator.setFileName(path);
-        generator.setSize(plot.size());
-        generator.setViewBox(plot.rect());
-        generator.setResolution(plot.logicalDpiX());
-        generator.setTitle(title);
-        QCPPainter painter;
-        if (!painter.begin(&generator)) return false;
-        plot.toPainter(&painter, plot.width(), plot.height());
-        return painter.end();
-    }
-    return plot.savePng(path, 0, 0, look::png_scale);
+    return save_plot_figure(*state_->plot, path, document_name.isEmpty() ? look::fade_title : document_name);
 }
 
 }  // namespace logview::chart

@@ -1,0 +1,269 @@
+#include "chart/compare_chart.h"
+
+#include "chart/log_chart.h"
+#include "chart_look.h"
+#include "curve_reduction.h"
+#include "figure_composition.h"
+#include "figure_files.h"
+#include "row_placement.h"
+#include "time_ticker.h"
+
+#include "log/index/range_index.h"
+#include "log/index/time_axis.h"
+#include "log/table/log_table.h"
+#include "log/table/row_values.h"
+#include "log/table/series_values.h"
+#include "log/text/summary_text.h"
+
+#include <qcustomplot.h>
+
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <limits>
+#include <optional>
+
+namespace logview::chart {
+namespace {
+
+QFont font_of_size(const QWidget& widget, double points) {
+    QFont font = widget.font();
+    font.setPointSizeF(points);
+    return font;
+}
+
+// One item's rows placed on its own time axis, and its curves' indexes.
+struct Item {
+    ComparedLog log;
+    RowPlacement placement;
+    SeriesIndex current;
+    SeriesIndex temperature;
+    std::optional<ChargeIndex> charge;
+    std::vector<QCPGraph*> graphs;  // one per panel, top to bottom
+};
+
+enum class Quantity { current, temperature, charge };
+
+struct Panel {
+    Quantity quantity;
+    QCPAxisRect* rect;
+};
+
+std::optional<std::pair<double, double>> extent(const SeriesRange& range) {
+    if (!range.min || !range.max) return std::nullopt;
+    return std::pair{range.min->value, range.max->value};
+}
+
+QString value_text(double value, int decimals, const QString& unit) {
+    if (std::isnan(value)) return QStringLiteral("—");
+    return QString::fromStdString(format_fixed(value, decimals)) + unit;
+}
+
+}  // namespace
+
+struct CompareChart::State {
+    QCustomPlot* plot = nullptr;
+    std::vector<Panel> panels;
+    std::vector<Item> items;
+    std::vector<QCPItemStraightLine*> cursor_lines;
+    double longest_s = 0;
+};
+
+CompareChart::CompareChart(std::vector<ComparedLog> logs, bool charge_shown, QWidget* parent)
+    : QWidget(parent), state_(std::make_unique<State>()) {
+    setObjectName("compare_chart");
+    State& s = *state_;
+    std::shared_ptr<const TimeAxis> longest_axis;
+    for (ComparedLog& log : logs) {
+        Item item;
+        item.log = std::move(log);
+        const LogTable& table = *item.log.table;
+        auto positions = time_positions_of(table);
+        auto axis = std::make_shared<const TimeAxis>(compute_time_axis(table, positions));
+        if (!longest_axis || axis->last_x() > longest_axis->last_x()) longest_axis = axis;
+        item.placement = RowPlacement(std::move(positions), std::move(axis));
+        item.current.extend(SeriesValues::current(table.current_A(), 1));
+        item.temperature.extend(SeriesValues::column(table.temperature_C()));
+        if (charge_shown) item.charge.emplace(table);
+        s.items.push_back(std::move(item));
+    }
+    s.longest_s = longest_axis ? longest_axis->last_x() : 0.0;
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    QCustomPlot& plot = *(s.plot = new QCustomPlot(this));
+    plot.setObjectName("compare_plot");
+    plot.setBackground(look::figure_background);
+    plot.setMouseTracking(true);
+    layout->addWidget(&plot);
+
+    struct PanelText {
+        Quantity quantity;
+        QString title, axis_label;
+    };
+    std::vector<PanelText> shown{{Quantity::current, look::current_title, look::current_axis_label},
+                                 {Quantity::temperature, look::temperature_title, look::temperature_axis_label}};
+    if (charge_shown) shown.push_back({Quantity::charge, look::charge_title, look::charge_axis_label});
+
+    plot.plotLayout()->clear();
+    auto* edges = new QCPMarginGroup(&plot);
+    int row = 0;
+    for (const PanelText& text : shown) {
+        plot.plotLayout()->addElement(row++, 0,
+                                      new QCPTextElement(&plot, text.title, font_of_size(*this, look::title_font_pt)));
+        auto* rect = new QCPAxisRect(&plot);
+        plot.plotLayout()->addElement(row++, 0, rect);
+        rect->setMarginGroup(QCP::msLeft | QCP::msRight, edges);
+        rect->setRangeDrag(Qt::Horizontal);
+        rect->setRangeZoom(Qt::Horizontal);
+        QCPAxis& values = *rect->axis(QCPAxis::atLeft);
+        values.setLabel(text.axis_label);
+        values.setLabelFont(font_of_size(*this, look::axis_label_font_pt));
+        QCPAxis& time = *rect->axis(QCPAxis::atBottom);
+        time.setTicker(QSharedPointer<DurationTicker>::create(longest_axis));
+        time.setTickLabelFont(font_of_size(*this, look::tick_label_font_pt));
+        for (QCPAxis* axis : {&values, &time})
+            axis->grid()->setPen(QPen(look::grid_color, 0.8, Qt::DashLine));
+        s.panels.push_back({text.quantity, rect});
+        auto* cursor = new QCPItemStraightLine(&plot);
+        cursor->setClipAxisRect(rect);
+        cursor->point1->setAxes(&time, &values);
+        cursor->point2->setAxes(&time, &values);
+        cursor->setPen(QPen(look::cursor_color, look::cursor_width_px));
+        cursor->setVisible(false);
+        s.cursor_lines.push_back(cursor);
+    }
+    QCPAxis& lowest_time = *s.panels.back().rect->axis(QCPAxis::atBottom);
+    lowest_time.setLabel(look::elapsed_axis_label);
+    lowest_time.setLabelFont(font_of_size(*this, look::axis_label_font_pt));
+    for (std::size_t i = 0; i + 1 < s.panels.size(); ++i)
+        s.panels[i].rect->axis(QCPAxis::atBottom)->setTickLabels(false);
+
+    // Every panel keeps the time range of the one the user moved.
+    for (const Panel& panel : s.panels)
+        connect(panel.rect->axis(QCPAxis::atBottom), qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this,
+                [this](const QCPRange& range) {
+                    for (const Panel& other : state_->panels)
+                        if (other.rect->axis(QCPAxis::atBottom)->range() != range)
+                            other.rect->axis(QCPAxis::atBottom)->setRange(range);
+                });
+
+    auto* legend = new QCPLegend;
+    s.panels.front().rect->insetLayout()->addElement(legend, Qt::AlignTop | Qt::AlignRight);
+    legend->setLayer(QStringLiteral("legend"));
+    legend->setFont(font_of_size(*this, look::tick_label_font_pt));
+    legend->setBrush(QColor(255, 255, 255, 220));
+    for (Item& item : s.items)
+        for (const Panel& panel : s.panels) {
+            QCPGraph* graph =
+                plot.addGraph(panel.rect->axis(QCPAxis::atBottom), panel.rect->axis(QCPAxis::atLeft));
+            graph->setPen(QPen(item.log.color, 1.2));
+            graph->setName(item.log.name);
+            graph->removeFromLegend();
+            if (panel.rect == s.panels.front().rect) graph->addToLegend(legend);
+            item.graphs.push_back(graph);
+        }
+    plot.setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
+
+    connect(&plot, &QCustomPlot::afterLayout, this, [this] {
+        for (Item& item : state_->items)
+            for (std::size_t p = 0; p < state_->panels.size(); ++p) {
+                QCPGraph& graph = *item.graphs[p];
+                const QCPAxis& time = *graph.keyAxis();
+                const QCPAxis& value = *graph.valueAxis();
+                switch (state_->panels[p].quantity) {
+                case Quantity::current:
+                    set_curve_points(graph, reduce_curve(item.placement, item.current, time, value, look::value_limit));
+                    break;
+                case Quantity::temperature:
+                    set_curve_points(graph,
+                                     reduce_curve(item.placement, item.temperature, time, value, look::value_limit));
+                    break;
+                case Quantity::charge:
+                    set_curve_points(graph, reduce_curve(item.placement, *item.charge, time, value, look::value_limit));
+                    break;
+                }
+            }
+    });
+    connect(&plot, &QCustomPlot::mouseMove, this, [this](QMouseEvent* event) {
+        const QPointF at = event->position();
+        for (const Panel& panel : state_->panels)
+            if (panel.rect->rect().contains(at.toPoint())) {
+                const double seconds = panel.rect->axis(QCPAxis::atBottom)->pixelToCoord(at.x());
+                for (QCPItemStraightLine* line : state_->cursor_lines) {
+                    line->point1->setCoords(seconds, 0);
+                    line->point2->setCoords(seconds, 1);
+                    line->setVisible(true);
+                }
+                state_->plot->replot(QCustomPlot::rpQueuedReplot);
+                emit readout_changed(reading_at(seconds));
+                return;
+            }
+        for (QCPItemStraightLine* line : state_->cursor_lines) line->setVisible(false);
+        state_->plot->replot(QCustomPlot::rpQueuedReplot);
+        emit readout_changed({});
+    });
+    show_all();
+}
+
+CompareChart::~CompareChart() = default;
+
+std::size_t CompareChart::item_count() const noexcept { return state_->items.size(); }
+
+void CompareChart::show_all() {
+    State& s = *state_;
+    for (const Panel& panel : s.panels) {
+        double low = std::numeric_limits<double>::infinity(), high = -low;
+        for (const Item& item : s.items) {
+            const std::size_t rows = item.placement.rows();
+            std::optional<std::pair<double, double>> span;
+            switch (panel.quantity) {
+            case Quantity::current:
+                span = extent(item.current.range(0, rows));
+                break;
+            case Quantity::temperature:
+                span = extent(item.temperature.range(0, rows));
+                break;
+            case Quantity::charge:
+                span = extent(item.charge->range(0, rows));
+                break;
+            }
+            if (span) {
+                low = std::min(low, span->first);
+                high = std::max(high, span->second);
+            }
+        }
+        panel.rect->axis(QCPAxis::atLeft)->setRange(padded(low, high));
+    }
+    set_time_range(0, std::max(s.longest_s, 1.0));
+}
+
+std::pair<double, double> CompareChart::time_range() const {
+    const QCPRange range = state_->panels.front().rect->axis(QCPAxis::atBottom)->range();
+    return {range.lower, range.upper};
+}
+
+void CompareChart::set_time_range(double lower, double upper) {
+    state_->panels.front().rect->axis(QCPAxis::atBottom)->setRange(lower, upper);
+    state_->plot->replot();
+}
+
+QString CompareChart::reading_at(double seconds) const {
+    QStringList lines;
+    for (const Item& item : state_->items) {
+        const std::optional<std::size_t> row = item.placement.row_near(seconds);
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        const double current = row ? current_or_zero(item.log.table->current_A()[*row]) : nan;
+        const double temperature = row ? item.log.table->temperature_C()[*row] : nan;
+        lines << QStringLiteral("%1: %2, %3")
+                     .arg(item.log.name, value_text(current, 2, QStringLiteral(" \u0410")),
+                          value_text(temperature, 1, QStringLiteral(" °C")));
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+bool CompareChart::save_figure(const QString& path, const QString& title) const {
+    return save_plot_figure(*state_->plot, path, title);
+}
+
+}  // namespace logview::chart

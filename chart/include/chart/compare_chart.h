@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+#include <QWidget>
+
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+namespace logview {
+class LogTable;
+}
+
+namespace logview::chart {
+
+// One curve set of a comparison: a log, or a cycle copied out of one
+// (copy_rows), drawn against the time since its own first row.
+struct ComparedLog {
+    QString name;  // the legend's and the readout's
+    std::shared_ptr<const LogTable> table;
+    QColor color;
+};
+
+// Logs and cycles overlaid on one chart: the current, the temperature and,
+// when asked for, the running charge, each in a panel of its own, every item
+// in its colour against its seconds since its first row (its time axis: the
+// summary's intervals, or its labels' steps). Each curve is reduced to the
+// pixel columns shown, as on the main chart, whenever the view changes; the
+// wheel zooms and a drag pans the time axis of every panel at once.
+class CompareChart : public QWidget {
+    Q_OBJECT
+public:
+    // Indexes every item's curves. Throws LoadFailure as the main chart does
+    // for a table it cannot place (no elapsed_hms, too many rows).
+    CompareChart(std::vector<ComparedLog> items, bool charge_shown, QWidget* parent = nullptr);
+    ~CompareChart() override;
+
+    std::size_t item_count() const noexcept;
+    // One line per item at `seconds` since the starts: its name, the current
+    // and the temperature of its first row at that time ("—" where it has
+    // none: past its end, or in a gap).
+    QString reading_at(double seconds) const;
+    // The visible time range, in seconds since the starts.
+    std::pair<double, double> time_range() const;
+    void set_time_range(double lower, double upper);
+    // Back to every item's whole length, the values fitted.
+    void show_all();
+
+    // PNG, PDF or SVG by the path's suffix, titled `title` in the file's metadata.
+    bool save_figure(const QString& path, const QString& title) const;
+
+signals:
+    // The readout under the pointer (reading_at), empty when it left the panels.
+    void readout_changed(const QString& text);
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+}  // namespace logview::chart
