@@ -27,6 +27,10 @@ ComparedFigures compared_figures(const LogTable& table, std::size_t first, std::
     out.peak_discharge_a = range.statistics.min_neg;
     out.temp_min = range.statistics.temp_min;
     out.temp_max = range.statistics.temp_max;
+    if (const auto energy = compute_energy(table, first, end)) {
+        out.wh_in = energy->wh_in;
+        out.wh_out = energy->wh_out;
+    }
     return out;
 }
 
@@ -38,7 +42,9 @@ ComparedFigures difference(const ComparedFigures& item, const ComparedFigures& r
             .peak_charge_a = item.peak_charge_a - reference.peak_charge_a,
             .peak_discharge_a = item.peak_discharge_a - reference.peak_discharge_a,
             .temp_min = less(item.temp_min, reference.temp_min),
-            .temp_max = less(item.temp_max, reference.temp_max)};
+            .temp_max = less(item.temp_max, reference.temp_max),
+            .wh_in = less(item.wh_in, reference.wh_in),
+            .wh_out = less(item.wh_out, reference.wh_out)};
 }
 
 }  // namespace logview

@@ -1,6 +1,8 @@
 #include "log/text/comparison_text.h"
 
+#include <algorithm>
 #include <cmath>
+#include <string_view>
 #include <functional>
 #include <optional>
 
@@ -39,6 +41,8 @@ const std::vector<Figure>& figures_shown() {
         {"Мин (−), А", [](const ComparedFigures& f, bool d) { return number(f.peak_discharge_a, 2, d); }},
         {"Темп. min, °C", [](const ComparedFigures& f, bool d) { return number(f.temp_min, 1, d); }},
         {"Темп. max, °C", [](const ComparedFigures& f, bool d) { return number(f.temp_max, 1, d); }},
+        {"Энергия получено, Вт·ч", [](const ComparedFigures& f, bool d) { return number(f.wh_in, 3, d); }},
+        {"Энергия отдано, Вт·ч", [](const ComparedFigures& f, bool d) { return number(f.wh_out, 3, d); }},
     };
     return shown;
 }
@@ -57,7 +61,9 @@ TextTable comparison_cells(const std::vector<std::string>& names, const std::vec
             table.numeric.push_back(true);
         }
     }
+    const bool energy = std::any_of(figures.begin(), figures.end(), [](const ComparedFigures& f) { return f.wh_in.has_value(); });
     for (const Figure& figure : figures_shown()) {
+        if (!energy && std::string_view(figure.name).starts_with("Энергия")) continue;
         std::vector<std::string> row{figure.name};
         for (std::size_t i = 0; i < names.size() && i < figures.size(); ++i) {
             row.push_back(figure.text(figures[i], false));

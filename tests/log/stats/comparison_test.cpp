@@ -76,8 +76,20 @@ TEST(ComparisonTest, TheTableSetsEachItemBesideItsDifferenceToTheFirst) {
     EXPECT_EQ(table.rows[2], (std::vector<std::string>{"Отдано, А·ч", "0.002", "0.002", "0.000"}));
     EXPECT_EQ(table.rows[4], (std::vector<std::string>{"Макс (+), А", "2.00", "0.00", "-2.00"}));
     EXPECT_EQ(table.rows[6], (std::vector<std::string>{"Темп. min, °C", "20.0", "24.0", "+4.0"}));
-    EXPECT_EQ(comparison_cells({"a.csv"}, {ComparedFigures{}}).rows[7],
+    EXPECT_EQ(comparison_cells({"a.csv"}, {ComparedFigures{}}).rows.back(),
               (std::vector<std::string>{"Темп. max, °C", "—"}));
+}
+
+TEST(ComparisonTest, EnergyRowsWhereAnItemHasAVoltage) {
+    LogTable log = stamped_log();
+    log.add_column("voltage_V", std::vector<double>{3.5, 3.6, 3.7, 3.4, missing, 3.2});
+    const ComparedFigures whole = compared_figures(log, 0, log.row_count());
+    ASSERT_TRUE(whole.wh_in && whole.wh_out);
+    EXPECT_DOUBLE_EQ(*whole.wh_in, 3.6 * 2 * 1 / 3600);
+    EXPECT_DOUBLE_EQ(*whole.wh_out, (3.4 * 1 * 1.5 + 3.2 * 2 * 2) / 3600);
+    const TextTable table = comparison_cells({"v.csv", "plain.csv"}, {whole, compared_figures(stamped_log(), 0, 6)});
+    ASSERT_EQ(table.rows.size(), 10u);
+    EXPECT_EQ(table.rows[8], (std::vector<std::string>{"Энергия получено, Вт·ч", "0.002", "—", "—"}));
 }
 
 }  // namespace

@@ -14,6 +14,7 @@ struct ComparedFigures {
     double peak_charge_a = 0;     // the largest positive current, 0 when none
     double peak_discharge_a = 0;  // the most negative current, 0 when none
     std::optional<double> temp_min, temp_max;
+    std::optional<double> wh_in, wh_out;  // with a voltage: energy as the summary counts it
     bool operator==(const ComparedFigures&) const = default;
 };
 
@@ -21,7 +22,7 @@ struct ComparedFigures {
 // gives zeros and no temperatures.
 ComparedFigures compared_figures(const LogTable& table, std::size_t first, std::size_t end);
 
-// `item` less `reference`, field by field; a temperature only where both have one.
+// `item` less `reference`, field by field; a temperature or an energy only where both have one.
 ComparedFigures difference(const ComparedFigures& item, const ComparedFigures& reference);
 
 }  // namespace logview
