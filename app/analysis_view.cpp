@@ -25,6 +25,7 @@ void App::analyse_shown_log() {
          .icon = chart::tool_icon(chart::ToolIcon::phases)});
     phases->setObjectName("phases_action");  // for tests, which look the tool up
     QObject::connect(phases, &QAction::triggered, toolbar_, [this] { show_phases(); });
+    add_compare_tool();
     QObject::connect(canvas_widget_, &chart::LogChart::visible_range_changed, range_line_,
                      [this] { update_range_line(); });
     range_line_->show();
@@ -110,6 +111,8 @@ void App::show_phases() {
                          [this](std::size_t first, std::size_t last) {
                              if (canvas_widget_) canvas_widget_->show_rows(first, last);
                          });
+        QObject::connect(phases_window_, &PhasesWindow::cycles_to_compare, phases_window_,
+                         [this](const std::vector<std::size_t>& cycles) { compare_cycles(cycles); });
         phases_window_->show_analysis(*analysis, QFileInfo(log_name_).fileName(), log_header());
     }
     phases_window_->show();

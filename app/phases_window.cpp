@@ -3,6 +3,7 @@
 #include "app/desktop.h"
 #include "log/text/analysis_report.h"
 #include "qt_text.h"
+#include "text_table_view.h"
 
 #include <QBoxLayout>
 #include <QClipboard>
@@ -11,6 +12,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -32,23 +34,6 @@ QTableWidget* make_table(QWidget* parent) {
     table->verticalHeader()->hide();
     table->horizontalHeader()->setStretchLastSection(true);
     return table;
-}
-
-void fill(QTableWidget& table, const TextTable& cells) {
-    table.clear();
-    table.setColumnCount(static_cast<int>(cells.header.size()));
-    table.setRowCount(static_cast<int>(cells.rows.size()));
-    QStringList header;
-    for (const std::string& name : cells.header) header << qt_text(name);
-    table.setHorizontalHeaderLabels(header);
-    for (std::size_t row = 0; row < cells.rows.size(); ++row)
-        for (std::size_t column = 0; column < cells.rows[row].size(); ++column) {
-            auto* item = new QTableWidgetItem(qt_text(cells.rows[row][column]));
-            const bool number = column < cells.numeric.size() && cells.numeric[column];
-            item->setTextAlignment(Qt::AlignVCenter | (number ? Qt::AlignRight : Qt::AlignLeft));
-            table.setItem(static_cast<int>(row), static_cast<int>(column), item);
-        }
-    table.resizeColumnsToContents();
 }
 
 // Where the nominal capacity of logs with this header is remembered.
@@ -114,13 +99,26 @@ PhasesWindow::PhasesWindow(Desktop& desktop, QString& folder, QWidget* parent)
     auto* buttons = new QHBoxLayout;
     auto* copy = new QPushButton(QStringLiteral("Копировать"), this);
     auto* save = new QPushButton(QStringLiteral("Сохранить CSV…"), this);
+    auto* compare = new QPushButton(QStringLiteral("Сравнить…"), this);
+    compare->setObjectName("compare_cycles_button");
+    compare->setToolTip(QStringLiteral("Выбранные циклы рядом, каждый от своего начала"));
     buttons->addStretch(1);
     buttons->addWidget(copy);
+    buttons->addWidget(compare);
     buttons->addWidget(save);
     column->addLayout(buttons);
     connect(copy, &QPushButton::clicked, this, &PhasesWindow::copy_tables);
     connect(save, &QPushButton::clicked, this, &PhasesWindow::save_tables);
     connect(capacity_, &QLineEdit::editingFinished, this, &PhasesWindow::apply_capacity);
+    connect(compare, &QPushButton::clicked, this, [this] {
+        std::vector<std::size_t> chosen;
+        for (const QModelIndex& row : cycles_->selectionModel()->selectedRows())
+            chosen.push_back(static_cast<std::size_t>(row.row()));
+        std::sort(chosen.begin(), chosen.end());
+        if (chosen.empty())
+            for (std::size_t i = 0; i < analysis_.cycles.size(); ++i) chosen.push_back(i);
+        emit cycles_to_compare(chosen);
+    });
     connect(phases_, &QTableWidget::cellDoubleClicked, this, [this](int row, int) {
         if (row < 0 || static_cast<std::size_t>(row) >= analysis_.phases.size()) return;
         const LogPhase& phase = analysis_.phases[static_cast<std::size_t>(row)];
@@ -137,9 +135,9 @@ void PhasesWindow::show_analysis(const LogAnalysis& analysis, const QString& log
     capacity_->setText(header_.isEmpty() ? QString() : remembered().value(capacity_key(header_)).toString());
     rate_cycles(analysis_.cycles, nominal_capacity());
     const AnalysisTables tables = analysis_table_cells(analysis_, TableNumbers::shown);
-    fill(*phases_, tables.phases);
-    fill(*cycles_, tables.cycles);
-    fill(*quality_, tables.quality);
+    fill_table(*phases_, tables.phases);
+    fill_table(*cycles_, tables.cycles);
+    fill_table(*quality_, tables.quality);
     // The height goes by the rows each part holds, so that a part of few rows
     // does not take room another needs; each shows at least two rows.
     const auto weight = [](const QTableWidget* table) { return std::clamp(table->rowCount(), 2, 40); };
@@ -170,7 +168,7 @@ std::optional<double> PhasesWindow::nominal_capacity() const {
 void PhasesWindow::apply_capacity() {
     const std::optional<double> nominal = nominal_capacity();
     rate_cycles(analysis_.cycles, nominal);
-    fill(*cycles_, analysis_table_cells(analysis_, TableNumbers::shown).cycles);
+    fill_table(*cycles_, analysis_table_cells(analysis_, TableNumbers::shown).cycles);
     if (header_.isEmpty()) return;
     QSettings settings = remembered();
     if (nominal)

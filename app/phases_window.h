@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <functional>
 #include <optional>
+#include <vector>
 
 class QKeyEvent;
 class QLabel;
@@ -53,6 +54,8 @@ public:
 signals:
     // Rows first_row..last_row (inclusive) of the phase the user double-clicked.
     void phase_chosen(std::size_t first_row, std::size_t last_row);
+    // "Сравнить…": the cycles (0-based) chosen in their table, every cycle when none is.
+    void cycles_to_compare(const std::vector<std::size_t>& cycles);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -32,6 +32,15 @@ std::optional<std::filesystem::path> QtDesktop::ask_open_file(QWidget* parent, c
     return chosen(QFileDialog::getOpenFileName(parent, title, folder, filter_text(filters)));
 }
 
+std::vector<std::filesystem::path> QtDesktop::ask_open_files(QWidget* parent, const QString& title,
+                                                             const std::vector<FileFilter>& filters,
+                                                             const QString& folder) {
+    std::vector<std::filesystem::path> paths;
+    for (const QString& name : QFileDialog::getOpenFileNames(parent, title, folder, filter_text(filters)))
+        if (const auto path = chosen(name)) paths.push_back(*path);
+    return paths;
+}
+
 std::optional<std::filesystem::path> QtDesktop::ask_save_file(QWidget* parent, const QString& title,
                                                               const std::vector<FileFilter>& filters,
                                                               const QString& folder, const QString& name) {

@@ -46,6 +46,11 @@ public:
         dialog_filters = filters;
         return next_file;
     }
+    std::vector<std::filesystem::path> ask_open_files(QWidget*, const QString& title, const std::vector<FileFilter>&,
+                                                      const QString&) override {
+        dialog_titles.push_back(title);
+        return next_files;
+    }
     std::optional<std::filesystem::path> ask_save_file(QWidget*, const QString& title,
                                                         const std::vector<FileFilter>& filters, const QString& folder,
                                                         const QString& name) override {
@@ -62,6 +67,7 @@ public:
 
     std::optional<std::filesystem::path> next_file;  // the file dialog's answer; none = cancel
     std::optional<std::filesystem::path> next_save_file;  // the save dialog's answer; none = cancel
+    std::vector<std::filesystem::path> next_files;  // the several-files dialog's answer; none = cancel
     struct SaveDialog {
         QString title;
         std::vector<FileFilter> filters;

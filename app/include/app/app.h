@@ -2,13 +2,17 @@
 
 #include "app/palette.h"
 #include "app/view_hooks.h"
+#include "chart/compare_chart.h"
 #include "chart/log_chart.h"
 #include "log/analysis/log_analysis.h"
+#include "log/stats/compared_figures.h"
 #include "log/stats/energy_sums.h"
 #include "log/table/log_table.h"
 #include "log/table/smoothing.h"
 
+#include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <filesystem>
 #include <memory>
@@ -29,6 +33,7 @@ class QWidget;
 namespace logview {
 
 class Desktop;
+class CompareWindow;
 class LogDocument;
 class LogFollower;
 class PhasesWindow;
@@ -117,6 +122,16 @@ public:
     PhasesWindow* phases_window() const noexcept { return phases_window_; }
     // Opens (or brings up) the phases window of the log shown.
     void show_phases();
+    // "Сравнить…" of the toolbar: asks for logs, then compares them with the one shown.
+    void ask_and_compare_logs();
+    // The log shown (when there is one) and the logs at `paths`, each read as a
+    // load reads it, side by side in a comparison window; a log that fails is
+    // left out with a line saying why. The window's own log stays as it was.
+    void compare_logs(const std::vector<std::filesystem::path>& paths);
+    // Cycles `indexes` (0-based) of the log shown side by side, each from its first row.
+    void compare_cycles(const std::vector<std::size_t>& indexes);
+    // The comparison window opened last, while it is open.
+    CompareWindow* compare_window() const noexcept;
     // The document grew from row `first_changed` on: the summary and the chart show its rows now.
     void show_appended_rows(std::size_t first_changed);
     // Analyses the document's rows again: the phases window and the range line's warning tell the result.
@@ -153,6 +168,11 @@ private:
     // A failed analysis is told on the range line and in the phases window. Never throws.
     void analyse_shown_log();
     void make_stretch_line();
+    // "Сравнить…" in the toolbar of the chart just installed.
+    void add_compare_tool();
+    // Opens a comparison window of `logs` (their figures in `figures`), naming what was `left_out`.
+    void show_comparison(std::vector<chart::ComparedLog> logs, const std::vector<ComparedFigures>& figures,
+                         const QStringList& left_out);
     void update_stretch_line();
     // The energy label: its lines, or hidden without a voltage.
     void show_energy(const std::optional<EnergyStatistics>& energy);
@@ -191,7 +211,8 @@ private:
     QLabel* range_line_ = nullptr;
     QLabel* stretch_line_ = nullptr;
     QString quality_warning_;
-    PhasesWindow* phases_window_ = nullptr;  // a child window of root, made when first asked for
+    PhasesWindow* phases_window_ = nullptr;
+    QPointer<CompareWindow> compare_window_;  // deletes itself when closed  // a child window of root, made when first asked for
     QString last_folder_;            // of the last log opened or file saved: where the next dialog starts
     QString log_name_;               // the path of _last_df's file, for titles
     bool loading_ = false;

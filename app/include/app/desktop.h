@@ -28,6 +28,14 @@ public:
     virtual std::optional<std::filesystem::path> ask_open_file(QWidget* parent, const QString& title,
                                                                 const std::vector<FileFilter>& filters,
                                                                 const QString& folder) = 0;
+    // The same dialog taking several files; none when the user cancels. One
+    // file at a time unless the desktop says otherwise.
+    virtual std::vector<std::filesystem::path> ask_open_files(QWidget* parent, const QString& title,
+                                                              const std::vector<FileFilter>& filters,
+                                                              const QString& folder) {
+        auto one = ask_open_file(parent, title, filters, folder);
+        return one ? std::vector<std::filesystem::path>{*one} : std::vector<std::filesystem::path>{};
+    }
     // Modal file-save dialog starting in `folder`, proposing `name`; no value
     // when the user cancels.
     virtual std::optional<std::filesystem::path> ask_save_file(QWidget* parent, const QString& title,

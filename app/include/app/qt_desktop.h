@@ -10,6 +10,9 @@ public:
     std::optional<std::filesystem::path> ask_open_file(QWidget* parent, const QString& title,
                                                         const std::vector<FileFilter>& filters,
                                                         const QString& folder) override;
+    std::vector<std::filesystem::path> ask_open_files(QWidget* parent, const QString& title,
+                                                      const std::vector<FileFilter>& filters,
+                                                      const QString& folder) override;
     std::optional<std::filesystem::path> ask_save_file(QWidget* parent, const QString& title,
                                                         const std::vector<FileFilter>& filters, const QString& folder,
                                                         const QString& name) override;

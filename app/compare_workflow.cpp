@@ -1,0 +1,126 @@
+// Comparing: other logs beside the one shown, or cycles of the one shown, in
+// a window of their own. Each log is read and checked as a load reads it;
+// one that fails is left out and named, and the rest are compared.
+#include "app/app.h"
+
+#include "app/desktop.h"
+#include "compare_window.h"
+#include "log/read/load_checks.h"
+#include "log/read/log_reader.h"
+#include "log/table/row_copy.h"
+#include "log/util/load_failure.h"
+#include "log/util/resource_failure.h"
+#include "log_document.h"
+#include "progress_bar_shown.h"
+#include "qt_text.h"
+
+#include <QAction>
+#include <QFileInfo>
+#include <QScopedValueRollback>
+
+namespace logview {
+namespace {
+
+QString file_name_of(const std::filesystem::path& path) { return QFileInfo(qt_path(path)).fileName(); }
+
+}  // namespace
+
+void App::add_compare_tool() {
+    QAction* compare = toolbar_->add_tool({.text = QStringLiteral("Сравнить…"),
+                                           .tooltip = QStringLiteral("Сравнить этот журнал с другими")});
+    compare->setObjectName("compare_action");  // for tests, which look the tool up
+    QObject::connect(compare, &QAction::triggered, toolbar_, [this] { ask_and_compare_logs(); });
+}
+
+void App::ask_and_compare_logs() {
+    const auto paths = desktop_.ask_open_files(root_, QStringLiteral("Выберите журналы для сравнения"),
+                                               {{QStringLiteral("CSV files"), QStringLiteral("*.csv")},
+                                                {QStringLiteral("All files"), QStringLiteral("*.*")}},
+                                               last_folder_);
+    if (!paths.empty()) compare_logs(paths);
+}
+
+void App::compare_logs(const std::vector<std::filesystem::path>& paths) {
+    if (loading_) return;
+    const QScopedValueRollback<bool> loading(loading_, true);
+    std::vector<chart::ComparedLog> logs;
+    std::vector<ComparedFigures> figures;
+    QStringList left_out;
+    const auto add = [&](QString name, std::shared_ptr<const LogTable> table) {
+        figures.push_back(compared_figures(*table, 0, table->row_count()));
+        const QString color = color_map_[logs.size() % color_map_.size()].hex;
+        logs.push_back({std::move(name), std::move(table), QColor(color)});
+    };
+    if (document_) add(QFileInfo(log_name_).fileName(), document_->table());
+    {
+        const ProgressBarShown shown(*this);
+        for (const std::filesystem::path& path : paths) {
+            const QString name = file_name_of(path);
+            try {
+                LogTable table = read_log(path, [this](double percent) {
+                    set_progress(percent);
+                    process_idle_work();
+                });
+                if (const auto missing = missing_columns(table); !missing.empty())
+                    left_out << name + QStringLiteral(": ") + qt_text(missing_columns_message(missing));
+                else if (table.row_count() == 0)
+                    left_out << name + QStringLiteral(": ") + qt_text(empty_log_message);
+                else
+                    add(name, std::make_shared<const LogTable>(std::move(table)));
+            } catch (const LoadFailure& failure) {
+                left_out << name + QStringLiteral(": ") + qt_text(load_failure_text(failure));
+            } catch (const std::exception& raised) {
+                left_out << name + QStringLiteral(": ") +
+                                (is_out_of_resources(raised) ? QStringLiteral("не хватает памяти")
+                                                             : QString::fromUtf8(raised.what()));
+            }
+        }
+    }
+    show_comparison(std::move(logs), figures, left_out);
+}
+
+void App::compare_cycles(const std::vector<std::size_t>& indexes) {
+    if (!document_ || !document_->analysis()) return;
+    const LogAnalysis& analysis = *document_->analysis();
+    const LogTable& table = *document_->table();
+    const QString log = QFileInfo(log_name_).fileName();
+    std::vector<chart::ComparedLog> logs;
+    std::vector<ComparedFigures> figures;
+    for (const std::size_t index : indexes) {
+        if (index >= analysis.cycles.size()) continue;
+        const LogCycle& cycle = analysis.cycles[index];
+        const LogPhase& discharge = analysis.phases[cycle.discharge_phase];
+        const std::size_t first =
+            cycle.charge_phases.empty() ? discharge.first_row : analysis.phases[cycle.charge_phases.front()].first_row;
+        const std::size_t end = discharge.last_row + 1;
+        figures.push_back(compared_figures(table, first, end));
+        logs.push_back({QStringLiteral("%1 · цикл %2").arg(log).arg(index + 1),
+                        std::make_shared<const LogTable>(copy_rows(table, first, end)),
+                        QColor(color_map_[logs.size() % color_map_.size()].hex)});
+    }
+    show_comparison(std::move(logs), figures, {});
+}
+
+void App::show_comparison(std::vector<chart::ComparedLog> logs, const std::vector<ComparedFigures>& figures,
+                          const QStringList& left_out) {
+    if (logs.empty()) {
+        desktop_.show_warning(root_, QStringLiteral("⚠️"),
+                              QStringLiteral("Нечего сравнивать.") +
+                                  (left_out.isEmpty() ? QString() : QStringLiteral("\n") + left_out.join('\n')));
+        return;
+    }
+    const bool charge = canvas_widget_ && canvas_widget_->charge_shown();
+    try {
+        if (compare_window_) compare_window_->close();
+        compare_window_ = new CompareWindow(desktop_, last_folder_, std::move(logs), figures, left_out, charge, root_);
+    } catch (const LoadFailure& failure) {
+        desktop_.show_error(root_, QStringLiteral("❌ Ошибка"), qt_text(load_failure_text(failure)));
+        return;
+    }
+    compare_window_->show();
+    compare_window_->raise();
+}
+
+CompareWindow* App::compare_window() const noexcept { return compare_window_; }
+
+}  // namespace logview
