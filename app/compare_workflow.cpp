@@ -4,6 +4,7 @@
 #include "app/app.h"
 
 #include "app/desktop.h"
+#include "chart/tool_icons.h"
 #include "compare_window.h"
 #include "log/read/load_checks.h"
 #include "log/read/log_reader.h"
@@ -26,8 +27,11 @@ QString file_name_of(const std::filesystem::path& path) { return QFileInfo(qt_pa
 }  // namespace
 
 void App::add_compare_tool() {
+    // Its icon alone: the toolbar's texts fill the window's width already.
     QAction* compare = toolbar_->add_tool({.text = QStringLiteral("Сравнить…"),
-                                           .tooltip = QStringLiteral("Сравнить этот журнал с другими")});
+                                           .tooltip = QStringLiteral("Сравнить с другими журналами…"),
+                                           .icon = chart::tool_icon(chart::ToolIcon::compare),
+                                           .icon_alone = true});
     compare->setObjectName("compare_action");  // for tests, which look the tool up
     QObject::connect(compare, &QAction::triggered, toolbar_, [this] { ask_and_compare_logs(); });
 }

@@ -145,6 +145,9 @@ bool takes_typing(const QWidget* widget) {
            qobject_cast<const QTextEdit*>(widget) || qobject_cast<const QPlainTextEdit*>(widget);
 }
 
+// Set on the actions of tools that show their icon alone (ChartTool::icon_alone).
+constexpr const char* icon_alone_property = "tavrel_icon_alone";
+
 }  // namespace
 
 NavigationToolbar::NavigationToolbar(ChartCanvas& canvas, QWidget* parent)
@@ -277,10 +280,13 @@ QAction* NavigationToolbar::add_tool(const ChartTool& tool) {
     auto* action = new QAction(tool.icon, tool.text, this);
     action->setToolTip(tool.tooltip);
     action->setCheckable(tool.checkable);
+    action->setProperty(icon_alone_property, tool.icon_alone);
     if (tools_end_)
         insertAction(tools_end_, action);
     else
         addAction(action);
+    if (auto* button = qobject_cast<QToolButton*>(widgetForAction(action)); button && tool.icon_alone)
+        button->setToolButtonStyle(Qt::ToolButtonIconOnly);
     show_texts(true);  // measured again with the new tool
     fit_texts();
     // Taken even while the tool is disabled, as at the start of the history:
@@ -298,6 +304,7 @@ void NavigationToolbar::show_texts(bool shown) {
     for (QAction* action : actions()) {
         // The history's arrows and house are icons alone whatever the room.
         if (action == home_ || action == back_ || action == forward_) continue;
+        if (action->property(icon_alone_property).toBool()) continue;
         if (auto* button = qobject_cast<QToolButton*>(widgetForAction(action)))
             button->setToolButtonStyle(shown ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly);
     }

@@ -26,6 +26,12 @@ constexpr const char* follow_svg = R"(<svg xmlns="http://www.w3.org/2000/svg" vi
  <path d="M6 4h14l6 6v18H6z"/>
  <path d="M16 10v12M11 17l5 5 5-5"/></svg>)";
 
+constexpr const char* compare_svg = R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 32 32" fill="none"
+ stroke="%1" stroke-width="2.2" stroke-linecap="round" stroke-linejoin="round">
+ <path d="M4 28h24"/>
+ <path d="M4 20c5-10 9-12 13-9s7 1 11-7"/>
+ <path d="M4 25c5-7 9-8 13-6s7 0 11-5" stroke-dasharray="3 3"/></svg>)";
+
 QIcon icon_of(const char* svg) {
     const QByteArray text = QString::fromLatin1(svg).arg(look::tool_icon_color.name()).toLatin1();
     QSvgRenderer renderer(text);
@@ -48,6 +54,7 @@ QIcon tool_icon(ToolIcon icon) {
     case ToolIcon::whole_view: return icon_of(whole_view_svg);
     case ToolIcon::phases: return icon_of(phases_svg);
     case ToolIcon::follow: return icon_of(follow_svg);
+    case ToolIcon::compare: return icon_of(compare_svg);
     }
     return {};
 }

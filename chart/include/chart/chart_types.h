@@ -61,6 +61,7 @@ struct ChartTool {
     std::vector<int> keys{};  // Qt::Key values, any case (Qt::Key_F is f and F); none: the button only
     bool checkable = false;   // stays pressed until clicked again, as a mode or a switch
     QIcon icon{};             // none: the text alone
+    bool icon_alone = false;  // its icon without its text whatever the room (the tooltip names it)
 };
 
 // A chart's toolbar as the window sees it: the chart's own tools, then those

@@ -11,6 +11,7 @@ enum class ToolIcon {
     whole_view,  // Home: the whole log in view, a curve inside four outward corners
     phases,      // the phases window: a table of rows
     follow,      // following a growing log: a page with an arrow down to its end
+    compare,     // comparing logs: two curves, one above the other
 };
 
 QIcon tool_icon(ToolIcon icon);
