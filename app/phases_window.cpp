@@ -1,10 +1,12 @@
 #include "phases_window.h"
 
 #include "app/desktop.h"
+#include "chart/fade_chart.h"
 #include "log/text/analysis_report.h"
 #include "qt_text.h"
 #include "text_table_view.h"
 
+#include <QAction>
 #include <QBoxLayout>
 #include <QClipboard>
 #include <QCryptographicHash>
@@ -58,7 +60,7 @@ PhasesWindow::PhasesWindow(Desktop& desktop, QString& folder, QWidget* parent)
     : QWidget(parent, Qt::Window), desktop_(desktop), folder_(folder) {
     setObjectName("phases_window");
     setWindowTitle(QStringLiteral("Фазы и циклы"));
-    resize(1100, 700);
+    resize(1300, 760);
     auto* column = new QVBoxLayout(this);
     failure_ = new QLabel(this);
     failure_->setObjectName("analysis_failure");
@@ -92,6 +94,14 @@ PhasesWindow::PhasesWindow(Desktop& desktop, QString& folder, QWidget* parent)
     tables_->addLayout(section(QStringLiteral("Фазы"), phases_), 1);
     auto* lower = new QHBoxLayout;
     lower->addLayout(section(QStringLiteral("Циклы"), cycles_, capacity_row), 3);
+    fade_ = new chart::FadeChart(this);
+    fade_->setMinimumWidth(280);
+    fade_->setToolTip(QStringLiteral("Щелчок по точке показывает цикл; правая кнопка сохраняет график"));
+    fade_->setContextMenuPolicy(Qt::ActionsContextMenu);
+    auto* save_fade = new QAction(QStringLiteral("Сохранить график…"), fade_);
+    fade_->addAction(save_fade);
+    connect(save_fade, &QAction::triggered, this, &PhasesWindow::save_fade_chart);
+    lower->addWidget(fade_, 3);
     lower->addLayout(section(QStringLiteral("Качество журнала"), quality_), 2);
     tables_->addLayout(lower, 1);
     column->addLayout(tables_, 1);
@@ -119,6 +129,12 @@ PhasesWindow::PhasesWindow(Desktop& desktop, QString& folder, QWidget* parent)
             for (std::size_t i = 0; i < analysis_.cycles.size(); ++i) chosen.push_back(i);
         emit cycles_to_compare(chosen);
     });
+    connect(fade_, &chart::FadeChart::cycle_clicked, this, [this](std::size_t index) {
+        if (index >= analysis_.cycles.size()) return;
+        cycles_->selectRow(static_cast<int>(index));
+        const LogCycle& cycle = analysis_.cycles[index];
+        emit phase_chosen(cycle.first_row, cycle.last_row);
+    });
     connect(phases_, &QTableWidget::cellDoubleClicked, this, [this](int row, int) {
         if (row < 0 || static_cast<std::size_t>(row) >= analysis_.phases.size()) return;
         const LogPhase& phase = analysis_.phases[static_cast<std::size_t>(row)];
@@ -138,6 +154,12 @@ void PhasesWindow::show_analysis(const LogAnalysis& analysis, const QString& log
     fill_table(*phases_, tables.phases);
     fill_table(*cycles_, tables.cycles);
     fill_table(*quality_, tables.quality);
+    std::vector<chart::FadePoint> fade;
+    for (const LogCycle& cycle : analysis_.cycles)
+        fade.push_back({.charge_out_ah = cycle.charge_out_ah,
+                        .efficiency_pct = cycle.efficiency_pct,
+                        .complete = cycle.complete});
+    fade_->set_cycles(std::move(fade));
     // The height goes by the rows each part holds, so that a part of few rows
     // does not take room another needs; each shows at least two rows.
     const auto weight = [](const QTableWidget* table) { return std::clamp(table->rowCount(), 2, 40); };
@@ -181,6 +203,23 @@ void PhasesWindow::show_failure(const QString& why, const QString& log_name) {
     show_analysis(LogAnalysis{}, log_name);
     failure_->setText(QStringLiteral("⚠ Фазы не найдены: ") + why);
     failure_->show();
+}
+
+void PhasesWindow::save_fade_chart() {
+    const QString name = QFileInfo(log_name_).completeBaseName() + QStringLiteral("_циклы.png");
+    const auto path = desktop_.ask_save_file(this, QStringLiteral("Сохранить график циклов"),
+                                             {{QStringLiteral("Изображение PNG"), QStringLiteral("*.png")},
+                                              {QStringLiteral("Документ PDF"), QStringLiteral("*.pdf")},
+                                              {QStringLiteral("Векторный рисунок SVG"), QStringLiteral("*.svg")}},
+                                             folder_, name);
+    if (!path) return;
+    const QString file_name = qt_path(*path);
+    if (!fade_->save_figure(file_name, log_name_)) {
+        desktop_.show_error(this, QStringLiteral("❌ Ошибка"),
+                            QStringLiteral("Не удалось записать файл '%1'").arg(file_name));
+        return;
+    }
+    folder_ = QFileInfo(file_name).absolutePath();
 }
 
 void PhasesWindow::copy_tables() const {

@@ -17,6 +17,9 @@ class QLineEdit;
 class QTableWidget;
 
 namespace logview {
+namespace chart {
+class FadeChart;
+}
 
 class Desktop;
 
@@ -50,6 +53,12 @@ public:
     QTableWidget* cycles_table() const noexcept { return cycles_; }
     QTableWidget* quality_table() const noexcept { return quality_; }
     QLineEdit* capacity_field() const noexcept { return capacity_; }
+    // Beside the cycle table: each cycle's charge out and efficiency against
+    // its number; a click on a point chooses that cycle (selected in the
+    // table, shown on the chart); its context menu saves it.
+    chart::FadeChart* fade_chart() const noexcept { return fade_; }
+    // Asks where, then writes the fade chart as PNG, PDF or SVG.
+    void save_fade_chart();
 
 signals:
     // Rows first_row..last_row (inclusive) of the phase the user double-clicked.
@@ -76,6 +85,7 @@ private:
     QVBoxLayout* tables_ = nullptr;  // captions and tables, in turn
     QLabel* failure_ = nullptr;
     QLineEdit* capacity_ = nullptr;
+    chart::FadeChart* fade_ = nullptr;
     QString header_;
 };
 

@@ -2,6 +2,7 @@
 #include "app_fixture.h"
 
 #include "log/text/analysis_report.h"
+#include "chart/fade_chart.h"
 #include "phases_window.h"
 
 #include <QClipboard>
@@ -112,6 +113,42 @@ TEST_F(PhasesWindowTest, DoubleClickOnAPhaseAsksForItsRows) {
     ASSERT_EQ(chosen.size(), 1);
     EXPECT_EQ(chosen[0][0].value<std::size_t>(), 100u);
     EXPECT_EQ(chosen[0][1].value<std::size_t>(), 199u);
+}
+
+TEST_F(PhasesWindowTest, AClickOnACycleOfTheFadeChartChoosesIt) {
+    LogAnalysis analysis = two_phases();
+    analysis.cycles[0].first_row = 0;
+    analysis.cycles[0].last_row = 199;
+    analysis.cycles[0].charge_out_ah = 0.025;
+    analysis.cycles[0].complete = false;
+    analysis.cycles.push_back(analysis.cycles[0]);
+    analysis.cycles[1].first_row = 200;
+    analysis.cycles[1].last_row = 399;
+    analysis.cycles[1].complete = true;
+    window.resize(1300, 760);
+    window.show();
+    window.show_analysis(analysis, QStringLiteral("cycle.csv"));
+    QApplication::processEvents();
+    chart::FadeChart& fade = *window.fade_chart();
+    ASSERT_EQ(fade.cycle_count(), 2u);
+
+    QSignalSpy chosen(&window, &PhasesWindow::phase_chosen);
+    const auto point = fade.point_of(1);
+    ASSERT_TRUE(point);
+    auto* plot = fade.findChild<QWidget*>("fade_plot");
+    QTest::mouseClick(plot, Qt::LeftButton, {}, plot->mapFrom(&fade, *point));
+    ASSERT_EQ(chosen.size(), 1);
+    EXPECT_EQ(chosen[0][0].value<std::size_t>(), 200u);
+    EXPECT_EQ(chosen[0][1].value<std::size_t>(), 399u);
+    EXPECT_EQ(window.cycles_table()->currentRow(), 1);
+
+    const test_support::TempFolder temp;
+    desktop.next_save_file = temp / "fade.svg";
+    window.save_fade_chart();
+    ASSERT_EQ(desktop.save_dialogs.size(), 1u);
+    EXPECT_EQ(desktop.save_dialogs[0].name, QStringLiteral("cycle_циклы.png"));
+    EXPECT_TRUE(std::filesystem::exists(temp / "fade.svg"));
+    EXPECT_TRUE(desktop.boxes.empty());
 }
 
 TEST_F(PhasesWindowTest, EscapeClosesItFromItsTables) {
