@@ -6,11 +6,14 @@
 #include "chart/tool_icons.h"
 #include "log/text/analysis_report.h"
 #include "log_document.h"
+#include "link_label.h"
 #include "log_follower.h"
+#include "look.h"
 #include "phases_window.h"
 #include "qt_text.h"
 
 #include <QAction>
+#include <QBoxLayout>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -19,6 +22,38 @@
 #include <new>
 
 namespace logview {
+
+void App::build_gap_label(QBoxLayout& column) {
+    auto* label = new LinkLabel(stats_frame_);
+    label->setObjectName("label_gaps");
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setFont(look::arial(9));
+    label->setMargin(look::stats_text_margin);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, QColor(look::gap_warning_color));
+    label->setPalette(palette);
+    label->setCursor(Qt::PointingHandCursor);
+    label->setToolTip(QStringLiteral("Сводка считает ток и во время разрывов; щелчок — отчёт о качестве журнала"));
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    label->hide();  // until a log with gaps
+    QObject::connect(label, &LinkLabel::left_pressed, label, [this] { show_phases(); });
+    column.addWidget(label, 0);
+    label_gaps_ = label;
+}
+
+void App::show_gap_warning() {
+    const QString text =
+        document_ && document_->analysis() ? qt_text(gap_summary_warning(document_->analysis()->quality)) : QString();
+    label_gaps_->setText(text);
+    label_gaps_->setVisible(!text.isEmpty());
+}
+
+QString App::gap_warning_of(std::size_t first, std::size_t end) const {
+    if (!document_ || !document_->charted()) return {};
+    return qt_text(gap_stretch_warning(document_->gap_rows().between(first, end)));
+}
+
 void App::analyse_shown_log() {
     QAction* phases = toolbar_->add_tool(
         {.text = QStringLiteral("Фазы"), .tooltip = QStringLiteral("Фазы заряда и разряда, циклы и качество журнала"),
@@ -53,7 +88,9 @@ void App::analyse_shown_log() {
     } else if (phases_window_) {
         phases_window_->show_analysis(*document_->analysis(), shown_name, log_header());
     }
+    show_gap_warning();
     update_range_line();
+    update_stretch_line();
 }
 
 const std::optional<LogAnalysis>& App::analysis() const noexcept {
@@ -65,6 +102,7 @@ void App::reanalyse() {
     if (!document_) return;
     document_->analyse();
     quality_warning_ = qt_text(quality_warning(document_->analysis()->quality));
+    show_gap_warning();
     if (phases_window_) phases_window_->show_analysis(*document_->analysis(), QFileInfo(log_name_).fileName(), log_header());
 }
 
@@ -93,9 +131,22 @@ QString App::log_header() const {
 void App::update_range_line() {
     if (!canvas_widget_) return;
     std::vector<RangeStatistics> ranges;
-    for (const RowRange& rows : canvas_widget_->visible_rows())
+    const std::vector<RowRange> visible = canvas_widget_->visible_rows();
+    for (const RowRange& rows : visible) {
         ranges.push_back(canvas_widget_->range_statistics(rows.first, rows.end));
+        // On the time axis the duration is the axis's, from the first row's time to the last's.
+        if (const std::optional<double> seconds = canvas_widget_->axis_seconds(rows)) ranges.back().duration_s = *seconds;
+    }
     QString text = breaking_between_items(qt_text(visible_range_line(ranges)));
+    if (canvas_widget_->charge_counts_a_second_a_row()) text += QStringLiteral(" (заряд: 1\u00A0с на\u00A0строку)");
+    GapFigures gaps;
+    if (document_ && document_->charted())
+        for (const RowRange& rows : visible) {
+            const GapFigures part = document_->gap_rows().between(rows.first, rows.end);
+            gaps.gaps += part.gaps, gaps.seconds += part.seconds, gaps.ah_in += part.ah_in, gaps.ah_out += part.ah_out;
+        }
+    if (const std::string warning = gap_stretch_warning(gaps); !warning.empty())
+        text += QStringLiteral(" \u00A0 ") + breaking_between_items(qt_text(warning));
     if (!quality_warning_.isEmpty()) text += QStringLiteral(" \u00A0 ") + breaking_between_items(quality_warning_);
     range_line_->setText(text);
     range_line_->setToolTip(text);

@@ -221,6 +221,7 @@ void App::build_main_area() {
     label_energy_->setObjectName("label_energy");
     label_energy_->hide();  // until a log with a voltage
     stats_column->addWidget(label_energy_, 0);
+    build_gap_label(*stats_column);
 
     ma_frame_ = make_frame(stats_frame_, look::smoothing_box_bg, QFrame::Box | QFrame::Sunken);
     auto* choices = bare(new QVBoxLayout(ma_frame_));

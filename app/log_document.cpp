@@ -16,8 +16,9 @@ void LogDocument::set_positions(std::shared_ptr<TimePositions> positions) {
 }
 
 void LogDocument::analyse() {
-    analysis_.reset();
+    forget_analysis();
     analysis_ = analyse_log(*table_);
+    if (analysis_->quality.gaps > 0) gap_rows_ = GapRows(*table_, analysis_->quality.median_interval_s);
 }
 
 void LogDocument::start_growing() {

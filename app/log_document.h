@@ -1,5 +1,6 @@
 #pragma once
 
+#include "log/analysis/gap_rows.h"
 #include "log/analysis/log_analysis.h"
 #include "log/follow/log_follow.h"
 #include "log/index/time_positions.h"
@@ -43,7 +44,9 @@ public:
     const std::optional<LogAnalysis>& analysis() const noexcept { return analysis_; }
     // Analyses the rows now; on a failure (rethrown) the document has no analysis.
     void analyse();
-    void forget_analysis() noexcept { analysis_.reset(); }
+    void forget_analysis() noexcept { analysis_.reset(), gap_rows_ = {}; }
+    // The gap rows the analysis counted, for the gaps of any stretch of rows.
+    const GapRows& gap_rows() const noexcept { return gap_rows_; }
 
     // Makes the document ready to grow: the summary's sums of its rows, and
     // positions of its own (found now when no chart has found them), which
@@ -66,6 +69,7 @@ private:
     std::int64_t largest_seconds_ = -1;  // of the labels, for extending the positions
     bool charted_ = false;
     std::optional<LogAnalysis> analysis_;
+    GapRows gap_rows_;
     StatisticsAccumulator summary_;
 };
 

@@ -15,6 +15,7 @@ inline constexpr char window_bg[] = "#f0f4f8";
 inline constexpr char main_area_bg[] = "#dce3eb";
 inline constexpr char pane_bg[] = "#ffffff";
 inline constexpr char stats_text_color[] = "#2d3748";
+inline constexpr char gap_warning_color[] = "#9c4221";  // the gap label under the summary
 inline constexpr char smoothing_box_bg[] = "#f8f9fa";
 inline constexpr char link_color[] = "#1976D2";
 inline constexpr char load_button_style[] =

@@ -47,7 +47,10 @@ void App::make_stretch_line() {
 }
 
 void App::update_stretch_line() {
-    const QString text = canvas_widget_ ? canvas_widget_->stretch_text() : QString();
+    QString text = canvas_widget_ ? canvas_widget_->stretch_text() : QString();
+    if (const std::optional<RowRange> rows = canvas_widget_ ? canvas_widget_->stretch_rows() : std::nullopt)
+        if (const QString gaps = gap_warning_of(rows->first, rows->end); !gaps.isEmpty())
+            text += QStringLiteral(" \u00A0 ") + gaps;
     stretch_line_->setText(text);
     stretch_line_->setToolTip(text);
     stretch_line_->setVisible(!text.isEmpty());

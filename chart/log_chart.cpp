@@ -507,6 +507,17 @@ void LogChart::refresh_curves(bool force) {
     }
 }
 
+std::optional<double> LogChart::axis_seconds(RowRange rows) const {
+    const RowPlacement& placement = state_->placement;
+    if (!placement.in_time() || rows.first >= rows.end || rows.end > placement.rows()) return std::nullopt;
+    return placement.x(rows.end - 1) - placement.x(rows.first);
+}
+
+bool LogChart::charge_counts_a_second_a_row() const noexcept {
+    const TimeAxis* time = state_->placement.time();
+    return time && time->steps() == TimeAxisSteps::labels;
+}
+
 void LogChart::show_rows(std::size_t first, std::size_t last) {
     const State& s = *state_;
     if (!s.series.positions || first > last || last >= s.series.positions->x.size()) return;
@@ -620,7 +631,7 @@ QString LogChart::stretch_text() const {
     }
     StretchFigures figures = stretch_figures(*s.statistics, *current, s.temperature_index(), rows->first, rows->end);
     // On the time axis the duration is the one the axis shows between the markers' rows.
-    if (s.placement.in_time()) figures.duration_s = s.placement.x(rows->end - 1) - s.placement.x(rows->first);
+    if (const std::optional<double> seconds = axis_seconds(*rows)) figures.duration_s = *seconds;
     return QString::fromStdString(stretch_line(figures));
 }
 

@@ -134,5 +134,53 @@ TEST_F(AnalysisViewTest, PhasesWindowOpensFromTheToolbarAndFollowsTheNextLoad) {
     EXPECT_EQ(window->phases_table()->rowCount(), 1);
 }
 
+// Half an hour at +5 A, a pause of 2:00:01, half an hour at -5 A, stamped every second.
+std::string pause_log() {
+    std::string text = "elapsed_hms,current_A,timestamp_ms\n";
+    long long seconds = 0;
+    for (int i = 0; i < 3600; ++i) {
+        seconds += i == 1800 ? 7201 : i == 0 ? 0 : 1;
+        const auto two = [](long long n) { return std::string(n < 10 ? "0" : "") + std::to_string(n); };
+        text += std::to_string(seconds / 3600) + ":" + two(seconds / 60 % 60) + ":" + two(seconds % 60) + "," +
+                (i < 1800 ? "5" : "-5") + "," + std::to_string(1'700'000'000'000 + seconds * 1000) + "\n";
+    }
+    return text;
+}
+
+TEST_F(AnalysisViewTest, PausesAreToldUnderTheSummaryAndOnTheLinesOfRowsThatHoldThem) {
+    app.load_log(write_log("pause.csv", pause_log()));
+    ASSERT_TRUE(app.label_gaps()->isVisible());
+    EXPECT_EQ(app.label_gaps()->text(), QStringLiteral("⚠ Разрывов: 1 (2:00:01 всего) — в них отдано 10.001 А·ч"));
+    EXPECT_EQ(app.label_stats()->text().count(QLatin1Char('\n')), 14) << "the summary keeps its fifteen lines";
+    const QString gap = QStringLiteral("⚠ в разрывах 2:00:01: отдано 10.001 А·ч");
+    EXPECT_TRUE(plain_text(*app.range_line()).contains(gap)) << plain_text(*app.range_line()).toStdString();
+    app.canvas_widget()->show_rows(0, 1799);
+    EXPECT_FALSE(plain_text(*app.range_line()).contains(gap)) << "no gap among the rows in view";
+    app.canvas_widget()->place_marker(false, 1790);
+    app.canvas_widget()->place_marker(true, 1810);
+    EXPECT_TRUE(plain_text(*app.stretch_line()).endsWith(gap)) << plain_text(*app.stretch_line()).toStdString();
+
+    // A click on it opens the quality report.
+    QTest::mouseClick(app.label_gaps(), Qt::LeftButton);
+    ASSERT_TRUE(app.phases_window());
+    EXPECT_TRUE(app.phases_window()->isVisible());
+
+    app.load_log(write_log("cycle.csv", cycle_log(false)));
+    EXPECT_FALSE(app.label_gaps()->isVisible()) << "a log without gaps";
+}
+
+TEST_F(AnalysisViewTest, RangeLineSaysWhenTheChargeCountsOtherSecondsThanTheAxis) {
+    // No stamps: the axis steps ten seconds a row by the labels, the charge one.
+    std::string text = "elapsed_hms,current_A\n";
+    for (int i = 0; i < 30; ++i) text += "0:0" + std::to_string(i / 6) + ":" + std::to_string(i % 6) + "0,1\n";
+    app.load_log(write_log("tens.csv", text));
+    const QString note = QStringLiteral("(заряд: 1 с на строку)");
+    EXPECT_FALSE(plain_text(*app.range_line()).contains(note));
+    app.canvas_widget()->set_time_axis(true);
+    const QString line = plain_text(*app.range_line());
+    EXPECT_TRUE(line.startsWith(QStringLiteral("Видимый участок: 0:04:50 · получено 0.008 А·ч"))) << line.toStdString();
+    EXPECT_TRUE(line.contains(note)) << line.toStdString();
+}
+
 }  // namespace
 }  // namespace logview::testing

@@ -90,6 +90,9 @@ public:
     QLabel* label_stats() const noexcept { return label_stats_; }
     // Under label_stats, shown only for a log with a voltage: its energy and mean voltages.
     QLabel* label_energy() const noexcept { return label_energy_; }
+    // Under those, shown only for a log with gaps: how many, how long, and the
+    // charge the summary counts over them; a click opens the phases window and its quality report.
+    QLabel* label_gaps() const noexcept { return label_gaps_; }
     QFrame* ma_frame() const noexcept { return ma_frame_; }
     SmoothingMode var_ma_type() const noexcept { return var_ma_type_; }
     QRadioButton* rb_ma_none() const noexcept { return rb_ma_none_; }
@@ -152,6 +155,7 @@ private:
     void build_header_row();
     void build_control_row();
     void build_main_area();
+    void build_gap_label(QBoxLayout& column);
     void connect_events();
 
     // Step 3 of a load: read, check, remember, summary phase, chart phase.
@@ -176,6 +180,10 @@ private:
     void update_stretch_line();
     // The energy label: its lines, or hidden without a voltage.
     void show_energy(const std::optional<EnergyStatistics>& energy);
+    // The gap label: from the analysis, or hidden without one or without gaps.
+    void show_gap_warning();
+    // "⚠ в разрывах …" of the gaps rows [first, end) hold; empty without them.
+    QString gap_warning_of(std::size_t first, std::size_t end) const;
     // What the chart draws of _last_df: its time positions and the smoothing selected.
     chart::ChartSeries shown_series() const;
 
@@ -190,7 +198,8 @@ private:
     QFrame* stats_frame_ = nullptr;
     QLabel* label_stats_ = nullptr;
     QLabel* label_energy_ = nullptr;
-    QBoxLayout* stats_column_ = nullptr;  // label_stats, label_energy, ma_frame
+    QLabel* label_gaps_ = nullptr;
+    QBoxLayout* stats_column_ = nullptr;  // label_stats, label_energy, label_gaps, ma_frame
     QFrame* ma_frame_ = nullptr;
     SmoothingMode var_ma_type_ = SmoothingMode::Off;
     QRadioButton* rb_ma_none_ = nullptr;

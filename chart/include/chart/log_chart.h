@@ -89,6 +89,13 @@ public:
     // range index built on first use.
     RangeStatistics range_statistics(std::size_t first, std::size_t end) const;
 
+    // On the time axis, the seconds from the first row of `rows` to their
+    // last one as the axis places them; nothing in rows.
+    std::optional<double> axis_seconds(RowRange rows) const;
+    // Whether the time axis counts other seconds than the charge does: a log
+    // without stamps whose axis steps by its labels, its charge a second a row.
+    bool charge_counts_a_second_a_row() const noexcept;
+
     // Shows rows first..last (inclusive): the time range of their positions,
     // the value ranges fitted to it; a step of the toolbar's history.
     void show_rows(std::size_t first, std::size_t last);

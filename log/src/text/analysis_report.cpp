@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <initializer_list>
 #include <string_view>
+#include <utility>
 #include <variant>
 
 #include "log/util/hms_text.h"
@@ -676,6 +677,32 @@ std::string delimited_line(const std::vector<std::string>& fields, char separato
     TableWriter writer(separator);
     writer.row(fields);
     return writer.take();
+}
+
+namespace {
+
+// "получено 0.100 А·ч, отдано 10.001 А·ч", each part only when it reads above 0.000.
+std::string gap_charges(double ah_in, double ah_out) {
+    std::string out;
+    for (const auto& [name, ah] : {std::pair{"получено ", ah_in}, std::pair{"отдано ", ah_out}})
+        if (const std::string shown = format_fixed(ah, 3); shown != "0.000" && shown != "-0.000")
+            out += (out.empty() ? "" : ", ") + std::string(name) + shown + " А·ч";
+    return out;
+}
+
+}  // namespace
+
+std::string gap_summary_warning(const LogQuality& quality) {
+    if (quality.gaps == 0) return {};
+    const std::string charges = gap_charges(quality.gap_ah_in, quality.gap_ah_out);
+    return "⚠ Разрывов: " + integer(quality.gaps) + " (" + shown_duration(quality.gap_seconds) + " всего)" +
+           (charges.empty() ? "" : " — в них " + charges);
+}
+
+std::string gap_stretch_warning(const GapFigures& gaps) {
+    if (gaps.gaps == 0) return {};
+    const std::string charges = gap_charges(gaps.ah_in, gaps.ah_out);
+    return "⚠ в разрывах " + shown_duration(gaps.seconds) + (charges.empty() ? "" : ": " + charges);
 }
 
 }  // namespace logview

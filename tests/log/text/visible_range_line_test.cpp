@@ -73,5 +73,29 @@ TEST(StretchLine, ReadsTheFiguresOfTheRowsBetweenTheMarkers) {
     for (const auto& c : cases) EXPECT_EQ(stretch_line(c.figures), c.line) << c.name;
 }
 
+TEST(GapWarningTest, CountsTimeAndChargeLeavingOutWhatReadsZero) {
+    const struct {
+        const char* name;
+        std::size_t gaps;
+        double seconds, in, out;
+        const char* summary;
+        const char* stretch;
+    } cases[] = {
+        {"given out only", 1, 7201, 0, 10.0014, "⚠ Разрывов: 1 (2:00:01 всего) — в них отдано 10.001 А·ч",
+         "⚠ в разрывах 2:00:01: отдано 10.001 А·ч"},
+        {"both ways", 3, 95, 0.1, 0.2996, "⚠ Разрывов: 3 (0:01:35 всего) — в них получено 0.100 А·ч, отдано 0.300 А·ч",
+         "⚠ в разрывах 0:01:35: получено 0.100 А·ч, отдано 0.300 А·ч"},
+        {"at no current", 2, 40, 0.0004, 0, "⚠ Разрывов: 2 (0:00:40 всего)", "⚠ в разрывах 0:00:40"},
+        {"no gaps", 0, 0, 0, 0, "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LogQuality quality;
+        quality.gaps = c.gaps, quality.gap_seconds = c.seconds, quality.gap_ah_in = c.in, quality.gap_ah_out = c.out;
+        EXPECT_EQ(gap_summary_warning(quality), c.summary);
+        EXPECT_EQ(gap_stretch_warning({.gaps = c.gaps, .seconds = c.seconds, .ah_in = c.in, .ah_out = c.out}), c.stretch);
+    }
+}
+
 }  // namespace
 }  // namespace logview

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "log/analysis/gap_rows.h"
 #include "log/analysis/log_analysis.h"
 #include "log/stats/stretch_figures.h"
 #include "log/text/summary_text.h"
@@ -94,5 +95,13 @@ std::string stretch_line(const StretchFigures& figures);
 // "⚠ разрывов: 2, шагов назад: 1, без тока: 5 %" with only the nonzero items,
 // or "" when the log has no gaps, backward steps or missing currents.
 std::string quality_warning(const LogQuality& quality);
+
+// Under the summary, for a log with gaps: "⚠ Разрывов: 3 (2:00:01 всего) — в
+// них получено 0.100 А·ч, отдано 10.001 А·ч", a charge that reads 0.000 left
+// out (and the dash with both); "" without gaps.
+std::string gap_summary_warning(const LogQuality& quality);
+// The same, shorter, at the end of the line of a stretch of rows: "⚠ в
+// разрывах 2:00:01: отдано 10.001 А·ч"; "" when the rows hold no gap.
+std::string gap_stretch_warning(const GapFigures& gaps);
 
 }  // namespace logview
