@@ -1,6 +1,7 @@
 #include "log/follow/followed_file.h"
 
 #include <cerrno>
+#include <tuple>
 #include <sys/stat.h>
 
 #include "log/util/load_failure.h"
@@ -85,19 +86,65 @@ FileCheck check_file(const std::filesystem::path& path, const FileIdentity& know
     return check;
 }
 
-std::string read_file_part(const std::filesystem::path& path, std::uint64_t offset, std::uint64_t max_bytes) {
-    const OpenFile file(path);
-    if (file.fd() < 0) throw cannot_open(path.string(), file.error());
-    struct stat info {};
-    if (::fstat(file.fd(), &info) != 0 || !S_ISREG(info.st_mode)) throw not_regular(path);
-    const auto size = static_cast<std::uint64_t>(info.st_size);
-    std::string bytes(offset < size ? std::min(max_bytes, size - offset) : 0, '\0');
+namespace {
+
+// What an open file's size and times are now.
+struct PartMarks {
+    std::uint64_t size = 0;
+    std::int64_t modified_ns = 0, changed_ns = 0;
+    friend bool operator==(const PartMarks&, const PartMarks&) = default;
+};
+
+PartMarks marks_of(const struct stat& info, const PartHooks& hooks) {
+    PartMarks marks{static_cast<std::uint64_t>(info.st_size),
+                    static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec,
+                    static_cast<std::int64_t>(info.st_ctim.tv_sec) * 1'000'000'000 + info.st_ctim.tv_nsec};
+    if (hooks.times_seen) std::tie(marks.modified_ns, marks.changed_ns) = hooks.times_seen(marks.modified_ns, marks.changed_ns);
+    return marks;
+}
+
+// Up to `size` bytes of the open file at `offset`.
+std::string read_open_part(const OpenFile& file, const std::filesystem::path& path, std::uint64_t offset,
+                           std::uint64_t size) {
+    std::string bytes(size, '\0');
     const long long got = read_at(file.fd(), bytes.data(), bytes.size(), offset);
     if (got < 0) {
         const int error = errno;
         throw cannot_read(path.string(), error);
     }
     bytes.resize(static_cast<std::size_t>(got));
+    return bytes;
+}
+
+}  // namespace
+
+std::string read_file_part(const std::filesystem::path& path, std::uint64_t offset, std::uint64_t max_bytes) {
+    const OpenFile file(path);
+    if (file.fd() < 0) throw cannot_open(path.string(), file.error());
+    struct stat info {};
+    if (::fstat(file.fd(), &info) != 0 || !S_ISREG(info.st_mode)) throw not_regular(path);
+    const auto size = static_cast<std::uint64_t>(info.st_size);
+    return read_open_part(file, path, offset, offset < size ? std::min(max_bytes, size - offset) : 0);
+}
+
+std::optional<std::string> read_unchanged_part(const std::filesystem::path& path, std::uint64_t offset,
+                                               std::uint64_t max_bytes, const PartHooks& hooks) {
+    const std::int64_t began_ns = wall_clock_ns();
+    const OpenFile file(path);
+    if (file.fd() < 0) throw cannot_open(path.string(), file.error());
+    struct stat info {};
+    if (::fstat(file.fd(), &info) != 0 || !S_ISREG(info.st_mode)) throw not_regular(path);
+    const PartMarks before = marks_of(info, hooks);
+    const std::string bytes =
+        read_open_part(file, path, offset, offset < before.size ? std::min(max_bytes, before.size - offset) : 0);
+    if (hooks.after_read) hooks.after_read();
+    if (::fstat(file.fd(), &info) != 0) {
+        const int error = errno;
+        throw cannot_read(path.string(), error);
+    }
+    // A logger appending changes the size and the times but not the bytes read.
+    if (marks_of(info, hooks) == before && !changed_lately(before.modified_ns, began_ns)) return bytes;
+    if (read_open_part(file, path, offset, bytes.size()) != bytes) return std::nullopt;
     return bytes;
 }
 

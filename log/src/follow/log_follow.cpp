@@ -60,7 +60,9 @@ LogFollow::LogFollow(std::filesystem::path path, const LogTable& table) : path_(
     std::size_t chunk = std::min((rows - 1) / chunk_size, count.chunks.size() - 1);
     while (chunk > 0 && count.chunks[chunk].row > rows - 1) --chunk;
     const ReadPosition& from = count.chunks[chunk];
-    const std::string text = read_file_part(path_, from.offset, known_.size - from.offset);
+    const std::optional<std::string> read = read_unchanged_part(path_, from.offset, known_.size - from.offset);
+    if (!read) throw LoadFailure::naming(FailureKind::follow, "", path_.string(), " изменился во время чтения");
+    const std::string& text = *read;
     CsvParser parser(from.line, separator_);
     RecordEnds ends{text, {}, {}, parser, rows - from.row};
     const std::size_t consumed = parser.parse(text, CsvEnd::more, ends);
@@ -111,7 +113,10 @@ FollowStep LogFollow::step(std::size_t piece) {
 
     std::string text;
     try {
-        text = read_file_part(path_, offset_, std::min<std::uint64_t>(available, std::max(piece, 2 * held_)));
+        std::optional<std::string> part = read_unchanged_part(
+            path_, offset_, std::min<std::uint64_t>(available, std::max(piece, 2 * held_)), part_hooks_);
+        if (!part) return stopped(FileChange::replaced, "файл изменился во время чтения");
+        text = std::move(*part);
     } catch (const LoadFailure& failure) {
         return stopped(FileChange::unreadable, "файл не читается: " + failure.message());
     }

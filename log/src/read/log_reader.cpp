@@ -17,6 +17,7 @@
 #include "log/util/ordered_chunks.h"
 #include "log/util/resource_failure.h"
 #include "log/util/shared_tasks.h"
+#include "util/byte_hash.h"
 #include "read/log_source.h"
 #include "csv/missing_markers.h"
 #include "read/read_hooks.h"
@@ -265,6 +266,15 @@ struct ChunkResult {
     bool mismatch = false;    // the chunk's text is not what was counted: it changed after the count
     std::exception_ptr failure;
     std::unique_ptr<Columns> rows;  // when the rows are handed over: the chunk's, after a row kept for the one before
+    std::uint64_t hash = 0;         // of the chunk's bytes as parsed
+};
+
+// Bytes the read used, and their hash, to be read once more when the file's
+// marks cannot tell that they are unchanged.
+struct ReadSpan {
+    std::uint64_t offset = 0;
+    std::size_t size = 0;
+    std::uint64_t hash = 0;
 };
 
 class Reader {
@@ -290,6 +300,7 @@ public:
                 columns_ = Columns(stream_ ? ReadValues::numbers : ReadValues::all);
                 rows_ = 0;
                 used_end_ = 0;
+                spans_.clear();
                 tail_first_row_ = 0;
                 previous_row_.clear();
             }
@@ -298,6 +309,12 @@ public:
 
 private:
     LogTable read_as_now(const FileState& opened) {
+        // The marks before the first byte is read, compared with those after the last.
+        began_ns_ = wall_clock_ns();
+        before_ = marks_now();
+        // Hashing what is parsed costs a tenth of the parse: only for a file
+        // whose times may not show a change.
+        keep_hashes_ = source_.from_file() && changed_lately(before_.modified_ns, began_ns_);
         // The first bytes as the count finds them, to tell a file rewritten since.
         leading_bytes_.assign(leading_size, '\0');
         leading_bytes_.resize(source_.read(0, leading_bytes_.data(), leading_bytes_.size()));
@@ -319,11 +336,13 @@ private:
             parse_to_end(resume, count.failure ? count.stop : std::numeric_limits<std::uint64_t>::max());
         } catch (const CsvError& error) {
             check_used_bytes(opened, used_end_);
+            check_unchanged();
             throw parse_failure(source_, error);
         } catch (const std::bad_alloc&) {
             throw memory_failure(source_, line);
         }
         check_used_bytes(opened, used_end_);
+        check_unchanged();
         if (count.failure) throw *count.failure;
         if (!columns_.has_header())
             throw LoadFailure::in_file(FailureKind::parse, source_.name(), 0, "нет строки заголовка — файл пуст");
@@ -362,6 +381,39 @@ private:
         if (now.size < used_end) throw CutShort{};
     }
 
+    FileMark marks_now() const {
+        const FileMark told = source_.mark_now();
+        return hooks_.marks_seen ? hooks_.marks_seen(told) : told;
+    }
+
+    // Whether the file is the one read, by its size and its times before and
+    // after the read: a file of the same size whose bytes have another time
+    // is refused (rewritten in place, or only touched: the reader cannot tell
+    // which). A file last changed too near the read's start for a coarse
+    // clock to tell has the bytes used read once more and compared: then
+    // also when it grew (a log being written) or only its entry changed (a
+    // file renamed over it changes the one read only in its change time).
+    // ReadError when they are not the bytes read.
+    void check_unchanged() const {
+        if (!source_.from_file()) return;
+        const FileMark after = marks_now();
+        if (after.size == before_.size && after.modified_ns != before_.modified_ns) throw changed_failure(source_);
+        if (keep_hashes_ && !same_bytes_as_read()) throw changed_failure(source_);
+    }
+
+    // Whether every span of bytes used reads from the file as it did, on all cores.
+    bool same_bytes_as_read() const {
+        std::atomic<bool> same{true};
+        share_tasks(spans_.size() > 8, spans_.size(), [&](std::size_t k) {
+            if (!same) return;
+            const ReadSpan& span = spans_[k];
+            ReadBuffer buffer;
+            const std::string_view bytes = source_.view(span.offset, span.size, buffer);
+            if (bytes.size() != span.size || hash_bytes(bytes) != span.hash) same = false;
+        });
+        return same;
+    }
+
     // Where the counted rows begin, for finding their bytes again later.
     void note_places(const RecordCount& count) {
         places_->separator = count.dialect.separator;
@@ -375,6 +427,7 @@ private:
         const std::uint64_t end = count.chunks.front().offset;
         std::string header_bytes(static_cast<std::size_t>(end), '\0');
         header_bytes.resize(source_.read(0, header_bytes.data(), header_bytes.size()));
+        if (keep_hashes_) spans_.push_back({0, header_bytes.size(), hash_bytes(header_bytes)});
         const std::size_t common = std::min(header_bytes.size(), leading_bytes_.size());
         if (header_bytes.compare(0, common, leading_bytes_, 0, common) != 0) throw changed_failure(source_);
         if (header_bytes.size() < end) {
@@ -439,12 +492,18 @@ private:
                 // (read again) or changed (refused); a parse failure of text
                 // that is still the file's is the file's own.
                 check_used_bytes(opened, count.chunks[k + 1].offset);
-                if (result.failure && !result.short_read) std::rethrow_exception(result.failure);
+                if (result.failure && !result.short_read) {
+                    check_unchanged();
+                    std::rethrow_exception(result.failure);
+                }
                 throw changed_failure(source_);
             }
             if (stream_) hand_over(*result.rows, count.chunks[k].row);
             rows_ = count.chunks[k + 1].row;
             used_end_ = count.chunks[k + 1].offset;
+            if (keep_hashes_)
+                spans_.push_back({count.chunks[k].offset,
+                                  static_cast<std::size_t>(used_end_ - count.chunks[k].offset), result.hash});
             report(rows_);
         };
         const auto take = [&](std::size_t k, ChunkResult result) {
@@ -475,6 +534,7 @@ private:
             const auto size = static_cast<std::size_t>(next.offset - chunk.offset);
             const std::string_view bytes = source_.view(chunk.offset, size, buffer);
             result.short_read = bytes.size() < size;
+            if (keep_hashes_) result.hash = hash_bytes(bytes);
             parser.parse(bytes, result.short_read ? CsvEnd::eof : CsvEnd::boundary, handler);
             result.mismatch = handler.overflow || handler.row != end_row || parser.line() != next.line;
         } catch (const CsvError& error) {
@@ -538,6 +598,8 @@ private:
             text.resize(kept + want);
             const std::size_t got = want > 0 ? source_.read(offset, text.data() + kept, want) : 0;
             text.resize(kept + got);
+            if (got > 0 && keep_hashes_)
+                spans_.push_back({offset, got, hash_bytes(std::string_view(text).substr(kept, got))});
             offset += got;
             used_end_ = std::max(used_end_, offset);
             // Before a failure found by the count, a record cut off there is not read.
@@ -562,6 +624,10 @@ private:
     RowPlaces* const places_;  // null: nobody asked
     std::string leading_bytes_;  // the file's first bytes (its header) as they were counted
     std::uint64_t used_end_ = 0;  // the end of the bytes parsed so far
+    std::vector<ReadSpan> spans_;  // the bytes parsed so far, in file order
+    FileMark before_;              // the file's marks when the read began
+    std::int64_t began_ns_ = 0;    // when it began, by the wall clock
+    bool keep_hashes_ = false;     // spans_ are kept: the file's times cannot tell a change
     std::uint64_t total_lines_ = 0;
     const RowsSink* const stream_;  // null: the rows are kept
     Columns columns_;

@@ -60,7 +60,7 @@ FileState LogSource::state_now() const {
 }
 
 FileMark LogSource::mark_now() const {
-    if (file_.fd() < 0) return {0, 0, memory_.size(), 0};
+    if (file_.fd() < 0) return {0, 0, memory_.size(), 0, 0};
     struct stat status {};
     if (::fstat(file_.fd(), &status) != 0) {
         const int error = errno;

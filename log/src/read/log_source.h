@@ -45,7 +45,8 @@ struct FileState {
 inline FileMark mark_of(const struct stat& status) noexcept {
     return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino),
             status.st_size > 0 ? static_cast<std::uint64_t>(status.st_size) : 0,
-            static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec};
+            static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec,
+            static_cast<std::int64_t>(status.st_ctim.tv_sec) * 1'000'000'000 + status.st_ctim.tv_nsec};
 }
 
 // Where a log's bytes come from: a regular file, read with pread() so that
@@ -75,6 +76,8 @@ public:
     FileMark mark_now() const;
     // The file as messages name it (LoadFailure quotes it).
     const std::string& name() const noexcept { return name_; }
+    // False for bytes in memory, which cannot change while they are read.
+    bool from_file() const noexcept { return file_.fd() >= 0; }
 
 private:
     OpenFile file_;

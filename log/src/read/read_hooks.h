@@ -15,6 +15,9 @@ struct ReadHooks {
     std::size_t rows_per_chunk = chunk_size;
     std::function<void()> after_count;                   // counted, nothing parsed yet
     std::function<void(std::size_t chunk)> after_chunk;  // chunk k parsed, chunk k + 1 not read yet
+    // The file's marks as the reader is told them: a file system whose clock
+    // is coarser than the writes gives the same times to two versions.
+    std::function<FileMark(const FileMark& told)> marks_seen;
 };
 
 // read_log and stream_log_numbers with hooks into their steps.

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fcntl.h>
 #include <string>
+#include <time.h>
 #include <unistd.h>
 
 #include "log/util/load_failure.h"
@@ -50,6 +51,24 @@ inline long long read_at(int fd, char* buffer, std::uint64_t size, std::uint64_t
         filled += static_cast<std::uint64_t>(got);
     }
     return static_cast<long long>(filled);
+}
+
+// The wall clock now, in nanoseconds since 1970, as file times count.
+inline std::int64_t wall_clock_ns() noexcept {
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+// A file system's clock may be coarser than the writes (file times move in
+// ticks of milliseconds): a file last changed this close to a read's start
+// (or later, by another clock) may change again with the same times.
+inline constexpr std::int64_t coarse_clock_ns = 100'000'000;
+
+// Whether a file last changed at `modified_ns` may have changed again,
+// unseen by its times, since `began_ns`.
+inline bool changed_lately(std::int64_t modified_ns, std::int64_t began_ns) noexcept {
+    return modified_ns > began_ns - coarse_clock_ns;
 }
 
 // "не удаётся открыть 'path': <the system's reason>" and the same for reading.

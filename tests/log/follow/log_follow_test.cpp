@@ -7,6 +7,8 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -208,6 +210,52 @@ TEST(LogFollowTest, TruncationReplacementAndRemovalEndFollowing) {
         ASSERT_TRUE(step.stop);
         EXPECT_EQ(step.stop->change, c.expected);
         EXPECT_FALSE(step.rows);
+    }
+}
+
+// Bytes a step reads that change in place before it has checked them end
+// following, by the file's times or, where a coarse clock leaves them equal,
+// by the bytes read once more; rows appended meanwhile are no change.
+TEST(LogFollowTest, AStepsBytesRewrittenWhileReadEndFollowing) {
+    const auto rewrite = [](const std::filesystem::path& p) {
+        std::fstream file(p, std::ios::binary | std::ios::in | std::ios::out);
+        file.seekp(static_cast<std::streamoff>(small_log.size()));
+        file << "0:00:03,7\n";
+    };
+    const auto append_more = [](const std::filesystem::path& p) { append(p, "0:00:04,4\n"); };
+    const auto standing = [](std::int64_t, std::int64_t) { return std::pair<std::int64_t, std::int64_t>{1, 1}; };
+    const auto soon = [](std::int64_t, std::int64_t) {
+        constexpr std::int64_t far_ahead = std::int64_t{4} << 60;  // a clock ahead of the read's start
+        return std::pair<std::int64_t, std::int64_t>{far_ahead, far_ahead};
+    };
+    struct Case {
+        const char* name;
+        void (*change)(const std::filesystem::path&);
+        std::function<std::pair<std::int64_t, std::int64_t>(std::int64_t, std::int64_t)> times_seen;
+        bool stops;
+    };
+    const std::vector<Case> cases = {
+        {"rewritten", rewrite, {}, true},
+        {"rewritten_clock_standing_near_the_start", rewrite, soon, true},
+        {"appended", append_more, {}, false},
+        {"appended_clock_standing_long_ago", append_more, standing, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempLog file(small_log);
+        const LogTable table = read_log(file.path(), {});
+        LogFollow follow(file.path(), table);
+        append(file.path(), "0:00:03,3\n");
+        follow.set_part_hooks({.after_read = [&] { c.change(file.path()); }, .times_seen = c.times_seen});
+        const FollowStep step = follow.step();
+        EXPECT_EQ(step.stop.has_value(), c.stops);
+        if (c.stops) {
+            EXPECT_EQ(step.stop->change, FileChange::replaced);
+            EXPECT_FALSE(step.rows);
+        } else {
+            ASSERT_TRUE(step.rows);
+            EXPECT_EQ(step.rows->current_A()[0], 3.0);
+        }
     }
 }
 

@@ -7,11 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <initializer_list>
+#include <iterator>
 #include <span>
 #include <string_view>
 #include <optional>
@@ -78,11 +80,14 @@ std::string fresh_read(const std::filesystem::path& path, const std::string& byt
 
 // Reads `path` in chunks of rows_per_chunk rows, calling `change` once at
 // `step`: -1 after the count, k after chunk k.
+// `marks_seen`: the file's marks as a file system tells them (empty: as they are).
 std::string read_changed_at(const std::filesystem::path& path, int step, const std::function<void()>& change,
-                            ReadKind kind = ReadKind::whole) {
+                            ReadKind kind = ReadKind::whole,
+                            std::function<FileMark(const FileMark&)> marks_seen = {}) {
     bool changed = false;
     ReadHooks hooks;
     hooks.rows_per_chunk = rows_per_chunk;
+    hooks.marks_seen = std::move(marks_seen);
     hooks.after_count = [&] {
         if (step == -1 && !changed) {
             changed = true;
@@ -203,7 +208,11 @@ TEST(ChangingFile, ACutRowIsTheLastRowAndACutHeaderHasNoRows) {
 
     write_file(file.path(), full);
     hooks.after_chunk = {};
-    hooks.after_count = [&] { std::filesystem::resize_file(file.path(), header.size() - 6); };
+    // Cut once: a cut to the same size again would touch the file read again.
+    hooks.after_count = [&] {
+        if (std::filesystem::file_size(file.path()) > header.size() - 6)
+            std::filesystem::resize_file(file.path(), header.size() - 6);
+    };
     EXPECT_EQ(read_log(file.path(), {}, hooks).row_count(), 0u);
 }
 
@@ -260,6 +269,90 @@ TEST_P(Rewritten, IsRefused) {
 
 INSTANTIATE_TEST_SUITE_P(ChangingFile, Rewritten, testing::ValuesIn(rewrite_cases()),
                          [](const testing::TestParamInfo<RewriteCase>& c) { return std::string(c.param.name); });
+
+// ---- changed in place, the same size ------------------------------------------------------
+
+// A file system whose clock stands still from the read's first look at the
+// file, at a time so near the read's start that its times cannot tell.
+std::function<FileMark(const FileMark&)> standing_clock() {
+    const auto soon = std::chrono::system_clock::now().time_since_epoch() + std::chrono::hours(1);
+    const std::int64_t at = std::chrono::duration_cast<std::chrono::nanoseconds>(soon).count();
+    return [at](const FileMark& told) {
+        FileMark seen = told;
+        seen.modified_ns = seen.changed_ns = at;
+        return seen;
+    };
+}
+
+enum class Clock { fine, standing };
+
+struct InPlaceCase {
+    const char* name;
+    int step;                 // -1 after the count, k after chunk k (80: rows to 323 read; 98: the last chunk)
+    bool rewrite;             // other currents from row 300 on, the same size; else a touch of the time alone
+    Clock clock;
+    bool refused;             // else read as a fresh read of the file after the change
+};
+
+// 400 rows in 100 chunks, the rows from 300 on well after the first 4 KiB.
+const std::string long_log = header + rows(400);
+
+void rewrite_currents(const std::filesystem::path& path) {
+    std::size_t from = header.size();
+    for (int row = 0; row < 300; ++row) from = long_log.find('\n', from) + 1;
+    ASSERT_GT(from, std::size_t{4096});
+    std::string later = long_log.substr(from);
+    for (std::size_t at = 0; (at = later.find(".5,", at)) != std::string::npos; ++at) later[at + 1] = '7';
+    overwrite(path, from, later);
+}
+
+void touch_an_hour_back(const std::filesystem::path& path) {
+    std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+}
+
+class InPlace : public testing::TestWithParam<InPlaceCase> {};
+
+// A rewrite of the same size is refused by the file's times, or where a
+// coarse clock leaves them equal, by the bytes read once more; a touch is
+// refused, for the reader cannot know that nothing else changed, unless no
+// time shows it. Never a mix of two versions.
+TEST_P(InPlace, IsRefusedOrReadAsOneVersion) {
+    const InPlaceCase& c = GetParam();
+    const TempLog file(long_log);
+    for (const ReadKind kind : {ReadKind::whole, ReadKind::streamed}) {
+        SCOPED_TRACE(kind == ReadKind::whole ? "whole" : "streamed");
+        write_file(file.path(), long_log);
+        const auto change = [&] { c.rewrite ? rewrite_currents(file.path()) : touch_an_hour_back(file.path()); };
+        const std::string outcome = read_changed_at(file.path(), c.step, change, kind,
+                                                    c.clock == Clock::standing ? standing_clock() : nullptr);
+        if (c.refused) {
+            EXPECT_EQ(outcome,
+                      "ReadError: '" + file.path().string() + "' изменился во время чтения; откройте его снова");
+        } else {
+            write_file(file.path(), long_log);
+            change();
+            std::ifstream in(file.path(), std::ios::binary);
+            const std::string after((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            EXPECT_EQ(outcome, fresh_read(file.path(), after, kind));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ChangingFile, InPlace,
+    testing::Values(InPlaceCase{"rewritten_after_the_count", -1, true, Clock::fine, true},
+                    InPlaceCase{"rewritten_after_chunk_80", 80, true, Clock::fine, true},
+                    InPlaceCase{"rewritten_at_the_last_chunk", 98, true, Clock::fine, true},
+                    InPlaceCase{"touched_after_chunk_1", 1, false, Clock::fine, true},
+                    // Times that cannot tell: the bytes read are read once more.
+                    InPlaceCase{"rewritten_after_chunk_80_clock_standing", 80, true, Clock::standing, true},
+                    InPlaceCase{"rewritten_at_the_last_chunk_clock_standing", 98, true, Clock::standing, true},
+                    // No byte changed was read before the change: one version, the new one.
+                    InPlaceCase{"rewritten_after_the_count_clock_standing", -1, true, Clock::standing, false},
+                    InPlaceCase{"rewritten_after_chunk_1_clock_standing", 1, true, Clock::standing, false},
+                    // Nothing tells of a touch: the bytes read again are the same.
+                    InPlaceCase{"touched_clock_standing", 1, false, Clock::standing, false}),
+    [](const testing::TestParamInfo<InPlaceCase>& c) { return std::string(c.param.name); });
 
 // ---- grown -----------------------------------------------------------------------------------
 

@@ -2,7 +2,10 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
+#include <utility>
 
 namespace logview {
 
@@ -47,5 +50,21 @@ FileCheck check_file(const std::filesystem::path& path, const FileIdentity& know
 // Up to `max_bytes` bytes of the file from `offset` (fewer at its end), read
 // with the file opened and closed again; throws LoadFailure when it cannot be.
 std::string read_file_part(const std::filesystem::path& path, std::uint64_t offset, std::uint64_t max_bytes);
+
+// Where a test changes the file between reading a part and checking it.
+struct PartHooks {
+    std::function<void()> after_read;
+    // The file's times as the check is told them: a clock coarser than the
+    // writes gives two versions the same (modified, changed) nanoseconds.
+    std::function<std::pair<std::int64_t, std::int64_t>(std::int64_t modified, std::int64_t changed)> times_seen;
+};
+
+// A part read as read_file_part reads it, checked as the reader checks a
+// whole read: when the file's size or times after the read differ from those
+// before it, or its last change is too near the read's start for a coarse
+// clock, the part is read once more and must be the same bytes. Nothing when
+// they are not (the file changed in place while the part was read).
+std::optional<std::string> read_unchanged_part(const std::filesystem::path& path, std::uint64_t offset,
+                                               std::uint64_t max_bytes, const PartHooks& hooks = {});
 
 }  // namespace logview

@@ -61,6 +61,9 @@ public:
     // reader rejects come back as `stop`.
     FollowStep step(std::size_t piece = follow_piece_bytes);
 
+    // Where tests change the file between reading a step's bytes and checking them.
+    void set_part_hooks(PartHooks hooks) { part_hooks_ = std::move(hooks); }
+
 private:
     FollowStep stopped(FileChange change, std::string message, std::uint64_t line = 0);
 
@@ -74,6 +77,7 @@ private:
     bool provisional_ = false;  // the table holds one more row, read without its line end
     std::size_t held_ = 0;      // bytes after offset_ seen at the last step, not yet a record
     bool ended_ = false;
+    PartHooks part_hooks_;
 };
 
 }  // namespace logview

@@ -8,12 +8,14 @@
 
 namespace logview {
 
-// Which file a log was read from and as what: identity, size and time of
-// its last change when reading began. Two equal marks: the same bytes, as
-// far as the file system tells.
+// Which file a log was read from and as what: identity, size and the times
+// of its last change (of its bytes, and of its bytes or its entry) when
+// reading began, in nanoseconds. Two equal marks: the same bytes, as far as
+// the file system tells.
 struct FileMark {
     std::uint64_t device = 0, inode = 0, size = 0;
     std::int64_t modified_ns = 0;
+    std::int64_t changed_ns = 0;
     friend bool operator==(const FileMark&, const FileMark&) = default;
 };
 
