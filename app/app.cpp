@@ -5,6 +5,7 @@
 #include "copyable_label.h"
 #include "file_drop.h"
 #include "link_label.h"
+#include "log_caption.h"
 #include "log/text/summary_text.h"
 #include "log_document.h"
 #include "log_follower.h"
@@ -14,6 +15,7 @@
 #include <QKeySequence>
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QPainter>
@@ -139,6 +141,18 @@ void App::show_appended_rows(std::size_t first_changed) {
     show_energy(document_->summary().energy());
     if (canvas_widget_) canvas_widget_->append_rows(document_->table(), shown_series(), first_changed);
     update_stretch_line();  // the marked rows may have been read again
+    update_caption();
+}
+
+void App::update_caption() {
+    if (!document_ || !document_->charted()) return;
+    std::error_code unknown;
+    const std::uintmax_t bytes = std::filesystem::file_size(document_->row_places().path, unknown);
+    const QString text = log_caption(QFileInfo(log_name_).fileName(), unknown ? document_->row_places().mark.size : bytes,
+                                     document_->table()->row_count());
+    caption_line_->setText(text);
+    caption_line_->setToolTip(log_name_);
+    caption_line_->show();
 }
 
 void App::show_energy(const std::optional<EnergyStatistics>& energy) {
@@ -244,6 +258,15 @@ void App::build_main_area() {
 
     plot_frame_ = make_frame(main_frame_, look::window_bg);
     auto* plot_cell = bare(new QVBoxLayout(plot_frame_));
+    // Above the chart: which log it shows, its size and rows.
+    caption_line_ = new QLabel(plot_frame_);
+    caption_line_->setObjectName("caption_line");
+    caption_line_->setTextFormat(Qt::PlainText);
+    caption_line_->setFont(look::arial(10, true));
+    caption_line_->setContentsMargins(look::range_line_margins);
+    caption_line_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    caption_line_->hide();  // with the first chart
+    plot_cell->addWidget(caption_line_);
     canvas_container_ = make_frame(plot_frame_, look::pane_bg, QFrame::Panel | QFrame::Raised);
     bare(new QVBoxLayout(canvas_container_));
     add_with_gaps(*plot_cell, canvas_container_, look::canvas_container_gaps, 1);

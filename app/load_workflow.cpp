@@ -114,6 +114,7 @@ bool App::load_in_failure_scope(const std::filesystem::path& path) {
     // Found while the chart indexed the rows; every restyle and following reuse them.
     document_->set_positions(canvas_widget_->take_found_positions());
     document_->set_charted();
+    update_caption();
     return true;
 }
 

@@ -1,16 +1,28 @@
 // The viewer: one window, built by App, open until the user closes it.
 #include "app/app.h"
+#include "app/command_line.h"
 #include "app/qt_desktop.h"
 #include "app/qt_translations.h"
 #include "log/util/allocator_arenas.h"
 
 #include <QApplication>
 #include <QIcon>
+#include <QTimer>
 #include <QWidget>
+
+#include <cstdio>
 
 int main(int argc, char** argv) {
     logview::share_allocator_arenas();
     QApplication application(argc, argv);
+    // What is left once the toolkit has taken its own options out.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    const logview::CommandLine asked = logview::parse_command_line(arguments);
+    if (!asked.refusal.empty()) {
+        std::fputs(asked.refusal.c_str(), stderr);
+        return 64;  // EX_USAGE, as tavrel-report
+    }
     logview::install_russian_qt_translations(application);
     // Ties the window to the installed .desktop entry and its icon.
     QApplication::setDesktopFileName(QStringLiteral("tavrel-reader"));
@@ -19,5 +31,7 @@ int main(int argc, char** argv) {
     logview::QtDesktop desktop;
     logview::App app(root, desktop);
     root.show();
+    // Loaded once the window is up, as after the load dialog.
+    if (asked.log) QTimer::singleShot(0, &root, [&app, log = *asked.log] { app.load_log(log); });
     return QApplication::exec();
 }

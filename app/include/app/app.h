@@ -108,6 +108,8 @@ public:
     // grows; null before the first load.
     LogDocument* document() const noexcept { return document_.get(); }
     // The rows of the window, top to bottom.
+    // Above the chart: "имя.csv — 374.3 МБ, 10 000 000 строк" of the log it shows.
+    QLabel* caption_line() const noexcept { return caption_line_; }
     // Below the chart's toolbar: the data cursor's readout, on a line of its own.
     QLabel* readout_line() const noexcept { return readout_line_; }
     // Below that: figures of the rows in view, and a warning when the log's time or current has holes.
@@ -172,6 +174,8 @@ private:
     // A failed analysis is told on the range line and in the phases window. Never throws.
     void analyse_shown_log();
     void make_stretch_line();
+    // The caption of the log the chart shows, as it is now.
+    void update_caption();
     // "Сравнить…" in the toolbar of the chart just installed.
     void add_compare_tool();
     // Opens a comparison window of `logs` (their figures in `figures`), naming what was `left_out`.
@@ -216,6 +220,7 @@ private:
 
     Desktop& desktop_;
     ViewHooks hooks_;
+    QLabel* caption_line_ = nullptr;
     QLabel* readout_line_ = nullptr;
     QLabel* range_line_ = nullptr;
     QLabel* stretch_line_ = nullptr;
