@@ -294,6 +294,8 @@ void App::build_main_area() {
     plot_cell->addWidget(range_line_);
     make_stretch_line();
     plot_cell->addWidget(stretch_line_);
+    make_plan_line();
+    plot_cell->addWidget(plan_line_);
 
     main_frame_->addWidget(stats_frame_);
     main_frame_->addWidget(plot_frame_);

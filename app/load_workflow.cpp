@@ -79,18 +79,15 @@ void App::load_log(const std::filesystem::path& path) {
     if (chart_shown) {
         analyse_shown_log();
         set_up_following(path);
+        show_plan_use();
     }
 }
 
 bool App::load_in_failure_scope(const std::filesystem::path& path) {
     RowPlaces places;
-    LogTable table = read_log(
-        path,
-        [this](double percent) {
-            set_progress(percent);
-            process_idle_work();
-        },
-        places);
+    std::optional<LogTable> read = read_for_window(path, places);
+    if (!read) return false;  // the column plan's dialog was cancelled: the missing-columns box is shown
+    LogTable table = std::move(*read);
 
     // Expected conditions, not failures: their own boxes, nothing else changes.
     if (const auto missing = missing_columns(table); !missing.empty()) {

@@ -1,5 +1,7 @@
 #include "app/qt_desktop.h"
 
+#include "column_plan_dialog.h"
+
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -57,5 +59,14 @@ void QtDesktop::show_warning(QWidget* parent, const QString& title, const QStrin
 }
 
 void QtDesktop::open_url(const QUrl& url) { QDesktopServices::openUrl(url); }
+
+}  // namespace logview
+
+namespace logview {
+
+std::optional<ColumnPlanAnswer> QtDesktop::ask_column_plan(QWidget* parent, const std::filesystem::path& log,
+                                                           const PlanSearch& found, const PlanChoice& chosen) {
+    return run_column_plan_dialog(parent, log, found, chosen);
+}
 
 }  // namespace logview

@@ -35,6 +35,12 @@ public:
     void show_error(QWidget*, const QString& title, const QString& text) override { print(title, text); }
     void show_warning(QWidget*, const QString& title, const QString& text) override { print(title, text); }
     void open_url(const QUrl&) override {}
+    // A tester's log is shown by the plan found for it, as if the dialog were accepted.
+    std::optional<logview::ColumnPlanAnswer> ask_column_plan(QWidget*, const std::filesystem::path&,
+                                                             const logview::PlanSearch&,
+                                                             const logview::PlanChoice& chosen) override {
+        return logview::ColumnPlanAnswer{chosen, false};
+    }
 
     int boxes = 0;
 

@@ -6,6 +6,7 @@
 #include "chart/log_chart.h"
 #include "log/analysis/log_analysis.h"
 #include "log/stats/compared_figures.h"
+#include "log/plan/column_plan.h"
 #include "log/stats/energy_sums.h"
 #include "log/table/log_table.h"
 #include "log/table/smoothing.h"
@@ -143,6 +144,14 @@ public:
     void reanalyse();
     // The figures of the rows in view and the quality warning, on the range line.
     void update_range_line();
+    // Under those, for a log read through a column plan (a tester's header
+    // without the design's names): which plan read it, and "изменить…", which
+    // opens "Столбцы журнала" again and reloads the log by what is chosen there.
+    QLabel* plan_line() const noexcept { return plan_line_; }
+    // The plan that read the log shown; null for a log of the design's names.
+    const ColumnPlan* shown_plan() const noexcept { return shown_plan_ ? &shown_plan_->plan : nullptr; }
+    // The plan line's "изменить…": the dialog for the log shown, then a load by its answer.
+    void change_column_plan();
     // The column names of the log shown, joined by commas: what its nominal capacity is remembered for.
     QString log_header() const;
 
@@ -181,6 +190,14 @@ private:
     // Opens a comparison window of `logs` (their figures in `figures`), naming what was `left_out`.
     void show_comparison(std::vector<chart::ComparedLog> logs, const std::vector<ComparedFigures>& figures,
                          const QStringList& left_out);
+    void make_plan_line();
+    // Reads the log as the design reads it, or, when its header lacks the
+    // design's names, through the plan found, remembered or chosen in the
+    // dialog; nothing when the dialog is cancelled (the missing-columns box
+    // is shown then). Throws LoadFailure.
+    std::optional<LogTable> read_for_window(const std::filesystem::path& path, RowPlaces& places);
+    // After a chart is shown: the plan line, the time axis, the follow tool of a plan log.
+    void show_plan_use();
     void update_stretch_line();
     // The energy label: its lines, or hidden without a voltage.
     void show_energy(const std::optional<EnergyStatistics>& energy);
@@ -231,6 +248,18 @@ private:
     QString log_name_;               // the path of _last_df's file, for titles
     bool loading_ = false;
     LogFollower* follower_ = nullptr;  // a child of root
+    // How the log shown was read through a column plan, and the choice a plan change asks for.
+    struct PlanUse {
+        ColumnPlan plan;
+        std::size_t rows_left_out = 0;
+        PlanChoice choice;
+        bool remembered = false;
+        std::filesystem::path path;
+    };
+    std::optional<PlanUse> shown_plan_;
+    std::optional<PlanUse> loaded_plan_;  // of the load under way, the shown one once its chart is
+    std::optional<PlanChoice> next_plan_choice_;  // the next load reads by it, without asking
+    QLabel* plan_line_ = nullptr;
 };
 
 }  // namespace logview

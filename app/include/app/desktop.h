@@ -6,6 +6,8 @@
 #include <optional>
 #include <vector>
 
+#include "log/plan/column_plan.h"
+
 class QUrl;
 class QWidget;
 
@@ -15,6 +17,12 @@ namespace logview {
 struct FileFilter {
     QString name;
     QString pattern;
+};
+
+// What the user settled in the "Столбцы журнала" dialog.
+struct ColumnPlanAnswer {
+    PlanChoice choice;
+    bool remember = false;  // "Запомнить для таких файлов"
 };
 
 // What the window asks of the desktop around it: the modal dialogs and the
@@ -46,6 +54,14 @@ public:
     virtual void show_warning(QWidget* parent, const QString& title, const QString& text) = 0;
     // Opens a web address in the user's default browser.
     virtual void open_url(const QUrl& url) = 0;
+    // The modal "Столбцы журнала" dialog for the log at `log`, showing the plan
+    // `found` (and `chosen`, what the user set before) for the user to accept
+    // or change; no value when the user cancels. Cancels unless a desktop shows it.
+    virtual std::optional<ColumnPlanAnswer> ask_column_plan(QWidget* parent, const std::filesystem::path& log,
+                                                            const PlanSearch& found, const PlanChoice& chosen) {
+        (void)parent, (void)log, (void)found, (void)chosen;
+        return std::nullopt;
+    }
 };
 
 }  // namespace logview

@@ -333,3 +333,22 @@ PlannedLog read_log_by_plan(const LogText& text, const ColumnPlan& plan, const P
 }
 
 }  // namespace logview
+
+namespace logview {
+
+LogTable preview_by_plan(const std::filesystem::path& path, const ColumnPlan& plan) {
+    constexpr std::uint64_t preview_bytes = 256 << 10;
+    const LogSource source(path);
+    const std::uint64_t size = source.size_now();
+    std::string bytes(static_cast<std::size_t>(std::min(size, plan.header_end + preview_bytes)), '\0');
+    bytes.resize(source.read(0, bytes.data(), bytes.size()));
+    // Whole lines only, when the look stops short of the end.
+    if (bytes.size() < size) {
+        const std::size_t last = bytes.find_last_of('\n');
+        if (last != std::string::npos && last >= plan.header_end) bytes.resize(last + 1);
+    }
+    if (bytes.size() < plan.header_end) return {};
+    return read_log_by_plan(LogText{bytes, source.name()}, plan).table;
+}
+
+}  // namespace logview

@@ -144,3 +144,12 @@ namespace logview {
 std::string plan_json(const ColumnPlan& plan, std::size_t rows_left_out);
 
 }  // namespace logview
+
+namespace logview {
+
+// The first rows of a log read through `plan`, from the file's first bytes
+// alone (about 256 KiB after the header): what a dialog shows of a plan.
+// Throws LoadFailure as read_log_by_plan does.
+LogTable preview_by_plan(const std::filesystem::path& path, const ColumnPlan& plan);
+
+}  // namespace logview
