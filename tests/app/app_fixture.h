@@ -64,10 +64,17 @@ public:
         boxes.push_back({ShownBox::Warning, title, text, bar != nullptr && bar->isVisible()});
     }
     void open_url(const QUrl& url) override { opened_urls.push_back(url); }
+    std::optional<ColumnPlanAnswer> ask_column_plan(QWidget*, const std::filesystem::path&, const PlanSearch& found,
+                                                    const PlanChoice&) override {
+        plan_dialogs.push_back(found);
+        return next_plan;
+    }
 
     std::optional<std::filesystem::path> next_file;  // the file dialog's answer; none = cancel
     std::optional<std::filesystem::path> next_save_file;  // the save dialog's answer; none = cancel
     std::vector<std::filesystem::path> next_files;  // the several-files dialog's answer; none = cancel
+    std::optional<ColumnPlanAnswer> next_plan;  // the column plan dialog's answer; none = cancel
+    std::vector<PlanSearch> plan_dialogs;       // what each column plan dialog was shown
     struct SaveDialog {
         QString title;
         std::vector<FileFilter> filters;

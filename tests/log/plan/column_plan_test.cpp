@@ -8,6 +8,8 @@
 
 #include "log/read/load_checks.h"
 #include "log/read/log_reader.h"
+#include "log/read/row_lines.h"
+#include "support/temp_folder.h"
 
 namespace logview {
 namespace {
@@ -283,6 +285,18 @@ TEST(ColumnPlan, TheJsonOfAPlan) {
               "(Min)\",\"form\":\"number\",\"unit\":\"min\",\"assumed\":null},\"current\":{\"column\":\"Amps\","
               "\"unit\":\"A\",\"sign\":\"state:State\"},\"temperature\":{\"column\":\"Temp\",\"unit\":\"°C\"},"
               "\"voltage\":null,\"rows_left_out\":0}");
+}
+
+TEST(ColumnPlan, RowsSavedAreTheHeaderLineFoundAndTheRowsAsTheFileHoldsThem) {
+    const test_support::TempFolder folder;
+    const std::filesystem::path log = folder / "tester.txt";
+    test_support::write_file(log, "Tester: 7\r\n\r\nTest (Sec)\tAmps\r\n0\t1\r\n1\t2\r\n2\t3\r\n");
+    RowPlaces places;
+    const PlannedLog read = read_log_by_plan(log, find_column_plan(log).plan, {}, &places);
+    ASSERT_EQ(read.table.row_count(), 3u);
+    std::string message;
+    ASSERT_EQ(copy_row_lines(places, 1, 2, folder / "rows.txt", message), RowLinesResult::written) << message;
+    EXPECT_EQ(test_support::read_file(folder / "rows.txt"), "Test (Sec)\tAmps\r\n1\t2\r\n2\t3\r\n");
 }
 
 }  // namespace
