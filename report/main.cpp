@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <iostream>
 #include <sstream>
 #include <string_view>
@@ -9,6 +11,6 @@ int main(int argc, char** argv) {
     const std::vector<std::string_view> arguments(argv + 1, argv + argc);
     // Printed whole at the end, so that a write that fails is seen with its reason.
     std::ostringstream out;
-    const int code = logview::report::run(arguments, out, std::cerr);
+    const int code = logview::report::run(arguments, out, std::cerr, {.err_is_terminal = isatty(STDERR_FILENO) == 1});
     return logview::report::write_standard_output(code, out.view(), std::cerr);
 }

@@ -1,5 +1,7 @@
 #include "report.h"
 
+#include "batch.h"
+
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -8,7 +10,9 @@
 #include <filesystem>
 #include <optional>
 #include <ostream>
+#include <sstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "log/text/analysis_report.h"
@@ -37,6 +41,7 @@ struct Request {
     std::optional<RowSpan> rows;
     std::optional<double> capacity;  // nominal, in А·ч: the cycles' rates against it
     PlanChoice columns;  // parts of a column plan set on the command line
+    LoadNotes* notes = nullptr;  // in a batch: how the load went
 };
 
 // The analysis of a table, its cycles rated against the capacity asked for.
@@ -67,6 +72,12 @@ int check_loaded(const LogTable& columns, std::size_t rows, std::ostream& out) {
     return exit_ok;
 }
 
+// What the checks found, for a batch.
+void note_checks(const LogTable& columns, std::size_t rows, LoadNotes& notes) {
+    notes.missing = missing_columns(columns);
+    notes.empty = notes.missing.empty() && rows == 0;
+}
+
 // Reads the log and checks it as the window does, writing what the window
 // would show in a box: the load failure to `err`, the warnings to `out`.
 Loaded load_checked(const Request& request, std::ostream& out, std::ostream& err) {
@@ -80,11 +91,14 @@ Loaded load_checked(const Request& request, std::ostream& out, std::ostream& err
             table = read_log(request.file, {});
         }
         loaded.exit_code = check_loaded(table, table.row_count(), out);
+        if (request.notes) note_checks(table, table.row_count(), *request.notes);
         if (loaded.exit_code == exit_ok) loaded.table = std::move(table);
     } catch (const LoadFailure& failure) {
         err << load_failure_text(failure) << '\n';
         loaded.exit_code = exit_load_failure;
+        if (request.notes) request.notes->failure = failure;
     }
+    if (loaded.table && request.notes && request.notes->loaded) request.notes->loaded(*loaded.table);
     return loaded;
 }
 
@@ -106,9 +120,11 @@ int summary(const Request& request, std::ostream& out, std::ostream& err) {
             if (log_row == 0) sums = StatisticsAccumulator();
             sums.add_rows(rows, first, rows.row_count());
         });
+        if (request.notes) note_checks(log.columns, log.rows, *request.notes);
         if (const int checked = check_loaded(log.columns, log.rows, out); checked != exit_ok) return checked;
     } catch (const LoadFailure& failure) {
         err << load_failure_text(failure) << '\n';
+        if (request.notes) request.notes->failure = failure;
         return exit_load_failure;
     }
     out << join_lines(format_statistics(sums.result().statistics)) << '\n';
@@ -167,14 +183,20 @@ constexpr Mode default_mode{"", full_report};
 
 // The README's "Command-line report" lists the same options and exit codes.
 constexpr std::string_view usage_text =
-    "Использование: tavrel-report [--capacity АЧ] [--] ФАЙЛ\n"
-    "               tavrel-report --summary [--] ФАЙЛ\n"
-    "               tavrel-report --json [--rows A:B] [--capacity АЧ] [--] ФАЙЛ\n"
+    "Использование: tavrel-report [--capacity АЧ] [--] ФАЙЛ...\n"
+    "               tavrel-report --summary [--] ФАЙЛ...\n"
+    "               tavrel-report --json [--rows A:B] [--capacity АЧ] [--] ФАЙЛ...\n"
+    "               tavrel-report --table summary|cycles [--capacity АЧ] [--] ФАЙЛ...\n"
     "               tavrel-report --help\n"
-    "  ФАЙЛ       сводка, фазы заряда и разряда, циклы и качество записи журнала\n"
+    "  ФАЙЛ       сводка, фазы заряда и разряда, циклы и качество записи журнала;\n"
+    "             несколько файлов и папок (в папке — её файлы .csv, .txt, .tsv, .mpt\n"
+    "             и с тремя цифрами в конце имени) читаются параллельно, каждый под своим именем\n"
     "  --summary  строки панели статистики\n"
     "  --json     всё это одним объектом JSON; --rows A:B добавляет показатели строк\n"
-    "             с A по B (нумерация с 0, обе включены)\n"
+    "             с A по B (нумерация с 0, обе включены; только для одного файла);\n"
+    "             для нескольких файлов — строка JSON на файл (JSON Lines)\n"
+    "  --table summary  одна таблица CSV: строка на журнал (сводка и качество)\n"
+    "  --table cycles   одна таблица CSV: строка на цикл\n"
     "  --capacity АЧ  номинальная ёмкость в А·ч: эквивалентные полные циклы и C циклов\n"
     "  --help     эта справка\n"
     "  --         конец параметров: следующий аргумент — имя файла, даже если начинается с -\n"
@@ -184,7 +206,8 @@ constexpr std::string_view usage_text =
     "      (причина в stderr)\n"
     "  2   в журнале нет нужных столбцов или нет строк (предупреждение в stdout)\n"
     "  3   внутренний сбой программы (описание в stderr)\n"
-    "  64  неверные аргументы (эта справка в stderr)\n";
+    "  64  неверные аргументы (эта справка в stderr)\n"
+    "  для нескольких файлов — 0, если записаны отчёты всех, иначе наибольший из их кодов\n";
 
 // "A:B" with two whole numbers, or nothing.
 std::optional<RowSpan> parse_rows(std::string_view text) {
@@ -217,21 +240,31 @@ struct Parsed {
     bool help = false;
     const Mode* mode = nullptr;
     Request request;
+    // Several files, a folder or a table: the files given and how the batch writes them.
+    std::optional<BatchFormat> batch;
+    std::vector<std::filesystem::path> files;
 };
+
+// "summary" or "cycles" after --table.
+std::optional<BatchFormat> parse_table(std::string_view text) {
+    if (text == "summary") return BatchFormat::summary_table;
+    if (text == "cycles") return BatchFormat::cycles_table;
+    return std::nullopt;
+}
 
 // The mode and the request, or nullopt when the arguments make no sense.
 std::optional<Parsed> parse_request(std::span<const std::string_view> arguments) {
     const Mode* mode = nullptr;
-    std::optional<std::filesystem::path> file;
+    std::vector<std::filesystem::path> files;
     std::optional<RowSpan> rows;
     std::optional<double> capacity;
     PlanChoice columns;
+    std::optional<BatchFormat> table;
     bool options_ended = false;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string_view argument = arguments[i];
         if (options_ended || !argument.starts_with("--")) {
-            if (file) return std::nullopt;
-            file = std::filesystem::path(argument);
+            files.emplace_back(argument);
         } else if (argument == "--") {
             options_ended = true;
         } else if (argument == "--help") {
@@ -242,6 +275,10 @@ std::optional<Parsed> parse_request(std::span<const std::string_view> arguments)
             if (rows || i + 1 == arguments.size()) return std::nullopt;
             rows = parse_rows(arguments[++i]);
             if (!rows) return std::nullopt;
+        } else if (argument == "--table") {
+            if (table || i + 1 == arguments.size()) return std::nullopt;
+            table = parse_table(arguments[++i]);
+            if (!table) return std::nullopt;
         } else if (argument == "--capacity") {
             if (capacity || i + 1 == arguments.size()) return std::nullopt;
             capacity = parse_capacity(arguments[++i]);
@@ -257,10 +294,21 @@ std::optional<Parsed> parse_request(std::span<const std::string_view> arguments)
             return std::nullopt;
         }
     }
+    if (files.empty() || (table && mode)) return std::nullopt;
     if (!mode) mode = &default_mode;
     // Only the JSON report takes a span of rows; the summary has no cycles to rate.
-    if (!file || (rows && mode->run != json_report) || (capacity && mode->run == summary)) return std::nullopt;
-    return Parsed{.mode = mode, .request = Request{*file, rows, capacity, std::move(columns)}};
+    if ((rows && mode->run != json_report) || (capacity && mode->run == summary)) return std::nullopt;
+    Parsed parsed;
+    parsed.mode = mode;
+    parsed.request = Request{files.front(), rows, capacity, std::move(columns)};
+    // One file (not a folder) is reported exactly as it always was.
+    std::error_code error;
+    if (table || files.size() > 1 || std::filesystem::is_directory(files.front(), error)) {
+        if (rows) return std::nullopt;  // a span of rows is one log's
+        parsed.batch = table ? *table : mode->run == json_report ? BatchFormat::json_lines : BatchFormat::text;
+        parsed.files = std::move(files);
+    }
+    return parsed;
 }
 
 // Runs the mode; memory or a thread refused after the log was read (the
@@ -282,7 +330,7 @@ int run_mode(const Parsed& parsed, std::ostream& out, std::ostream& err) {
 
 }  // namespace
 
-int run(std::span<const std::string_view> arguments, std::ostream& out, std::ostream& err) {
+int run(std::span<const std::string_view> arguments, std::ostream& out, std::ostream& err, const RunOptions& options) {
     const auto parsed = parse_request(arguments);
     if (!parsed) {
         err << usage_text << plan_usage_text;
@@ -291,6 +339,29 @@ int run(std::span<const std::string_view> arguments, std::ostream& out, std::ost
     if (parsed->help) {
         out << usage_text << plan_usage_text;
         return finish_output(exit_ok, out, err);
+    }
+    if (parsed->batch) {
+        BatchRequest batch;
+        batch.paths = parsed->files;
+        batch.format = *parsed->batch;
+        batch.capacity = parsed->request.capacity;
+        batch.report_file = [&](const std::filesystem::path& file, std::ostream& file_out, std::ostream& file_err,
+                                LoadNotes& notes) {
+            Parsed one = *parsed;
+            one.request.file = file;
+            one.request.notes = &notes;
+            return run_mode(one, file_out, file_err);
+        };
+        batch.load_file = [&](const std::filesystem::path& file, std::ostream& file_err, LoadNotes& notes) {
+            Request one = parsed->request;
+            one.file = file;
+            one.notes = &notes;
+            std::ostringstream warnings;  // the batch words the checks' findings itself
+            return load_checked(one, warnings, file_err).exit_code;
+        };
+        if (options.err_is_terminal) batch.progress = &err;
+        batch.files_at_once = options.files_at_once;
+        return finish_output(run_batch(batch, out, err), out, err);
     }
     return finish_output(run_mode(*parsed, out, err), out, err);
 }

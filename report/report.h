@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <iosfwd>
 #include <span>
 #include <string_view>
@@ -14,10 +15,17 @@ inline constexpr int exit_not_analysable = 2;  // required columns missing, or n
 inline constexpr int exit_fault = 3;           // a failure that is not a load failure: a fault to report
 inline constexpr int exit_usage = 64;          // arguments that make no sense: the usage on stderr (as sysexits' EX_USAGE)
 
+// How a run meets its surroundings.
+struct RunOptions {
+    bool err_is_terminal = false;   // a batch shows its progress on `err`
+    std::size_t files_at_once = 0;  // a batch reads at most this many files at a time; 0: one per core
+};
+
 // Runs the tool on its arguments (without the program name): the chosen mode,
 // or the usage for --help, prints to `out` and is flushed; failures, and the
 // usage for arguments that make no sense, go to `err`. Returns the exit code.
-int run(std::span<const std::string_view> arguments, std::ostream& out, std::ostream& err);
+int run(std::span<const std::string_view> arguments, std::ostream& out, std::ostream& err,
+        const RunOptions& options = {});
 
 // Flushes `out`: `code` when everything written reached it, else
 // exit_output_failure with the reason on `err`.

@@ -459,7 +459,9 @@ private:
     void parse_chunks(const RecordCount& count, const FileState& opened) {
         const std::size_t parallel = count.chunks.size() - 1;
         ChunkOrder order;
-        order.workers = one_worker_ ? 1 : task_threads();
+        // This thread's core and the helpers it may have (under a CoreShare, the cores no other log uses).
+        const HelperCores helpers(one_worker_ || parallel < 2 ? 0 : std::min(task_threads(), parallel) - 1);
+        order.workers = 1 + helpers.count();
         // Streamed rows are handed over here in file order: the chunks waiting
         // to be handed over stay few, however many cores parse.
         if (stream_) order.most_ahead = streamed_chunks_ahead;

@@ -673,6 +673,12 @@ std::vector<std::string> cycle_record(const LogCycle& cycle, bool with_voltage) 
     return cells;
 }
 
+std::string json_text(std::string_view text) {
+    std::string out;
+    append_json_string(out, text);
+    return out;
+}
+
 std::string delimited_line(const std::vector<std::string>& fields, char separator) {
     TableWriter writer(separator);
     writer.row(fields);

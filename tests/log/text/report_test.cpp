@@ -172,7 +172,7 @@ TEST(TavrelReport, RowSpanOutsideTheLogIsRefusedInRussian) {
 TEST(TavrelReport, ArgumentsThatMakeNoSenseGiveTheUsage) {
     for (const std::vector<std::string_view>& arguments :
          {std::vector<std::string_view>{}, {"--summary"}, {"--unknown", "file.csv"},
-          {"--summary", "a.csv", "b.csv"}, {"--summary", "--summary", "a.csv"}, {"--rows", "1:2", "a.csv"},
+          {"--summary", "--summary", "a.csv"}, {"--rows", "1:2", "a.csv"},
           {"--summary", "--rows", "1:2", "a.csv"}, {"--json", "--rows", "1-2", "a.csv"}, {"--json", "--rows"},
           {"--capacity", "0", "a.csv"}, {"--capacity", "2,5", "a.csv"}, {"--json", "--capacity"},
           {"--summary", "--capacity", "2", "a.csv"}, {"--capacity", "2", "--capacity", "2", "a.csv"}}) {
@@ -224,7 +224,7 @@ INSTANTIATE_TEST_SUITE_P(
         ExitCase{"file_after_double_dash", {"--summary", "--", "LOG"}, exit_ok, "📊 ", ""},
         ExitCase{"option_name_after_double_dash_is_a_file", {"--", "--summary"}, exit_load_failure, "",
                  "Не удалось загрузить файл:\nOpenError: не удаётся открыть '--summary': нет такого файла или папки"},
-        ExitCase{"two_files_after_double_dash", {"--", "LOG", "LOG"}, exit_usage, "", "Использование: "},
+        ExitCase{"two_files_after_double_dash", {"--", "LOG", "LOG"}, exit_ok, "📄 ", ""},
         ExitCase{"missing_file_in_russian", {"--json", "ABSENT"}, exit_load_failure, "",
                  "Не удалось загрузить файл:\nOpenError: не удаётся открыть '"},
         ExitCase{"rows_outside_the_log", {"--json", "--rows", "0:2", "LOG"}, exit_load_failure, "",

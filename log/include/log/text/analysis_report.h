@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "log/analysis/gap_rows.h"
@@ -77,6 +78,9 @@ std::vector<std::string> cycle_record_keys();
 std::vector<std::string> summary_record(const LogStatistics& summary, const LogQuality& quality);
 // The energy figures are empty without a voltage (LogAnalysis::has_voltage).
 std::vector<std::string> cycle_record(const LogCycle& cycle, bool with_voltage);
+
+// `text` as a JSON string, quoted and escaped as report_json writes text.
+std::string json_text(std::string_view text);
 
 // One line of delimited text, quoted as analysis_tables quotes, ending in a line feed.
 std::string delimited_line(const std::vector<std::string>& fields, char separator);

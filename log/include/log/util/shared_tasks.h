@@ -15,8 +15,38 @@ namespace logview {
 // limits), not all the machine has; at least 1. Found once.
 std::size_t task_threads() noexcept;
 
-// Runs task(0) .. task(count - 1), on every core when `parallel`, else here in
-// order. Each thread takes the next task not yet taken, so one that finishes
+// Jobs run side by side (the logs of a batch, each on a thread of its own)
+// share the cores: while a CoreShare lives, a job's helper threads
+// (share_tasks', the reader's) come only from the cores no other job is
+// using, so that each job has its own thread's core and the ones left free.
+// Without one a call may use every core.
+class CoreShare {
+public:
+    // `cores` in all, of which `jobs` are taken by the jobs' own threads.
+    CoreShare(std::size_t cores, std::size_t jobs) noexcept;
+    ~CoreShare();
+    CoreShare(const CoreShare&) = delete;
+    CoreShare& operator=(const CoreShare&) = delete;
+    // A job's thread has finished: its core is free for the others' helpers.
+    void job_done() noexcept;
+};
+
+// Helper threads a call may start beside its own, at most `wanted`, held
+// until it is destroyed.
+class HelperCores {
+public:
+    explicit HelperCores(std::size_t wanted) noexcept;
+    ~HelperCores();
+    HelperCores(const HelperCores&) = delete;
+    HelperCores& operator=(const HelperCores&) = delete;
+    std::size_t count() const noexcept { return count_; }
+
+private:
+    std::size_t count_;
+};
+
+// Runs task(0) .. task(count - 1), on every core when `parallel` (the free
+// ones under a CoreShare), else here in order. Each thread takes the next task not yet taken, so one that finishes
 // early takes more: put the longest tasks first. Returns once all have run;
 // an exception a task throws is thrown here.
 template <class Task>
@@ -34,10 +64,9 @@ void share_tasks(bool parallel, std::size_t count, const Task& task) {
         }
     };
     {
+        const HelperCores cores(parallel && count > 1 ? std::min(task_threads(), count) - 1 : 0);
         std::vector<std::jthread> helpers;
-        if (parallel) {
-            for (std::size_t t = 1; t < std::min(task_threads(), count); ++t) helpers.emplace_back(work);
-        }
+        for (std::size_t t = 0; t < cores.count(); ++t) helpers.emplace_back(work);
         work();
     }
     if (failure) std::rethrow_exception(failure);
