@@ -28,6 +28,7 @@ struct Phase {
     std::function<void(BenchContext&)> prepare;
     std::function<void(BenchContext&)> run;
     std::function<void(BenchContext&)> before_each = {};  // untimed, before every repetition (may be empty)
+    bool on_request = false;  // runs only when log_bench is given --with and its name (it needs far more memory)
 };
 
 using PhaseList = std::vector<Phase>;

@@ -13,6 +13,7 @@
 #include "app/desktop.h"
 #include "chart/log_chart.h"
 #include "chart_canvas.h"
+#include "log/read/log_reader.h"
 #include "log/table/smoothing.h"
 #include "log/index/range_index.h"
 #include "log/index/time_positions.h"
@@ -218,6 +219,29 @@ double resident_left_by_log_mb(const std::filesystem::path& log) {
     const long small_after = resident_kb();
     std::filesystem::remove(small);
     return static_cast<double>(small_after - small_alone) / 1024.0;
+}
+
+ComparePhaseRunner::ComparePhaseRunner(const std::filesystem::path& log, int copies) {
+    std::vector<chart::ComparedLog> logs;
+    for (int i = 0; i < copies; ++i)
+        logs.push_back({QStringLiteral("log %1").arg(i + 1), std::make_shared<const LogTable>(read_log(log, [](double) {})),
+                        QColor::fromHsv(i * 360 / std::max(copies, 1), 200, 200)});
+    chart_ = std::make_unique<chart::CompareChart>(std::move(logs), false);
+    chart_->resize(1200, 800);
+    chart_->show();
+    QApplication::processEvents();
+}
+
+ComparePhaseRunner::~ComparePhaseRunner() = default;
+
+void ComparePhaseRunner::zoom_and_repaint() {
+    // A wheel-sized step in or back out, as zoom_step does on the main chart.
+    constexpr double step = 0.85;
+    const auto [lower, upper] = chart_->time_range();
+    const double centre = (lower + upper) / 2, half = (upper - lower) / 2 * (zoomed_ ? 1 / step : step);
+    zoomed_ = !zoomed_;
+    chart_->set_time_range(centre - half, centre + half);  // replots at once
+    QApplication::processEvents();
 }
 
 FollowPhaseRunner::FollowPhaseRunner(const std::filesystem::path& log)

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "chart/compare_chart.h"
 #include "chart/log_chart.h"
 #include "log/table/log_table.h"
 
@@ -92,6 +93,23 @@ private:
     std::uint64_t next_stamp_ = 0;
     bool zoomed_ = false;
     std::jthread writer_;  // last: it stops first, while what it writes with is still here
+};
+
+// `copies` readings of one log compared on one chart (a window's comparison of
+// that many logs), shown at 1200x800. Needs a QApplication.
+class ComparePhaseRunner {
+public:
+    ComparePhaseRunner(const std::filesystem::path& log, int copies);
+    ~ComparePhaseRunner();
+    ComparePhaseRunner(const ComparePhaseRunner&) = delete;
+    ComparePhaseRunner& operator=(const ComparePhaseRunner&) = delete;
+
+    // The time axis zoomed in or back out, then painted.
+    void zoom_and_repaint();
+
+private:
+    std::unique_ptr<chart::CompareChart> chart_;
+    bool zoomed_ = false;
 };
 
 // The resident memory (MB) of a window that loaded `log` and then a small log,

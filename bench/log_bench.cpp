@@ -126,22 +126,27 @@ struct Result {
 };
 
 int usage() {
-    std::fputs("usage: log_bench [--reps N] [--until PHASE] [--json] FILE\n"
+    std::fputs("usage: log_bench [--reps N] [--until PHASE] [--with PHASE] [--json] FILE\n"
                "Times each phase N times (default 5) and prints rows, bytes, median and best ms, MB/s of the file\n"
                "and the peak resident memory during the phase; --json prints the medians as one JSON line.\n"
                "--until PHASE stops after that phase, running the ones before it only once (and measures\n"
-               "no figures, such as rss_after_small_load_mb, before the phases).\n",
+               "no figures, such as rss_after_small_load_mb, before the phases).\n"
+               "--with PHASE adds a phase that runs only on request (compare_repaint: eight readings of\n"
+               "the log compared on one chart, which holds eight times its memory).\n",
                stderr);
     return 64;
 }
 
-int benchmark(const std::filesystem::path& path, int repetitions, bool json, std::string_view only) {
+int benchmark(const std::filesystem::path& path, int repetitions, bool json, std::string_view only,
+              const std::vector<std::string_view>& requested) {
     BenchContext context;
     context.path = path;
     std::error_code error;
     context.bytes = std::filesystem::file_size(path, error);
     PhaseList phases = core_phases();
-    for (const Phase& phase : extra_phases()) phases.push_back(phase);
+    for (const Phase& phase : extra_phases())
+        if (!phase.on_request || std::find(requested.begin(), requested.end(), phase.name) != requested.end())
+            phases.push_back(phase);
 
     // First, while nothing of the log is in memory yet.
     std::string figures;
@@ -206,12 +211,15 @@ int main(int argc, char** argv) {
     int repetitions = 5;
     const char* file = nullptr;
     std::string_view only;
+    std::vector<std::string_view> requested;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg == "--json") {
             json = true;
         } else if (arg == "--until" && i + 1 < argc) {
             only = argv[++i];
+        } else if (arg == "--with" && i + 1 < argc) {
+            requested.push_back(argv[++i]);
         } else if (arg == "--reps" && i + 1 < argc) {
             const std::string_view value = argv[++i];
             if (std::from_chars(value.data(), value.data() + value.size(), repetitions).ec != std::errc() ||
@@ -225,7 +233,7 @@ int main(int argc, char** argv) {
     }
     if (!file) return usage();
     try {
-        return benchmark(file, repetitions, json, only);
+        return benchmark(file, repetitions, json, only, requested);
     } catch (const logview::LoadFailure& failure) {
         std::fprintf(stderr, "%s\n", logview::load_failure_text(failure).c_str());
         return 1;

@@ -29,6 +29,11 @@ std::unique_ptr<FollowPhaseRunner>& follow_runner() {
     return instance;
 }
 
+std::unique_ptr<ComparePhaseRunner>& compare_runner() {
+    static std::unique_ptr<ComparePhaseRunner> instance;
+    return instance;
+}
+
 std::unique_ptr<ChartPhaseRunner>& runner() {
     static std::unique_ptr<ChartPhaseRunner> instance;
     return instance;
@@ -100,6 +105,20 @@ const PhaseRegistrar chart_phases{[](PhaseList& phases) {
                       [](BenchContext&) { follow_runner()->start_writer(10, std::chrono::milliseconds(10)); },
                       [](BenchContext&) { follow_runner()->zoom_and_repaint(); },
                       [](BenchContext&) { follow_runner()->run_events_for(std::chrono::milliseconds(100)); }});
+    // On request: eight readings of the log compared on one chart, panned and zoomed.
+    phases.push_back({.name = "compare_repaint",
+                      .prepare =
+                          [](BenchContext& context) {
+                              runner().reset();
+                              follow_runner().reset();
+                              context.table = LogTable();
+                              ::malloc_trim(0);
+                              start_application();
+                              compare_runner() = std::make_unique<ComparePhaseRunner>(context.path, 8);
+                              context.cleanups.push_back([] { compare_runner().reset(); });
+                          },
+                      .run = [](BenchContext&) { compare_runner()->zoom_and_repaint(); },
+                      .on_request = true});
 },
     // A window that loaded the log, then a small one: what the log left resident.
     Figure{"rss_after_small_load_mb", [](BenchContext& context) {

@@ -14,6 +14,7 @@
 #include "log/table/row_values.h"
 #include "log/table/series_values.h"
 #include "log/text/summary_text.h"
+#include "log/util/shared_tasks.h"
 
 #include <qcustomplot.h>
 
@@ -95,6 +96,9 @@ CompareChart::CompareChart(std::vector<ComparedLog> logs, bool charge_shown, QWi
     plot.setObjectName("compare_plot");
     plot.setBackground(look::figure_background);
     plot.setMouseTracking(true);
+    // As the main chart: thin solid lines as one polyline, no antialiasing while dragging.
+    plot.setPlottingHint(QCP::phFastPolylines, true);
+    plot.setNoAntialiasingOnDrag(true);
     layout->addWidget(&plot);
 
     struct PanelText {
@@ -157,7 +161,9 @@ CompareChart::CompareChart(std::vector<ComparedLog> logs, bool charge_shown, QWi
         for (const Panel& panel : s.panels) {
             QCPGraph* graph =
                 plot.addGraph(panel.rect->axis(QCPAxis::atBottom), panel.rect->axis(QCPAxis::atLeft));
-            graph->setPen(QPen(item.log.color, 1.2));
+            QPen pen(item.log.color, look::curve_width_pt * logicalDpiY() / 72.0);
+            pen.setCapStyle(Qt::FlatCap);
+            graph->setPen(pen);
             graph->setName(item.log.name);
             graph->removeFromLegend();
             if (panel.rect == s.panels.front().rect) graph->addToLegend(legend);
@@ -165,26 +171,7 @@ CompareChart::CompareChart(std::vector<ComparedLog> logs, bool charge_shown, QWi
         }
     plot.setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
 
-    connect(&plot, &QCustomPlot::afterLayout, this, [this] {
-        for (Item& item : state_->items)
-            for (std::size_t p = 0; p < state_->panels.size(); ++p) {
-                QCPGraph& graph = *item.graphs[p];
-                const QCPAxis& time = *graph.keyAxis();
-                const QCPAxis& value = *graph.valueAxis();
-                switch (state_->panels[p].quantity) {
-                case Quantity::current:
-                    set_curve_points(graph, reduce_curve(item.placement, item.current, time, value, look::value_limit));
-                    break;
-                case Quantity::temperature:
-                    set_curve_points(graph,
-                                     reduce_curve(item.placement, item.temperature, time, value, look::value_limit));
-                    break;
-                case Quantity::charge:
-                    set_curve_points(graph, reduce_curve(item.placement, *item.charge, time, value, look::value_limit));
-                    break;
-                }
-            }
-    });
+    connect(&plot, &QCustomPlot::afterLayout, this, [this] { reduce_curves(); });
     connect(&plot, &QCustomPlot::mouseMove, this, [this](QMouseEvent* event) {
         const QPointF at = event->position();
         for (const Panel& panel : state_->panels)
@@ -207,6 +194,38 @@ CompareChart::CompareChart(std::vector<ComparedLog> logs, bool charge_shown, QWi
 }
 
 CompareChart::~CompareChart() = default;
+
+void CompareChart::reduce_curves() {
+    State& s = *state_;
+    const std::size_t panels = s.panels.size();
+    std::vector<std::vector<CurvePoint>> points(s.items.size() * panels);
+    // The reductions read only the indexes and the axes, which stay as they are meanwhile.
+    share_tasks(true, points.size(), [&](std::size_t k) {
+        Item& item = s.items[k / panels];
+        const QCPGraph& graph = *item.graphs[k % panels];
+        const QCPAxis& time = *graph.keyAxis();
+        const QCPAxis& value = *graph.valueAxis();
+        switch (s.panels[k % panels].quantity) {
+        case Quantity::current:
+            points[k] = reduce_curve(item.placement, item.current, time, value, look::value_limit);
+            break;
+        case Quantity::temperature:
+            points[k] = reduce_curve(item.placement, item.temperature, time, value, look::value_limit);
+            break;
+        case Quantity::charge:
+            points[k] = reduce_curve(item.placement, *item.charge, time, value, look::value_limit);
+            break;
+        }
+    });
+    for (std::size_t k = 0; k < points.size(); ++k) {
+        QCPGraph& graph = *s.items[k / panels].graphs[k % panels];
+        // More points than pixel columns are strokes up and down each column,
+        // which antialiasing leaves looking the same but paints at half the speed.
+        const int columns = std::max(graph.keyAxis()->axisRect()->width(), 0);
+        graph.setAntialiased(points[k].size() <= static_cast<std::size_t>(columns));
+        set_curve_points(graph, points[k]);
+    }
+}
 
 std::size_t CompareChart::item_count() const noexcept { return state_->items.size(); }
 

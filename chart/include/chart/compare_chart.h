@@ -55,6 +55,9 @@ signals:
     void readout_changed(const QString& text);
 
 private:
+    // Each item's curve in each panel reduced to the pixel columns shown, on every core.
+    void reduce_curves();
+
     struct State;
     std::unique_ptr<State> state_;
 };

@@ -147,8 +147,15 @@ double TimeAxis::label_seconds(std::size_t position) const noexcept {
 double TimeAxis::x(std::size_t row) const noexcept {
     switch (steps_) {
     case TimeAxisSteps::timestamps: {
-        const auto after = std::upper_bound(stretches_.begin(), stretches_.end(), row,
-                                            [](std::size_t r, const Stretch& s) { return r < s.first_row; });
+        // Only the stretches that reach into the row's block: a few, where a
+        // search of all of them read one of every few hundred rows' stretch.
+        const std::size_t block = row / stretch_block_rows;
+        const auto first = stretches_.begin() + static_cast<std::ptrdiff_t>(first_stretch_of_block_[block]);
+        const auto end = block + 1 < first_stretch_of_block_.size()
+                             ? stretches_.begin() + static_cast<std::ptrdiff_t>(first_stretch_of_block_[block + 1] + 1)
+                             : stretches_.end();
+        const auto after =
+            std::upper_bound(first, end, row, [](std::size_t r, const Stretch& s) { return r < s.first_row; });
         return after[-1].x_at(stamps_[row]);
     }
     case TimeAxisSteps::labels: {
@@ -302,6 +309,12 @@ TimeAxis compute_time_axis(const LogTable& table, std::shared_ptr<const TimePosi
                 const double x_before = stretches.back().x_at(stamps[row - 1]);
                 stretches.push_back({row, x_before, stamps[row], std::isnan(stamps[row])});
             }
+        axis.first_stretch_of_block_.reserve(rows / TimeAxis::stretch_block_rows + 1);
+        std::size_t stretch = 0;
+        for (std::size_t first = 0; first < rows; first += TimeAxis::stretch_block_rows) {
+            while (stretch + 1 < stretches.size() && stretches[stretch + 1].first_row <= first) ++stretch;
+            axis.first_stretch_of_block_.push_back(stretch);
+        }
     }
     shares = {};
 
