@@ -37,6 +37,7 @@ struct CycleCase {
     std::vector<Stretch> stretches;
     bool stamped = true;
     bool with_temperature = true;
+    bool with_voltage = false;
     std::size_t cycles;
     // A pause of the logger: the interval before this row (0: none).
     std::size_t pause_row = 0;
@@ -47,6 +48,7 @@ struct Log {
     std::vector<double> current;
     std::vector<double> stamps;
     std::vector<double> temperature;
+    std::vector<double> voltage;
 };
 
 Log build(const CycleCase& c) {
@@ -60,6 +62,7 @@ Log build(const CycleCase& c) {
             log.stamps.push_back(stamp);
             const bool gone = s.temp_missing_every > 0 && i % s.temp_missing_every == 1;
             log.temperature.push_back(gone ? missing : s.temp + s.warming * static_cast<double>(i));
+            log.voltage.push_back(3.6 + 0.1 * s.current + 0.0001 * static_cast<double>(i));
         }
     return log;
 }
@@ -88,7 +91,7 @@ std::optional<double> ratio(double numerator, double denominator, double scale =
 
 // The cycles' figures from the rows, the cycles' phases being the analysis's.
 std::vector<LogCycle> direct_cycles(const Log& log, const std::vector<double>& dt, const LogAnalysis& analysis,
-                                    bool with_temperature, std::optional<double> nominal) {
+                                    bool with_temperature, bool with_voltage, std::optional<double> nominal) {
     std::vector<LogCycle> cycles;
     const std::vector<LogPhase>& phases = analysis.phases;
     double throughput = 0.0;
@@ -115,11 +118,13 @@ std::vector<LogCycle> direct_cycles(const Log& log, const std::vector<double>& d
                 if (phase.state == RowState::charge) {
                     c.charge_s += interval;
                     c.charge_in_ah += std::max(a, 0.0) * interval / 3600;
+                    if (with_voltage) c.wh_in += std::max(a, 0.0) * log.voltage[r] * interval / 3600;
                     charge_sum += a * interval;
                     peak_in = std::max(peak_in, a);
                 } else if (phase.state == RowState::discharge) {
                     c.discharge_s += interval;
                     c.charge_out_ah += std::max(-a, 0.0) * interval / 3600;
+                    if (with_voltage) c.wh_out += std::max(-a, 0.0) * log.voltage[r] * interval / 3600;
                     discharge_sum += a * interval;
                     peak_out = std::min(peak_out, a);
                 } else {
@@ -135,6 +140,7 @@ std::vector<LogCycle> direct_cycles(const Log& log, const std::vector<double>& d
         }
         c.duration_s = c.charge_s + c.discharge_s + c.rest_s;
         c.efficiency_pct = ratio(c.charge_out_ah, c.charge_in_ah, 100.0);
+        if (with_voltage) c.energy_efficiency_pct = ratio(c.wh_out, c.wh_in, 100.0);
         c.complete = !(k == 0 && phases.front().state == RowState::charge) && found.discharge_phase + 1 < phases.size();
         if (!first_complete_out && c.complete) first_complete_out = c.charge_out_ah;
         if (first_complete_out) c.retention_pct = ratio(c.charge_out_ah, *first_complete_out, 100.0);
@@ -206,6 +212,9 @@ void expect_same(const LogCycle& got, const LogCycle& want) {
         {"temp_max", {got.temp_max, want.temp_max}},
         {"temp_mean", {got.temp_mean, want.temp_mean}},
         {"temp_rise", {got.temp_rise, want.temp_rise}},
+        {"wh_in", {got.wh_in, want.wh_in}},
+        {"wh_out", {got.wh_out, want.wh_out}},
+        {"energy_efficiency_pct", {got.energy_efficiency_pct, want.energy_efficiency_pct}},
         {"efc", {got.efc, want.efc}},
         {"c_rate_charge", {got.c_rate_charge, want.c_rate_charge}},
         {"c_rate_discharge", {got.c_rate_discharge, want.c_rate_discharge}},
@@ -222,14 +231,17 @@ TEST_P(CycleTable, AgreesWithTheRows) {
     std::vector<double> temperature = log.temperature;
     if (!c.stamped) stamps.clear();
     if (!c.with_temperature) temperature.clear();
-    const LogTable table = test_support::make_table({.current = log.current, .stamps = stamps, .temperature = temperature});
+    const LogTable table = test_support::make_table({.current = log.current,
+                                                     .stamps = stamps,
+                                                     .temperature = temperature,
+                                                     .voltage = c.with_voltage ? log.voltage : std::vector<double>{}});
     for (const std::optional<double> nominal : {std::optional<double>(), std::optional<double>(2.5)}) {
         SCOPED_TRACE(nominal ? "nominal 2.5 А·ч" : "no nominal capacity");
         LogAnalysis analysis = analyse_log(table);
         rate_cycles(analysis.cycles, nominal);
         ASSERT_EQ(analysis.cycles.size(), c.cycles);
         const std::vector<LogCycle> want =
-            direct_cycles(log, phase_intervals(log, c.stamped), analysis, c.with_temperature, nominal);
+            direct_cycles(log, phase_intervals(log, c.stamped), analysis, c.with_temperature, c.with_voltage, nominal);
         for (std::size_t k = 0; k < want.size(); ++k) expect_same(analysis.cycles[k], want[k]);
         // The table keeps one row per cycle and writes every figure.
         const AnalysisTables cells = analysis_table_cells(analysis);
@@ -249,12 +261,13 @@ INSTANTIATE_TEST_SUITE_P(
         CycleCase{.name = "incomplete_first_and_last",
                   .stretches = {{3, 200, 1, 20, 0.05}, {-2, 250}, {0, 100}, {3, 200}, {-2.5, 180, 1, 30, -0.01}},
                   .cycles = 2},
-        CycleCase{.name = "gaps_and_missing_temperatures",
+        CycleCase{.name = "gaps_missing_temperatures_and_a_voltage",
                   .stretches = {{0, 80}, {2, 400, 2, 22, 0.01, 7}, {-2, 400, 2, 24, 0.02, 5}, {0, 80}},
+                  .with_voltage = true,
                   .cycles = 1,
                   .pause_row = 300,
                   .pause_s = 3600},
-        CycleCase{.name = "fading_with_top_ups",
+        CycleCase{.name = "fading_with_top_ups_and_a_voltage",
                   .stretches = {{0, 100},
                                 {2, 300},
                                 {0, 100},
@@ -267,6 +280,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 {2, 300},
                                 {-2, 240},
                                 {0, 90}},
+                  .with_voltage = true,
                   .cycles = 3},
         CycleCase{.name = "no_stamps_no_temperature",
                   .stretches = {{0, 70}, {4, 200}, {-3, 200}, {4, 200}, {-3, 150}, {0, 70}},
