@@ -307,7 +307,9 @@ void App::build_main_area() {
 }
 
 void App::connect_events() {
-    new FileDrop(*root_, [this](const std::filesystem::path& path) { load_log(path); });
+    new FileDrop(
+        *root_, [this](const std::filesystem::path& path) { load_log(path); },
+        [this](const std::vector<std::filesystem::path>& paths) { ask_and_compare_dropped(paths); });
     // Anywhere in the window, as in other desktop programs.
     auto* open = new QShortcut(QKeySequence::Open, root_, [this] { load_and_plot(); });
     open->setContext(Qt::WindowShortcut);

@@ -44,7 +44,14 @@ void App::ask_and_compare_logs() {
     if (!paths.empty()) compare_logs(paths);
 }
 
-void App::compare_logs(const std::vector<std::filesystem::path>& paths) {
+void App::ask_and_compare_dropped(const std::vector<std::filesystem::path>& paths) {
+    if (loading_) return;
+    if (desktop_.ask_yes_no(root_, QStringLiteral("Сравнить журналы"),
+                            QStringLiteral("Сравнить эти журналы (%1) рядом?").arg(paths.size())))
+        compare_logs(paths, false);
+}
+
+void App::compare_logs(const std::vector<std::filesystem::path>& paths, bool beside_shown) {
     if (loading_) return;
     const QScopedValueRollback<bool> loading(loading_, true);
     std::vector<chart::ComparedLog> logs;
@@ -55,7 +62,7 @@ void App::compare_logs(const std::vector<std::filesystem::path>& paths) {
         const QString color = color_map_[logs.size() % color_map_.size()].hex;
         logs.push_back({std::move(name), std::move(table), QColor(color)});
     };
-    if (document_) add(QFileInfo(log_name_).fileName(), document_->table());
+    if (document_ && beside_shown) add(QFileInfo(log_name_).fileName(), document_->table());
     {
         const ProgressBarShown shown(*this);
         for (const std::filesystem::path& path : paths) {

@@ -10,18 +10,20 @@
 
 namespace logview {
 
-std::optional<std::filesystem::path> single_dropped_file(const QMimeData& data) {
-    if (!data.hasUrls()) return std::nullopt;
-    const QList<QUrl> urls = data.urls();
-    if (urls.size() != 1 || !urls.front().isLocalFile()) return std::nullopt;
-    const QString file = urls.front().toLocalFile();
-    if (QFileInfo(file).isDir()) return std::nullopt;
-    // The file system's own encoding of the name, as the file dialog gives it.
-    return std::filesystem::path(QFile::encodeName(file).toStdString());
+std::vector<std::filesystem::path> dropped_files(const QMimeData& data) {
+    if (!data.hasUrls()) return {};
+    std::vector<std::filesystem::path> files;
+    for (const QUrl& url : data.urls()) {
+        if (!url.isLocalFile() || QFileInfo(url.toLocalFile()).isDir()) return {};
+        // The file system's own encoding of the name, as the file dialog gives it.
+        files.emplace_back(QFile::encodeName(url.toLocalFile()).toStdString());
+    }
+    return files;
 }
 
-FileDrop::FileDrop(QWidget& window, std::function<void(const std::filesystem::path&)> open)
-    : QObject(&window), open_(std::move(open)) {
+FileDrop::FileDrop(QWidget& window, std::function<void(const std::filesystem::path&)> open,
+                   std::function<void(const std::vector<std::filesystem::path>&)> open_several)
+    : QObject(&window), open_(std::move(open)), open_several_(std::move(open_several)) {
     window.setAcceptDrops(true);
     window.installEventFilter(this);
 }
@@ -31,7 +33,7 @@ bool FileDrop::eventFilter(QObject*, QEvent* event) {
     case QEvent::DragEnter:
     case QEvent::DragMove: {
         auto* drag = static_cast<QDragMoveEvent*>(event);
-        if (single_dropped_file(*drag->mimeData()))
+        if (!dropped_files(*drag->mimeData()).empty())
             drag->acceptProposedAction();
         else
             drag->ignore();
@@ -39,13 +41,16 @@ bool FileDrop::eventFilter(QObject*, QEvent* event) {
     }
     case QEvent::Drop: {
         auto* drop = static_cast<QDropEvent*>(event);
-        const auto file = single_dropped_file(*drop->mimeData());
-        if (!file) {
+        const std::vector<std::filesystem::path> files = dropped_files(*drop->mimeData());
+        if (files.empty()) {
             drop->ignore();
             return true;
         }
         drop->acceptProposedAction();
-        open_(*file);
+        if (files.size() == 1)
+            open_(files.front());
+        else
+            open_several_(files);
         return true;
     }
     default:

@@ -58,6 +58,11 @@ void QtDesktop::show_warning(QWidget* parent, const QString& title, const QStrin
     QMessageBox::warning(parent, title, text);
 }
 
+bool QtDesktop::ask_yes_no(QWidget* parent, const QString& title, const QString& text) {
+    return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) ==
+           QMessageBox::Yes;
+}
+
 void QtDesktop::open_url(const QUrl& url) { QDesktopServices::openUrl(url); }
 
 }  // namespace logview

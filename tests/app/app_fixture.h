@@ -63,6 +63,10 @@ public:
     void show_warning(QWidget*, const QString& title, const QString& text) override {
         boxes.push_back({ShownBox::Warning, title, text, bar != nullptr && bar->isVisible()});
     }
+    bool ask_yes_no(QWidget*, const QString&, const QString& text) override {
+        questions.push_back(text);
+        return next_answer;
+    }
     void open_url(const QUrl& url) override { opened_urls.push_back(url); }
     std::optional<ColumnPlanAnswer> ask_column_plan(QWidget*, const std::filesystem::path&, const PlanSearch& found,
                                                     const PlanChoice&) override {
@@ -73,6 +77,8 @@ public:
     std::optional<std::filesystem::path> next_file;  // the file dialog's answer; none = cancel
     std::optional<std::filesystem::path> next_save_file;  // the save dialog's answer; none = cancel
     std::vector<std::filesystem::path> next_files;  // the several-files dialog's answer; none = cancel
+    bool next_answer = false;  // the yes/no question's answer
+    std::vector<QString> questions;
     std::optional<ColumnPlanAnswer> next_plan;  // the column plan dialog's answer; none = cancel
     std::vector<PlanSearch> plan_dialogs;       // what each column plan dialog was shown
     struct SaveDialog {

@@ -2,6 +2,9 @@
 // and a summary that can be selected and copied.
 #include "app_fixture.h"
 
+#include "chart/compare_chart.h"
+#include "compare_window.h"
+
 #include "app/qt_translations.h"
 
 #include <QAction>
@@ -95,19 +98,37 @@ TEST_F(DesktopHabitsTest, DroppingOneFileRunsTheLoadWorkflowWithItsPath) {
     EXPECT_EQ(desktop.boxes[0].kind, ShownBox::Error);
 }
 
-TEST_F(DesktopHabitsTest, DropsOfAnythingButOneFileAreIgnored) {
+TEST_F(DesktopHabitsTest, DropsOfAnythingButFilesAreIgnored) {
     const QString log = QString::fromStdString(write_rows("a.csv", 5).string());
-    const QString other = QString::fromStdString(write_rows("b.csv", 5).string());
-    QMimeData two_files, folder, text;
-    two_files.setUrls({QUrl::fromLocalFile(log), QUrl::fromLocalFile(other)});
+    QMimeData folder, file_and_folder, text;
     folder.setUrls({QUrl::fromLocalFile(QString::fromStdString(temp_path("").string()))});
+    file_and_folder.setUrls({QUrl::fromLocalFile(log), QUrl::fromLocalFile(QString::fromStdString(temp_path("").string()))});
     text.setText(log);
-    for (QMimeData* data : {&two_files, &folder, &text}) {
+    for (QMimeData* data : {&folder, &file_and_folder, &text}) {
         EXPECT_FALSE(drag_enter_accepted(root, *data));
         drop(root, *data);
     }
     EXPECT_FALSE(app._last_df());
     EXPECT_TRUE(desktop.boxes.empty());
+    EXPECT_TRUE(desktop.questions.empty());
+}
+
+TEST_F(DesktopHabitsTest, DroppingSeveralFilesAsksWhetherToCompareThem) {
+    QMimeData two_files;
+    two_files.setUrls({QUrl::fromLocalFile(QString::fromStdString(write_rows("a.csv", 50).string())),
+                       QUrl::fromLocalFile(QString::fromStdString(write_rows("b.csv", 60).string()))});
+    EXPECT_TRUE(drag_enter_accepted(root, two_files));
+    drop(root, two_files);  // answered no: nothing happens
+    ASSERT_EQ(desktop.questions.size(), 1u);
+    EXPECT_EQ(desktop.questions[0], QStringLiteral("Сравнить эти журналы (2) рядом?"));
+    EXPECT_FALSE(app.compare_window());
+
+    desktop.next_answer = true;
+    ASSERT_TRUE(drag_enter_accepted(root, two_files));
+    drop(root, two_files);
+    ASSERT_TRUE(app.compare_window());
+    EXPECT_EQ(app.compare_window()->chart()->item_count(), 2u);
+    EXPECT_FALSE(app._last_df());  // the window's own log stays what it was: none
 }
 
 TEST_F(DesktopHabitsTest, CtrlOOpensTheFileDialogAnywhereInTheWindow) {

@@ -130,10 +130,13 @@ public:
     void show_phases();
     // "Сравнить…" of the toolbar: asks for logs, then compares them with the one shown.
     void ask_and_compare_logs();
-    // The log shown (when there is one) and the logs at `paths`, each read as a
-    // load reads it, side by side in a comparison window; a log that fails is
-    // left out with a line saying why. The window's own log stays as it was.
-    void compare_logs(const std::vector<std::filesystem::path>& paths);
+    // The log shown (when there is one and `beside_shown`) and the logs at
+    // `paths`, each read as a load reads it, side by side in a comparison
+    // window; a log that fails is left out with a line saying why. The
+    // window's own log stays as it was.
+    void compare_logs(const std::vector<std::filesystem::path>& paths, bool beside_shown = true);
+    // Several files dropped on the window: asks whether to compare them, then does.
+    void ask_and_compare_dropped(const std::vector<std::filesystem::path>& paths);
     // Cycles `indexes` (0-based) of the log shown side by side, each from its first row.
     void compare_cycles(const std::vector<std::size_t>& indexes);
     // The comparison window opened last, while it is open.

@@ -52,6 +52,9 @@ public:
     // Modal boxes: return once the user has closed them.
     virtual void show_error(QWidget* parent, const QString& title, const QString& text) = 0;
     virtual void show_warning(QWidget* parent, const QString& title, const QString& text) = 0;
+    // A modal question with the answers yes and no; true for yes. A desktop
+    // that cannot ask answers no.
+    virtual bool ask_yes_no(QWidget* /*parent*/, const QString& /*title*/, const QString& /*text*/) { return false; }
     // Opens a web address in the user's default browser.
     virtual void open_url(const QUrl& url) = 0;
     // The modal "Столбцы журнала" dialog for the log at `log`, showing the plan
