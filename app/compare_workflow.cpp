@@ -1,12 +1,14 @@
 // Comparing: other logs beside the one shown, or cycles of the one shown, in
-// a window of their own. Each log is read and checked as a load reads it;
-// one that fails is left out and named, and the rest are compared.
+// a window of their own. Each log is read and checked as a load reads it (a
+// tester's log through its column plan, without the dialog); one that fails
+// is left out and named, and the rest are compared.
 #include "app/app.h"
 
 #include "app/desktop.h"
 #include "chart/tool_icons.h"
 #include "compare_window.h"
 #include "log/read/load_checks.h"
+#include "log/plan/column_plan.h"
 #include "log/read/log_reader.h"
 #include "log/table/row_copy.h"
 #include "log/util/load_failure.h"
@@ -14,6 +16,7 @@
 #include "log_document.h"
 #include "progress_bar_shown.h"
 #include "qt_text.h"
+#include "remembered_plans.h"
 
 #include <QAction>
 #include <QFileInfo>
@@ -23,6 +26,22 @@ namespace logview {
 namespace {
 
 QString file_name_of(const std::filesystem::path& path) { return QFileInfo(qt_path(path)).fileName(); }
+
+// A log as a load reads it, but without asking: a tester's log through the
+// plan remembered for its header, else the plan found.
+LogTable read_for_comparison(const std::filesystem::path& path, const ProgressSink& progress) {
+    const PlanSearch found = find_column_plan(path);
+    if (found.outcome == PlanSearch::Outcome::native || found.outcome == PlanSearch::Outcome::none)
+        return read_log(path, progress);
+    PlanSearch settled = found;
+    if (const std::optional<PlanChoice> kept = remembered_plan(found.plan.header_text)) {
+        PlanSearch again = find_column_plan(path, *kept);
+        if (again.outcome == PlanSearch::Outcome::planned) settled = std::move(again);
+    }
+    if (settled.outcome != PlanSearch::Outcome::planned)
+        throw LoadFailure::in_file(FailureKind::parse, path.string(), 0, "план столбцов: " + settled.refusal);
+    return read_log_by_plan(path, settled.plan, progress).table;
+}
 
 }  // namespace
 
@@ -68,7 +87,7 @@ void App::compare_logs(const std::vector<std::filesystem::path>& paths, bool bes
         for (const std::filesystem::path& path : paths) {
             const QString name = file_name_of(path);
             try {
-                LogTable table = read_log(path, [this](double percent) {
+                LogTable table = read_for_comparison(path, [this](double percent) {
                     set_progress(percent);
                     process_idle_work();
                 });

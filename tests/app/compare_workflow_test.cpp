@@ -50,6 +50,21 @@ TEST_F(CompareWorkflowTest, OtherLogsBesideTheOneShownAndABrokenOneNamed) {
     EXPECT_TRUE(desktop.boxes.empty());
 }
 
+TEST_F(CompareWorkflowTest, ATestersLogIsComparedThroughItsPlanWithoutTheDialog) {
+    app.load_log(write_rows("a.csv", 10));
+    desktop.next_files = {write_log("tester.csv", "Test_Time (s),Current (A),Voltage (V)\n"
+                                                  "0,1.0,3.5\n1,1.0,3.6\n2,-0.5,3.4\n4,-0.5,3.3\n")};
+    app.ask_and_compare_logs();
+    CompareWindow* window = app.compare_window();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->left_out_line()->isHidden()) << window->left_out_line()->text().toStdString();
+    const QTableWidget& figures = *window->figures_table();
+    EXPECT_EQ(figures.horizontalHeaderItem(2)->text(), QStringLiteral("tester.csv"));
+    EXPECT_EQ(figures.item(0, 2)->text(), QStringLiteral("0:00:04"));  // its own seconds, not a row each
+    EXPECT_EQ(figures.rowCount(), 10);  // with the energy rows: the tester's log has a voltage
+    EXPECT_TRUE(desktop.boxes.empty());
+}
+
 TEST_F(CompareWorkflowTest, CyclesOfTheLogShownEachFromItsOwnStart) {
     app.load_log(write_log("cycles.csv", two_cycles()));
     ASSERT_TRUE(app.analysis());
