@@ -274,7 +274,8 @@ int run_batch(const BatchRequest& request, std::ostream& out, std::ostream& err)
     for (std::size_t i = 0; i < n; ++i) {
         if (request.format == BatchFormat::text && i > 0) out << '\n';
         out << reports[i].out;
-        err << reports[i].err;
+        // Under the file's name: a column plan's lines, say, do not name it.
+        if (!reports[i].err.empty()) err << "📄 " << files[i].string() << '\n' << reports[i].err;
         code = std::max(code, reports[i].code);
     }
     return code;

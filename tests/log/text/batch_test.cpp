@@ -97,7 +97,7 @@ TEST(Batch, ALogReadThroughItsPlanReportsAsAlone) {
     ASSERT_EQ(batch.code, exit_ok) << batch.err;
     EXPECT_EQ(lines_of(batch.out).at(0), "{\"path\":" + json_text(tester) + ",\"outcome\":\"ok\",\"report\":" +
                                              alone.out.substr(0, alone.out.size() - 1) + "}");
-    EXPECT_EQ(batch.err, alone.err) << "the plan stated as alone";
+    EXPECT_EQ(batch.err, "📄 " + tester + "\n" + alone.err) << "the plan stated as alone, under the file's name";
     const ToolRun table = run_with({"--table", "summary", tester});
     EXPECT_EQ(table.code, exit_ok) << table.err;
     EXPECT_EQ(lines_of(table.out).size(), 2u);
@@ -136,10 +136,12 @@ TEST_F(BatchFolder, TablesOfLogsAndOfCycles) {
     EXPECT_EQ(rows[1].rfind(at("a_plain.txt") + ",", 0), 0u);
     // Why the others have no row, on stderr, in the order given.
     const std::vector<std::string> why = lines_of(summary.err);
-    ASSERT_EQ(why.size(), 4u) << summary.err;
-    EXPECT_EQ(why[0], "Не удалось загрузить файл:");
-    EXPECT_NE(why[2].find("Не хватает столбцов: ['elapsed_hms']"), std::string::npos);
-    EXPECT_NE(why[3].find("Файл пуст."), std::string::npos);
+    ASSERT_EQ(why.size(), 7u) << summary.err;
+    EXPECT_EQ(why[0], "📄 " + at("c_broken.tsv"));
+    EXPECT_EQ(why[1], "Не удалось загрузить файл:");
+    EXPECT_EQ(why[3], "📄 " + at("d_missing.mpt"));
+    EXPECT_NE(why[4].find("Не хватает столбцов: ['elapsed_hms']"), std::string::npos);
+    EXPECT_NE(why[6].find("Файл пуст."), std::string::npos);
 
     // A cycle a row: b_cycle.csv's one, as its analysis writes it.
     const ToolRun cycles = run_with({"--table", "cycles", "--capacity", "5", at("b_cycle.csv"), at("e_empty.042")});
@@ -161,7 +163,7 @@ TEST_F(BatchFolder, TextReportsUnderTheirNames) {
     const ToolRun b = run_with({"--summary", at("b_cycle.csv")});
     EXPECT_EQ(both.out, "📄 " + at("a_plain.txt") + "\n" + a.out + "\n📄 " + at("c_broken.tsv") + "\n\n📄 " +
                             at("b_cycle.csv") + "\n" + b.out);
-    EXPECT_EQ(both.err, run_with({"--summary", at("c_broken.tsv")}).err);
+    EXPECT_EQ(both.err, "📄 " + at("c_broken.tsv") + "\n" + run_with({"--summary", at("c_broken.tsv")}).err);
 }
 
 TEST(Batch, ExitCodeIsTheHighestOfTheFiles) {
