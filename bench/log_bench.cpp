@@ -20,6 +20,7 @@
 #include "log/util/allocator_arenas.h"
 #include "log/util/load_failure.h"
 #include "log/analysis/log_analysis.h"
+#include "log/plan/column_plan.h"
 #include "log/read/log_reader.h"
 #include "log/stats/log_statistics.h"
 #include "log/text/summary_text.h"
@@ -53,7 +54,12 @@ PhaseList core_phases() {
         {"parse", {},
          [](BenchContext& c) {
              c.table = LogTable();  // free the previous read first: the peak is one table
-             c.table = read_log(c.path, [](double percent) { sink_value = percent; });
+             const ProgressSink sink = [](double percent) { sink_value = percent; };
+             // A tester's layout (log_gen --cycler) is read through its column plan, as the window reads it.
+             if (const PlanSearch plan = find_column_plan(c.path); plan.outcome == PlanSearch::Outcome::planned)
+                 c.table = read_log_by_plan(c.path, plan.plan, sink).table;
+             else
+                 c.table = read_log(c.path, sink);
              c.rows = c.table.row_count();
          }},
         {"stats", {},

@@ -79,6 +79,91 @@ struct Shape {
     double missing_temperature = 0.001;
     double logger_gap = 0.0;        // a pause of the logger of 2 to 30 s before a row
     double clock_back = 0.0;        // the logger's clock set back 1 to 5 s before a row
+    bool cycler = false;            // the same rows in a cycler's export of 15 columns
+};
+
+// The rows of the plain log rewritten as a cycler exports them: a data point
+// number, the test time in seconds, an epoch date-time, step and cycle
+// indexes, the current, a voltage, the charge and discharge capacities and
+// energies, dV/dt, a resistance, the temperature and a state letter. The test
+// time is the plain row's stamp since the first (empty where it is missing),
+// so both logs hold the same currents, temperatures and intervals.
+class CyclerRows {
+public:
+    static constexpr std::string_view header =
+        "Data_Point,Test_Time,DateTime,Step_Index,Cycle_Index,Current,Voltage,Charge_Capacity,"
+        "Discharge_Capacity,Charge_Energy,Discharge_Energy,dV/dt,Internal_Resistance,Temperature,State";
+
+    // Replaces the plain row at text[begin..] (elapsed_hms,current_A,temperature_C,timestamp_ms and a line end).
+    void rewrite(std::string& text, std::size_t begin, std::string_view line_end) {
+        const std::string row = text.substr(begin, text.size() - begin - line_end.size());
+        text.resize(begin);
+        std::string_view fields[4];
+        std::size_t at = 0;
+        for (int f = 0; f < 4; ++f) {
+            const std::size_t comma = std::min(row.find(',', at), row.size());
+            fields[f] = std::string_view(row).substr(at, comma - at);
+            at = comma + 1;
+        }
+        const std::string_view current_text = fields[1], temperature_text = fields[2], stamp_text = fields[3];
+        double current = 0;
+        std::from_chars(current_text.data(), current_text.data() + current_text.size(), current);
+        const char state = current > 0.05 ? 'C' : current < -0.05 ? 'D' : 'R';
+        if (state != last_state_) {
+            ++step_;
+            if (state == 'C' && last_state_ == 'D') ++cycle_;
+            last_state_ = state;
+        }
+        const double voltage = 3.7 + 0.02 * current + (state == 'C' ? 0.3 : state == 'D' ? -0.3 : 0.0);
+        append_integer(text, point_++);
+        text += ',';
+        std::uint64_t stamp = 0;
+        const bool stamped = !stamp_text.empty() &&
+                             std::from_chars(stamp_text.data(), stamp_text.data() + stamp_text.size(), stamp).ec ==
+                                 std::errc();
+        if (stamped) {
+            if (first_stamp_ == 0) first_stamp_ = stamp;
+            const std::uint64_t since = stamp - first_stamp_;
+            append_integer(text, since / 1000);
+            text += '.';
+            append_integer(text, since % 1000, 3);
+            text += ',';
+            append_integer(text, stamp / 1000);
+            text += '.';
+            append_integer(text, stamp % 1000, 3);
+            const double hours = static_cast<double>(stamp - (last_stamp_ ? last_stamp_ : stamp)) / 3.6e6;
+            (current > 0 ? charge_ah_ : discharge_ah_) += std::abs(current) * hours;
+            (current > 0 ? charge_wh_ : discharge_wh_) += std::abs(current) * voltage * hours;
+            last_stamp_ = stamp;
+        } else {
+            text += ',';
+        }
+        text += ',';
+        append_integer(text, step_);
+        text += ',';
+        append_integer(text, cycle_);
+        text += ',';
+        text += current_text;
+        text += ',';
+        append_number(text, voltage, 4);
+        for (const double counter : {charge_ah_, discharge_ah_, charge_wh_, discharge_wh_}) {
+            text += ',';
+            append_number(text, counter, 6);
+        }
+        text += ',';
+        append_number(text, (voltage - last_voltage_) * 1e-3, 7);
+        last_voltage_ = voltage;
+        text += ",0.0235,";
+        text += temperature_text;
+        text += ',';
+        text += state;
+        text += line_end;
+    }
+
+private:
+    std::uint64_t point_ = 0, step_ = 0, cycle_ = 1, first_stamp_ = 0, last_stamp_ = 0;
+    char last_state_ = 'R';
+    double charge_ah_ = 0, discharge_ah_ = 0, charge_wh_ = 0, discharge_wh_ = 0, last_voltage_ = 3.7;
 };
 
 void take_logger_traits(Shape& shape) {
@@ -104,7 +189,8 @@ int usage() {
                "  --gaps          a pause of the logger of 2 to 30 s about every 2000 rows\n"
                "  --missing       0.1 % of currents and 1 % of temperatures missing (\"\", \"N/A\", \"Error\")\n"
                "  --clock-steps   about once a million rows the clock is set back 1 to 5 s\n"
-               "--crlf: lines end with CR LF; --no-timestamp: no timestamp_ms column\n",
+               "--crlf: lines end with CR LF; --no-timestamp: no timestamp_ms column\n"
+               "--cycler: the same rows as a cycler exports them, in 15 columns (Test_Time, DateTime, Current, ...)\n",
                stderr);
     return 64;
 }
@@ -154,6 +240,8 @@ int main(int argc, char** argv) {
             shape.missing_temperature = 0.01;
         } else if (arg == "--clock-steps") {
             shape.clock_back = 1.0 / 1'000'000;
+        } else if (arg == "--cycler") {
+            shape.cycler = true;
         } else if (arg == "--crlf") {
             shape.crlf = true;
         } else if (arg == "--step" && i + 1 < argc) {
@@ -178,6 +266,10 @@ int main(int argc, char** argv) {
     if (shape.temperature) text += ",temperature_C";
     if (shape.timestamp && !shape.stamp_first) text += ",timestamp_ms";
     text += line_end;
+    // The cycler's rows are the plain log's, rewritten: its stamp last, temperatures and stamps kept.
+    if (shape.cycler && (shape.stamp_first || !shape.temperature || !shape.timestamp)) return usage();
+    CyclerRows cycler;
+    if (shape.cycler) text = std::string(CyclerRows::header) + std::string(line_end);
 
     const std::uint64_t start_ms = 1'765'000'000'000ULL + seed % 1000 * 3'600'000ULL;
     double cell_temperature = 24.0;
@@ -187,6 +279,7 @@ int main(int argc, char** argv) {
     std::uint64_t repeat_ms = 0;       // how far into its second a repeated sample was taken
     std::uint64_t clock_index = 0;     // samples that moved the clock on
     for (std::uint64_t i = 0; i < rows; ++i) {
+        const std::size_t row_begin = text.size();
         if (shape.logger_gap > 0 && i > 0 && random.chance(shape.logger_gap))
             shift_s += static_cast<std::int64_t>(2 + random.next() % 29);
         if (shape.clock_back > 0 && i > 0 && random.chance(shape.clock_back))
@@ -240,6 +333,7 @@ int main(int argc, char** argv) {
             append_stamp();
         }
         text += line_end;
+        if (shape.cycler) cycler.rewrite(text, row_begin, line_end);
         if (text.size() > (1u << 20)) {
             std::fwrite(text.data(), 1, text.size(), out);
             text.clear();

@@ -37,7 +37,8 @@ int main(int argc, char** argv) {
         const std::size_t comma = header.find(',', at);
         std::string_view name = header.substr(at, comma - at);
         if (!name.empty() && name.back() == '\r') name.remove_suffix(1);
-        if (name == "current_A") {
+        // A cycler's export (log_gen --cycler) names its current so.
+        if (name == "current_A" || name == "Current") {
             column = field;
             break;
         }
