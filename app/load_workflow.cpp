@@ -10,6 +10,7 @@
 #include "log/read/log_reader.h"
 #include "log/stats/log_statistics.h"
 #include "log/util/resource_failure.h"
+#include "log/util/shared_tasks.h"
 #include "log_document.h"
 #include "log_follower.h"
 #include "progress_bar_shown.h"
@@ -104,12 +105,21 @@ bool App::load_in_failure_scope(const std::filesystem::path& path) {
     document_ = std::make_unique<LogDocument>(std::move(table), std::move(places));
     log_name_ = qt_path(path);
     run_hook(ViewStep::summary);
-    label_stats_->setText(statistics_summary(*document_->table()));
-    show_energy(compute_energy(*document_->table(), 0, document_->table()->row_count()));
+    // The summary and, at once, the rows' time positions, which every drawing of the log reads.
+    const LogTable& rows = *document_->table();
+    QString summary;
+    std::optional<EnergyStatistics> energy;
+    run_both(
+        true,
+        [&] {
+            summary = statistics_summary(rows);
+            energy = compute_energy(rows, 0, rows.row_count());
+        },
+        [&] { document_->find_positions(); });
+    label_stats_->setText(summary);
+    show_energy(energy);
     run_hook(ViewStep::build_chart);
     install_chart(chart::build_chart(document_->table(), shown_series(), selected_colors()));
-    // Found while the chart indexed the rows; every restyle and following reuse them.
-    document_->set_positions(canvas_widget_->take_found_positions());
     document_->set_charted();
     update_caption();
     return true;

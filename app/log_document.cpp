@@ -10,9 +10,8 @@ namespace logview {
 LogDocument::LogDocument(LogTable table, RowPlaces places)
     : table_(std::make_shared<LogTable>(std::move(table))), shared_table_(table_), row_places_(std::move(places)) {}
 
-void LogDocument::set_positions(std::shared_ptr<TimePositions> positions) {
-    positions_ = std::move(positions);
-    growing_labels_.reset();
+void LogDocument::find_positions() {
+    if (!positions_) positions_ = chart::time_positions_of(*table_);
 }
 
 void LogDocument::analyse() {
@@ -23,7 +22,7 @@ void LogDocument::analyse() {
 
 void LogDocument::start_growing() {
     if (!growing_labels_) {
-        if (!positions_) set_positions(chart::time_positions_of(*table_));
+        find_positions();
         // The positions grow where they are (a copy would be 4 bytes a row more
         // while following); their labels as a copy of the document's own (text
         // labels, if any, are few beside the rows), which the chart is given

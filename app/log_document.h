@@ -29,11 +29,15 @@ public:
     // Where the rows lie in the log's file, as its reader counted them.
     const RowPlaces& row_places() const noexcept { return row_places_; }
 
-    // The rows' time positions: null until the chart that found them hands
-    // them over (set_positions); they grow in place once following starts, as
-    // the table does.
+    // The rows' time positions, which every chart of the document draws by:
+    // null until found; they grow in place once following starts, as the
+    // table does.
     std::shared_ptr<const TimePositions> positions() const noexcept { return positions_; }
-    void set_positions(std::shared_ptr<TimePositions> positions);
+    // Finds the positions unless found: a load does it beside the summary, on
+    // a core of its own (a load that failed before that, when it is drawn).
+    // Throws LoadFailure when the log has no labels to place its rows by, or
+    // more rows than a chart holds.
+    void find_positions();
 
     // Whether the chart on screen draws this document: not yet after a load
     // whose chart phase failed, which leaves the log before on screen.
@@ -49,8 +53,8 @@ public:
     const GapRows& gap_rows() const noexcept { return gap_rows_; }
 
     // Makes the document ready to grow: the summary's sums of its rows, and
-    // positions of its own (found now when no chart has found them), which
-    // grow in place from here on. Throws LoadFailure when they cannot be found.
+    // its positions (found now unless found), which grow in place from here
+    // on. Throws LoadFailure when they cannot be found.
     void start_growing();
     // Puts the rows read (steps in the order read) into the table, then grows
     // the positions and the sums with them. Returns the first row changed.

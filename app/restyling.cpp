@@ -13,6 +13,7 @@ void App::on_color_change() {
 void App::apply_ma_filter() {
     if (!document_) return;
     try {
+        document_->find_positions();  // found already, unless the load failed before its chart
         _redraw_with_ma(document_->table(), shown_series());
     } catch (...) {
         // A failed restyle only ends this handler: nothing to tell the user, the window goes on.
@@ -23,10 +24,8 @@ void App::_redraw_with_ma(std::shared_ptr<const LogTable> table, const chart::Ch
     if (canvas_widget_ == nullptr) return;
     run_hook(ViewStep::redraw_chart);
     canvas_widget_->redraw(std::move(table), plot_current, selected_colors());
-    if (!document_) return;
-    // Found by this drawing when the load's chart phase failed; the chart shows the document now.
-    if (!document_->positions()) document_->set_positions(canvas_widget_->take_found_positions());
-    document_->set_charted();
+    // The chart shows the document now, also after a load whose chart phase failed.
+    if (document_) document_->set_charted();
 }
 
 chart::ChartSeries App::shown_series() const {

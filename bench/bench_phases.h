@@ -3,9 +3,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "log/index/time_positions.h"
 #include "log/table/log_table.h"
 
 namespace logview::bench {
@@ -16,6 +18,9 @@ struct BenchContext {
     std::uint64_t bytes = 0;
     LogTable table;               // set by the "parse" phase; released before the window's phases
     std::size_t rows = 0;         // the rows "parse" read
+    // The rows' time positions, found by "stats" beside the summary as a load
+    // finds them; the chart phases draw by them.
+    std::shared_ptr<const TimePositions> positions;
     // Run last to first when the phases are done, before the context goes:
     // for what a phase made that must not outlive the run (widgets, say).
     std::vector<std::function<void()>> cleanups;

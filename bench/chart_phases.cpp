@@ -67,7 +67,8 @@ double median_ms(int repetitions, PhaseClock clock, const std::function<void()>&
 
 }  // namespace
 
-ChartPhaseRunner::ChartPhaseRunner(const LogTable& table) : table_(table) {}
+ChartPhaseRunner::ChartPhaseRunner(const LogTable& table, std::shared_ptr<const TimePositions> positions)
+    : table_(table), series_{positions ? std::move(positions) : chart::time_positions_of(table), 0} {}
 
 ChartPhaseRunner::~ChartPhaseRunner() = default;
 
@@ -77,10 +78,8 @@ void ChartPhaseRunner::positions() {
 
 void ChartPhaseRunner::build() {
     canvas_.reset();  // one figure at a time, as in the window
-    series_ = {};
-    // As a load does: the chart finds the positions, which are kept beside the table for restyles.
-    canvas_ = chart::build_chart(table_, {}, bench_colors);
-    series_ = canvas_->series();
+    // As a load does: the chart draws by the positions found beside the summary.
+    canvas_ = chart::build_chart(table_, {series_.positions, 0}, bench_colors);
 }
 
 void ChartPhaseRunner::paint() {

@@ -27,13 +27,14 @@ namespace logview::bench {
 // canvas is shown at 1200x800 like a window would show it.
 class ChartPhaseRunner {
 public:
-    explicit ChartPhaseRunner(const LogTable& table);
+    // The chart phases draw by `positions`, found now when not given.
+    explicit ChartPhaseRunner(const LogTable& table, std::shared_ptr<const TimePositions> positions = nullptr);
     ~ChartPhaseRunner();
     ChartPhaseRunner(const ChartPhaseRunner&) = delete;
     ChartPhaseRunner& operator=(const ChartPhaseRunner&) = delete;
 
     void positions();           // x positions from elapsed_hms
-    void build();               // build_chart, which finds the positions; the chart is kept
+    void build();               // build_chart from the positions given; the chart is kept
     void build_and_paint();     // build_chart, the canvas shown and painted once
     void zoom_and_repaint();    // the time axis zoomed in or back out, then painted
     void restyle_ma10();        // the chart redrawn with the current smoothed over 10 rows, painted

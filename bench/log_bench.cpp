@@ -25,6 +25,8 @@
 #include "log/stats/log_statistics.h"
 #include "log/text/summary_text.h"
 #include "log/index/range_index.h"
+#include "log/index/time_positions.h"
+#include "log/util/shared_tasks.h"
 #include "log/table/smoothing.h"
 
 namespace logview::bench {
@@ -62,9 +64,21 @@ PhaseList core_phases() {
                  c.table = read_log(c.path, sink);
              c.rows = c.table.row_count();
          }},
+        // As a load does it: the summary and, at once, the rows' time positions.
         {"stats", {},
          [](BenchContext& c) {
-             sink_value = static_cast<double>(join_lines(format_statistics(compute_statistics(c.table))).size());
+             c.positions.reset();  // the previous repetition's first: the peak holds one
+             std::shared_ptr<const TimePositions> positions;
+             run_both(
+                 true,
+                 [&] {
+                     sink_value = static_cast<double>(join_lines(format_statistics(compute_statistics(c.table))).size());
+                 },
+                 [&] {
+                     if (const TextColumn* elapsed = c.table.text(columns::elapsed_hms))
+                         positions = std::make_shared<const TimePositions>(compute_time_positions(*elapsed));
+                 });
+             c.positions = std::move(positions);
          }},
         {"analysis", {}, [](BenchContext& c) { sink_value = static_cast<double>(analyse_log(c.table).phases.size()); }},
         {"smooth_ma10", {},

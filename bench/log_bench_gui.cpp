@@ -51,7 +51,7 @@ void start_application() {
 
 void start_chart(BenchContext& context) {
     start_application();
-    runner() = std::make_unique<ChartPhaseRunner>(context.table);
+    runner() = std::make_unique<ChartPhaseRunner>(context.table, context.positions);
     context.cleanups.push_back([] {
         runner().reset();
         application().reset();
@@ -91,6 +91,7 @@ const PhaseRegistrar chart_phases{[](PhaseList& phases) {
                       [](BenchContext& context) {
                           runner().reset();  // its chart goes: one figure at a time, as in the window
                           context.table = LogTable();  // and its log: the window reads and holds its own
+                          context.positions.reset();
                           // What the allocator kept of them goes back to the system, so that the
                           // phase's peak is the window's own and not whichever heap it lands in.
                           ::malloc_trim(0);

@@ -118,8 +118,6 @@ struct LogChart::State {
     mutable std::unique_ptr<StatisticsIndex> statistics;
     QPointer<NavigationToolbar> toolbar;  // the last one made, told of views set from outside it
     std::size_t position_count = 0;  // of the positions drawn, which append_rows may grow in place
-    // The positions drawn, when the chart found them itself, until someone takes them to grow them.
-    std::shared_ptr<TimePositions> found_positions;
     // The time axis while it is on (its memory is paid only then), and the rows placed by it or by the positions.
     std::shared_ptr<TimeAxis> time_axis;
     RowPlacement placement;
@@ -192,10 +190,6 @@ ChartCanvas& LogChart::canvas() const noexcept { return *canvas_; }
 
 const ChartSeries& LogChart::series() const noexcept { return state_->series; }
 
-std::shared_ptr<TimePositions> LogChart::take_found_positions() noexcept {
-    return std::exchange(state_->found_positions, nullptr);
-}
-
 SeriesValues LogChart::current_curve() const noexcept { return state_->current_index().values(); }
 
 const ChartColors& LogChart::colors() const noexcept { return state_->colors; }
@@ -210,27 +204,24 @@ void LogChart::compose(std::shared_ptr<const LogTable> shared_table, ChartSeries
     // A restyle of the same log keeps the temperature's index and the raw current's extremes.
     const bool same_table = s.table.get() == &table && s.extremes_rows == table.row_count() &&
                             s.temperature_index().values().same_as(SeriesValues::column(table.temperature_C()));
-    // The positions not given, the current's index and the temperature's (unless
-    // kept) are made at once on the cores there are, the longest first.
-    const bool find_positions = !series.positions;
+    if (!series.positions) throw std::invalid_argument("LogChart: no positions");
+    if (series.positions->x.size() != table.row_count())
+        throw std::invalid_argument("LogChart: " + std::to_string(series.positions->x.size()) +
+                                    " positions for a log of " + std::to_string(table.row_count()) + " rows");
+    // The current's index and the temperature's (unless kept) at once.
     const int smoothing_window = series.smoothing_window;
-    std::shared_ptr<TimePositions> found;
     std::optional<SeriesIndex> indexed_current, indexed_temperature;
-    share_tasks(find_positions || !same_table, 3, [&](std::size_t task) {
-        if (task == 0 && find_positions) found = time_positions_of(table);
-        if (task == 1) indexed_current.emplace(SeriesValues::current(table.current_A(), smoothing_window));
-        if (task == 2 && !same_table) indexed_temperature.emplace(table.temperature_C());
-    });
-    if (find_positions) series.positions = found;
+    run_both(
+        !same_table, [&] { indexed_current.emplace(SeriesValues::current(table.current_A(), smoothing_window)); },
+        [&] {
+            if (!same_table) indexed_temperature.emplace(table.temperature_C());
+        });
     SeriesIndex current_index = std::move(*indexed_current);
     CurrentExtremes extremes = s.current_extremes;
     if (!current_index.values().averaged())
         extremes = extremes_of(current_index);
     else if (!same_table)
         extremes = find_current_extremes(table.current_A());
-    if (series.positions->x.size() != table.row_count())
-        throw std::invalid_argument("LogChart: " + std::to_string(series.positions->x.size()) +
-                                    " positions for a log of " + std::to_string(table.row_count()) + " rows");
 
     // The same log drawn again (a restyle) keeps the time range in view; another one shows all of itself.
     const bool same_positions =
@@ -242,7 +233,6 @@ void LogChart::compose(std::shared_ptr<const LogTable> shared_table, ChartSeries
 
     s.table = std::move(shared_table);
     s.series = std::move(series);
-    s.found_positions = std::move(found);
     // A restyle keeps the time axis; another log's rows get their own, or none when it has no step.
     s.time_available = has_positive_time_step(table, *s.series.positions);
     if (!s.time_available)

@@ -182,11 +182,11 @@ void PrintTo(const GrowthCase& row, std::ostream* out) { *out << row.name; }
 
 class DocumentGrowthTest : public LogFollowerTest, public ::testing::WithParamInterface<GrowthCase> {};
 
-// The positions the chart found at the load are handed to the document, which
-// grows them where they are (on a long log a copy would be hundreds of
-// megabytes more while following), and the chart draws them grown: as a
-// fresh reading of the grown log places its rows.
-TEST_P(DocumentGrowthTest, ChartDrawsThePositionsItFoundGrownInPlaceByTheDocument) {
+// The positions the document found at the load, which the chart only reads,
+// grow where they are (on a long log a copy would be hundreds of megabytes
+// more while following), and the chart draws them grown: as a fresh reading
+// of the grown log places its rows.
+TEST_P(DocumentGrowthTest, ChartDrawsTheDocumentsPositionsGrownInPlace) {
     const GrowthCase& c = GetParam();
     const auto path = write_log("growth.csv", "elapsed_hms,current_A,temperature_C\n" + [] {
         std::string text;
@@ -196,7 +196,7 @@ TEST_P(DocumentGrowthTest, ChartDrawsThePositionsItFoundGrownInPlaceByTheDocumen
     app.load_log(path);
     const std::shared_ptr<const TimePositions> found = app.document()->positions();
     ASSERT_TRUE(found);
-    ASSERT_EQ(app.canvas_widget()->series().positions, found) << "found by the chart, kept by the document";
+    ASSERT_EQ(app.canvas_widget()->series().positions, found) << "found by the document, read by the chart";
     follower().follow_action()->trigger();
     append(path, c.appended);
     follower().look_now();

@@ -399,6 +399,9 @@ TEST(FigureTest, RedrawRecomposesInPlaceWithTheGivenCurveAndRawMarkers) {
 
     const LogTable shorter = make_log({1, 2}, std::vector<double>{20, 21});
     EXPECT_THROW(chart.widget->redraw(table, {time_positions_of(shorter), 0}, red_green), std::invalid_argument);
+    // The chart only reads positions: it finds none of its own.
+    EXPECT_THROW(chart.widget->redraw(table, {nullptr, 0}, red_green), std::invalid_argument);
+    EXPECT_THROW(build_chart(table, {nullptr, 0}, red_green), std::invalid_argument);
 }
 
 TEST(FigureTest, RedrawKeepsEveryPanelsValueRangeUnlessTheWholeLogWasInView) {

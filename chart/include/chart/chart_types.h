@@ -29,7 +29,7 @@ struct ChartColors {
 // curve is drawn: the current with a missing reading as 0, or its centred
 // moving average.
 struct ChartSeries {
-    std::shared_ptr<const TimePositions> positions;  // null: the chart finds them, while it indexes the table
+    std::shared_ptr<const TimePositions> positions;  // required: the chart only reads them
     int smoothing_window = 0;                        // above 1: the curve averages this many rows
 };
 

@@ -22,9 +22,8 @@ class RowPlacement;
 
 // The positions of `table`'s rows from its elapsed_hms labels. Throws
 // LoadFailure when the column is absent or the log has more rows than the
-// chart can hold. A chart shares its positions read-only; whoever grows them
-// (its own, or those the chart found and handed over: take_found_positions)
-// tells the chart after each growth (append_rows).
+// chart can hold. A chart only reads the positions it is given; whoever grows
+// them tells the chart after each growth (append_rows).
 std::shared_ptr<TimePositions> time_positions_of(const LogTable& table);
 
 // The unsmoothed series of `table`, its positions computed now.
@@ -71,13 +70,8 @@ public:
     // The name of the log shown, which saved files carry as their title.
     void set_document_name(const QString& name);
 
-    // What was given last, the positions found when none were given.
+    // What was given last.
     const ChartSeries& series() const noexcept;
-    // The positions this chart found for its table when it was given none,
-    // handed to whoever will grow the log: they grow in place from then on,
-    // and the chart is told of each growth (append_rows). Null when the
-    // positions were given, or once taken.
-    std::shared_ptr<TimePositions> take_found_positions() noexcept;
     const ChartColors& colors() const noexcept;
     // The values the current curve draws, row by row.
     SeriesValues current_curve() const noexcept;
