@@ -10,6 +10,7 @@
 #include "log_document.h"
 #include "log_follower.h"
 #include "look.h"
+#include "phases_window.h"
 
 #include <QBoxLayout>
 #include <QKeySequence>
@@ -121,7 +122,18 @@ App::App(QWidget& root_window, Desktop& desktop, ViewHooks hooks)
     build_header_row();
     build_control_row();
     build_main_area();
-    follower_ = new LogFollower(*this);
+    follower_ = new LogFollower(
+        {
+            .document = [this] { return document_.get(); },
+            .rows_appended = [this](std::size_t first_changed) { show_appended_rows(first_changed); },
+            .phases_shown = [this] { return phases_window_ && phases_window_->isVisible(); },
+            .reanalyse = [this] { reanalyse(); },
+            .update_range_line = [this] { update_range_line(); },
+            .reload = [this](const std::filesystem::path& path) { load_log(path); },
+        },
+        *plot_frame_, root_);
+    // Between the chart's box and the lines under it.
+    static_cast<QBoxLayout*>(plot_frame_->layout())->insertWidget(1, follower_->notice());
     add_with_gaps(*rows, header_frame_, look::header_row_gaps);
     add_with_gaps(*rows, top_frame_, look::control_row_gaps);
     add_with_gaps(*rows, main_frame_, look::main_area_gaps, 1);

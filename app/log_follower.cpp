@@ -1,11 +1,10 @@
 #include "log_follower.h"
 
-#include "app/app.h"
+#include "chart/chart_types.h"
 #include "chart/tool_icons.h"
 #include "log/util/load_failure.h"
 #include "log_document.h"
 #include "log_watch.h"
-#include "phases_window.h"
 #include "qt_text.h"
 
 #include <QAction>
@@ -14,10 +13,12 @@
 #include <QPushButton>
 
 #include <algorithm>
+#include <utility>
 
 namespace logview {
-LogFollower::LogFollower(App& app) : QObject(app.root()), app_(app) {
-    notice_ = new QWidget(app.plot_frame());
+LogFollower::LogFollower(FollowedView view, QWidget& notice_parent, QObject* parent)
+    : QObject(parent), view_(std::move(view)) {
+    notice_ = new QWidget(&notice_parent);
     notice_->setObjectName("follow_notice");
     auto* row = new QHBoxLayout(notice_);
     notice_label_ = new QLabel(notice_);
@@ -27,10 +28,8 @@ LogFollower::LogFollower(App& app) : QObject(app.root()), app_(app) {
     row->addWidget(notice_label_, 1);
     row->addWidget(btn_reload_, 0);
     notice_->hide();
-    // Between the chart's box and the lines under it.
-    static_cast<QBoxLayout*>(app.plot_frame()->layout())->insertWidget(1, notice_);
     connect(btn_reload_, &QPushButton::clicked, this, [this] {
-        if (!path_.empty()) app_.load_log(path_);
+        if (!path_.empty()) view_.reload(path_);
     });
 
     piece_timer_.setSingleShot(true);
@@ -67,14 +66,14 @@ void LogFollower::set_following(bool on) {
         look_now();
         stop();
         refresh_phases();
-        app_.update_range_line();
+        view_.update_range_line();
     }
 }
 
 void LogFollower::start() {
     notice_->hide();
-    LogDocument* document = app_.document();
-    if (!document || !app_.canvas_widget()) return;
+    LogDocument* document = view_.document();
+    if (!document) return;  // the toggle is on a chart's toolbar: some log was loaded
     // After a load that failed the chart still shows the log before, which is not the one remembered.
     if (!document->charted()) {
         end(QStringLiteral("на графике прежний журнал, а загружен другой; загрузите журнал заново"));
@@ -143,29 +142,29 @@ void LogFollower::show_soon() {
 
 void LogFollower::show_pending() {
     show_timer_.stop();
-    LogDocument* document = app_.document();
+    LogDocument* document = view_.document();
     if (pending_.empty() || !document) return;
     since_shown_.start();
     const std::size_t first_changed = document->append(pending_);
     pending_.clear();
-    app_.show_appended_rows(first_changed);
+    view_.rows_appended(first_changed);
     phases_stale_ = true;
-    if (app_.phases_window() && app_.phases_window()->isVisible() && since_phases_.elapsed() >= phases_gap_ms)
+    if (view_.phases_shown() && since_phases_.elapsed() >= phases_gap_ms)
         refresh_phases();
-    app_.update_range_line();
+    view_.update_range_line();
 }
 
 void LogFollower::refresh_phases() {
-    if (!phases_stale_ || !app_.document()) return;
+    if (!phases_stale_ || !view_.document()) return;
     phases_stale_ = false;
     since_phases_.start();
-    app_.reanalyse();
+    view_.reanalyse();
 }
 
 void LogFollower::end(const QString& why) {
     stop();
     refresh_phases();
-    app_.update_range_line();
+    view_.update_range_line();
     notice_label_->setText(QStringLiteral("Слежение за файлом остановлено: ") + why);
     notice_->show();
 }

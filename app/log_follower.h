@@ -9,7 +9,9 @@
 #include <QString>
 #include <QTimer>
 
+#include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -23,8 +25,24 @@ namespace chart {
 class ChartToolbar;
 }
 
-class App;
+class LogDocument;
 class LogWatch;
+
+// What following works on and tells, as the window hands it over.
+struct FollowedView {
+    // The log loaded last, which following grows while the chart on screen
+    // draws it (LogDocument::charted); null before any load.
+    std::function<LogDocument*()> document;
+    // The document grew from row `first_changed` on: the summary and the chart show its rows now.
+    std::function<void(std::size_t first_changed)> rows_appended;
+    // Whether the phases are on screen, and the document's phases analysed again.
+    std::function<bool()> phases_shown;
+    std::function<void()> reanalyse;
+    // The line under the chart, told of the rows and phases now.
+    std::function<void()> update_range_line;
+    // "Загрузить заново": the log at `path` loaded afresh.
+    std::function<void(const std::filesystem::path& path)> reload;
+};
 
 // The window's side of following a log a logger still writes: the toggle
 // "Следить за файлом" (key F over the chart), a LogWatch while it is on, the
@@ -38,8 +56,8 @@ public:
     static constexpr int view_gap_ms = 250;
     static constexpr int phases_gap_ms = 5000;
 
-    // Lives as long as the window: a child of app.root().
-    explicit LogFollower(App& app);
+    // The notice is made hidden in `notice_parent`, where the window lays it out.
+    LogFollower(FollowedView view, QWidget& notice_parent, QObject* parent = nullptr);
     ~LogFollower() override;
 
     // A log was loaded from `path` and its chart shown with `toolbar`: the toggle goes there, off.
@@ -72,7 +90,7 @@ private:
     void show_pending();
     void end(const QString& why);
 
-    App& app_;
+    const FollowedView view_;
     QPointer<QAction> action_;  // in the chart's toolbar, which owns it and goes with the chart
     QWidget* notice_ = nullptr;
     QLabel* notice_label_ = nullptr;
