@@ -42,7 +42,23 @@ struct Request {
     std::optional<double> capacity;  // nominal, in А·ч: the cycles' rates against it
     PlanChoice columns;  // parts of a column plan set on the command line
     LoadNotes* notes = nullptr;  // in a batch: how the load went
+    bool skip_bad_rows = false;  // rows whose fault is their own are skipped, each told on stderr
 };
+
+// "пропущена строка N: <причина>" on `err` for each row skipped.
+void tell_skipped(const SkipBadRows& bad, std::ostream& err) {
+    for (const SkippedRow& row : bad.skipped) err << "пропущена строка " << row.line << ": " << row.reason << '\n';
+}
+
+// The rows skipped as JSON: [{"line": N, "reason": "..."}, ...].
+std::string skipped_json(const SkipBadRows& bad) {
+    std::string json = "[";
+    for (const SkippedRow& row : bad.skipped) {
+        if (json.size() > 1) json += ',';
+        json += "{\"line\":" + std::to_string(row.line) + ",\"reason\":" + json_string(row.reason) + "}";
+    }
+    return json + "]";
+}
 
 // The analysis of a table, its cycles rated against the capacity asked for.
 LogAnalysis analysed(const LogTable& table, const Request& request) {
@@ -56,6 +72,7 @@ struct Loaded {
     std::optional<LogTable> table;
     int exit_code = exit_ok;
     std::optional<std::string> columns_json;  // the plan that read a tester's log
+    std::optional<std::string> skipped_json;  // the rows skipped, when asked to skip them
 };
 
 // The window's checks of a log read: what it would show in a box is written
@@ -87,6 +104,12 @@ Loaded load_checked(const Request& request, std::ostream& out, std::ostream& err
         if (std::optional<PlannedLog> planned = read_through_plan(request.file, request.columns, err)) {
             table = std::move(planned->table);
             loaded.columns_json = plan_json(planned->plan, planned->rows_left_out);
+        } else if (request.skip_bad_rows) {
+            SkipBadRows bad;
+            RowPlaces places;
+            table = read_log(request.file, {}, places, bad);
+            tell_skipped(bad, err);
+            loaded.skipped_json = skipped_json(bad);
         } else {
             table = read_log(request.file, {});
         }
@@ -115,11 +138,14 @@ int summary(const Request& request, std::ostream& out, std::ostream& err) {
             out << join_lines(format_statistics(compute_statistics(table))) << '\n';
             return exit_ok;
         }
-        const StreamedLog log = stream_log_numbers(request.file, [&](const LogTable& rows, std::size_t first,
-                                                                     std::size_t log_row) {
+        const RowsSink add = [&](const LogTable& rows, std::size_t first, std::size_t log_row) {
             if (log_row == 0) sums = StatisticsAccumulator();
             sums.add_rows(rows, first, rows.row_count());
-        });
+        };
+        SkipBadRows bad;
+        const StreamedLog log = request.skip_bad_rows ? stream_log_numbers(request.file, add, bad)
+                                                      : stream_log_numbers(request.file, add);
+        tell_skipped(bad, err);
         if (request.notes) note_checks(log.columns, log.rows, *request.notes);
         if (const int checked = check_loaded(log.columns, log.rows, out); checked != exit_ok) return checked;
     } catch (const LoadFailure& failure) {
@@ -165,6 +191,8 @@ int json_report(const Request& request, std::ostream& out, std::ostream& err) {
     std::string json = report_json(compute_statistics(table), analysed(table, request), range,
                                    compute_energy(table, 0, table.row_count()));
     if (loaded.columns_json && json.ends_with('}')) json.insert(json.size() - 1, ",\"columns\":" + *loaded.columns_json);
+    if (loaded.skipped_json && json.ends_with('}'))
+        json.insert(json.size() - 1, ",\"skipped_rows\":" + *loaded.skipped_json);
     out << json << '\n';
     return exit_ok;
 }
@@ -183,9 +211,9 @@ constexpr Mode default_mode{"", full_report};
 
 // The README's "Command-line report" lists the same options and exit codes.
 constexpr std::string_view usage_text =
-    "Использование: tavrel-report [--capacity АЧ] [--] ФАЙЛ...\n"
-    "               tavrel-report --summary [--] ФАЙЛ...\n"
-    "               tavrel-report --json [--rows A:B] [--capacity АЧ] [--] ФАЙЛ...\n"
+    "Использование: tavrel-report [--capacity АЧ] [--skip-bad-rows] [--] ФАЙЛ...\n"
+    "               tavrel-report --summary [--skip-bad-rows] [--] ФАЙЛ...\n"
+    "               tavrel-report --json [--rows A:B] [--capacity АЧ] [--skip-bad-rows] [--] ФАЙЛ...\n"
     "               tavrel-report --table summary|cycles [--capacity АЧ] [--] ФАЙЛ...\n"
     "               tavrel-report --help\n"
     "  ФАЙЛ       сводка, фазы заряда и разряда, циклы и качество записи журнала;\n"
@@ -198,6 +226,8 @@ constexpr std::string_view usage_text =
     "  --table summary  одна таблица CSV: строка на журнал (сводка и качество)\n"
     "  --table cycles   одна таблица CSV: строка на цикл\n"
     "  --capacity АЧ  номинальная ёмкость в А·ч: эквивалентные полные циклы и C циклов\n"
+    "  --skip-bad-rows  пропустить строки с лишними полями или текстом после кавычки\n"
+    "             (не больше 1 % строк), каждую назвав в stderr\n"
     "  --help     эта справка\n"
     "  --         конец параметров: следующий аргумент — имя файла, даже если начинается с -\n"
     "Коды выхода:\n"
@@ -260,6 +290,7 @@ std::optional<Parsed> parse_request(std::span<const std::string_view> arguments)
     std::optional<double> capacity;
     PlanChoice columns;
     std::optional<BatchFormat> table;
+    bool skip_bad_rows = false;
     bool options_ended = false;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string_view argument = arguments[i];
@@ -279,6 +310,9 @@ std::optional<Parsed> parse_request(std::span<const std::string_view> arguments)
             if (table || i + 1 == arguments.size()) return std::nullopt;
             table = parse_table(arguments[++i]);
             if (!table) return std::nullopt;
+        } else if (argument == "--skip-bad-rows") {
+            if (skip_bad_rows) return std::nullopt;
+            skip_bad_rows = true;
         } else if (argument == "--capacity") {
             if (capacity || i + 1 == arguments.size()) return std::nullopt;
             capacity = parse_capacity(arguments[++i]);
@@ -301,6 +335,7 @@ std::optional<Parsed> parse_request(std::span<const std::string_view> arguments)
     Parsed parsed;
     parsed.mode = mode;
     parsed.request = Request{files.front(), rows, capacity, std::move(columns)};
+    parsed.request.skip_bad_rows = skip_bad_rows;
     // One file (not a folder) is reported exactly as it always was.
     std::error_code error;
     if (table || files.size() > 1 || std::filesystem::is_directory(files.front(), error)) {

@@ -45,7 +45,7 @@ enum class CsvState : std::uint8_t {
     unquoted,      // inside an unquoted field
     quoted,        // inside a quoted field
     quote_closed,  // after a quote inside a quoted field: it closed the field, or a second quote follows
-    broken,        // text after a closing quote: the record is not CSV
+    broken,        // text after a closing quote: the record is not CSV; it ends at its line's end
 };
 
 struct CsvStep {
@@ -74,6 +74,8 @@ constexpr CsvStep csv_step(CsvState state, char byte, char separator) noexcept {
         if (is_line_end(byte)) return {CsvState::record_start, true};
         return {CsvState::broken, false};
     case CsvState::broken:
+        // A broken record runs to the end of its line: a reader may skip it whole.
+        if (is_line_end(byte)) return {CsvState::record_start, true};
         break;
     }
     return {CsvState::broken, false};

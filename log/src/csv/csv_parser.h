@@ -23,6 +23,7 @@ namespace logview {
 struct CsvError {
     std::uint64_t line;
     std::string what;
+    bool one_row = false;  // the fault is one row's alone: a reader may skip the row and go on
 };
 
 // One field of a record: its value (quotes removed, a doubled quote made one)
@@ -69,7 +70,9 @@ public:
     // `bytes` in order, with its first keep_fields fields and how many it has;
     // on_record returns false to stop after that record. Returns the bytes
     // read: through the last record handed over and the blank lines after it. Throws CsvError for text after a closing quote
-    // and, at CsvEnd::eof or boundary, for a quote never closed.
+    // and, at CsvEnd::eof or boundary, for a quote never closed. A handler
+    // with on_bad_record(const CsvError&) is handed a record with text after
+    // a closing quote instead, the record running to the end of its line.
     template <class Handler>
     std::size_t parse(std::string_view bytes, CsvEnd end, Handler& handler);
 
@@ -155,6 +158,7 @@ template <class Handler>
         doubled_.clear();
         std::size_t count = 0;
         bool complete = false;
+        bool skipped = false;  // a broken record handed to on_bad_record
         while (true) {  // one field a turn
             const char* const field = p;
             std::string_view value;
@@ -188,9 +192,32 @@ template <class Handler>
                     return static_cast<std::size_t>(consumed - begin);
                 }
                 count_lines(p + 1, q - 1);
-                if (q < end && !ends_unquoted_field(*q, separator))
-                    throw CsvError{line_, "текст после закрывающей кавычки поля (кавычку внутри поля в кавычках "
-                                          "нужно удвоить)"};
+                if (q < end && !ends_unquoted_field(*q, separator)) {
+                    CsvError broken{line_, "текст после закрывающей кавычки поля (кавычку внутри поля в кавычках "
+                                           "нужно удвоить)",
+                                    true};
+                    if constexpr (requires { handler.on_bad_record(broken); }) {
+                        // The rest of the line belongs to the broken record (csv_grammar.h).
+                        const char* line_end = q;
+                        while (line_end < end && !is_line_end(*line_end)) ++line_end;
+                        if (line_end == end ? !final_end : may_be_half_a_crlf(line_end, end, final_end)) {
+                            line_ = start_line;
+                            return static_cast<std::size_t>(consumed - begin);
+                        }
+                        p = line_end;
+                        if (p < end) {
+                            ++line_;
+                            p += line_end_length(p, end);
+                        }
+                        record_line_ = start_line;
+                        consumed = p;
+                        if (!handler.on_bad_record(broken)) return static_cast<std::size_t>(consumed - begin);
+                        skipped = true;
+                        break;
+                    } else {
+                        throw broken;
+                    }
+                }
                 value = std::string_view(p + 1, static_cast<std::size_t>(q - 1 - (p + 1)));
                 if (doubled && count < keep_fields) doubled_.push_back(count);
                 p = q;
@@ -222,6 +249,7 @@ template <class Handler>
             complete = true;
             break;
         }
+        if (skipped) continue;
         if (!complete) {
             line_ = start_line;
             return static_cast<std::size_t>(consumed - begin);

@@ -110,6 +110,36 @@ public:
 
     const std::vector<std::string>& names() const noexcept { return names_; }
 
+    // Takes rows out (`rows` ascending, each below rows()), those after them moving up.
+    void remove_rows(std::span<const std::size_t> rows) {
+        if (rows.empty()) return;
+        const auto kept = [&](std::size_t row, std::size_t& next) {
+            if (next < rows.size() && rows[next] == row) return ++next, false;
+            return true;
+        };
+        for (NumberColumn& values : numbers_) {
+            std::size_t to = 0, next = 0;
+            for (std::size_t row = 0; row < rows_; ++row)
+                if (kept(row, next)) values[to++] = values[row];
+            values.resize(to);
+        }
+        const auto without = [&](const TextColumn& column) {
+            TextColumn out;
+            std::size_t next = 0;
+            column.visit(0, rows_, [&](std::size_t row, std::string_view cell, bool is_missing) {
+                if (!kept(row, next)) return;
+                if (is_missing)
+                    out.push_missing();
+                else
+                    out.push_back(cell);
+            });
+            return out;
+        };
+        if (has_elapsed_) elapsed_ = without(elapsed_);
+        if (extra_count_ > 0) extras_ = without(extras_);
+        rows_ -= rows.size();
+    }
+
     LogTable into_table() && {
         std::vector<LogTable::Column> columns;
         std::size_t number = 0;
@@ -144,6 +174,15 @@ public:
               slots_(columns.slots_),
               dialect_(columns.dialect_),
               read_decimal_(decimal_reader(dialect_.decimal_point)) {}
+
+        std::size_t field_count() const noexcept { return slots_.size(); }
+
+        // A row to be taken out later: every cell missing, until then.
+        void write_skipped(std::size_t row) {
+            for (NumberColumn& values : columns_.numbers_) values[row] = missing;
+            if (columns_.has_elapsed_) columns_.elapsed_.set_missing(row);
+            if (columns_.extra_count_ > 0) columns_.extras_.set_missing(row);
+        }
 
         void write(std::size_t row, std::span<const CsvField> fields, std::size_t count, std::uint64_t line) {
             const std::vector<Slot>& slots = slots_;
@@ -184,15 +223,16 @@ public:
                 columns_.extras_.set_missing(row);
         }
 
-    private:
         // A header of one field most likely means values split by something
         // else (a tab, a bar): the message says which separators are read.
         [[gnu::noinline]] static CsvError too_many_fields(std::size_t count, std::size_t columns, std::uint64_t line) {
             std::string what = "полей в строке: " + std::to_string(count) +
                                ", а столбцов в строке заголовка: " + std::to_string(columns);
             if (columns == 1) what += "; разделитель значений — запятая (или точка с запятой)";
-            return CsvError{line, std::move(what)};
+            return CsvError{line, std::move(what), true};
         }
+
+    private:
 
         Columns& columns_;
         const std::vector<Slot> slots_;
@@ -217,13 +257,22 @@ private:
     bool numbers_only_ = false;
 };
 
+// A row skipped: where it stands among the rows written (before they are
+// taken out) and why it cannot be read.
+struct BadRow {
+    std::size_t row;
+    CsvError error;
+};
+
 // Hands the parser's records to a writer as rows first_row, first_row + 1, ...
-// up to end_row; a record past it is left unread and noted.
+// up to end_row; a record past it is left unread and noted. With `bad`, a row
+// whose fault is its own is written as skipped and noted there.
 struct RowHandler {
     CsvParser& parser;
     Columns::Writer& writer;
     std::size_t row;
     std::size_t end_row;
+    std::vector<BadRow>* bad = nullptr;
     bool overflow = false;
 
     bool on_record(std::span<const CsvField> fields, std::size_t count) {
@@ -231,14 +280,32 @@ struct RowHandler {
             overflow = true;
             return false;
         }
+        if (bad && count > writer.field_count()) [[unlikely]]
+            return skip(Columns::Writer::too_many_fields(count, writer.field_count(), parser.record_line()));
         writer.write(row, fields, count, parser.record_line());
+        ++row;
+        return true;
+    }
+
+    bool on_bad_record(const CsvError& error) {
+        if (!bad) throw error;
+        if (row == end_row) {
+            overflow = true;
+            return false;
+        }
+        return skip(error);
+    }
+
+    bool skip(CsvError error) {
+        writer.write_skipped(row);
+        bad->push_back({row, std::move(error)});
         ++row;
         return true;
     }
 };
 
 LoadFailure parse_failure(const LogSource& source, const CsvError& error) {
-    return LoadFailure::in_file(FailureKind::parse, source.name(), error.line, error.what);
+    return LoadFailure::in_file(FailureKind::parse, source.name(), error.line, error.what).set_one_row(error.one_row);
 }
 
 // `line` 0 when the memory was for the whole log, not for the rows at a line.
@@ -267,6 +334,7 @@ struct ChunkResult {
     std::exception_ptr failure;
     std::unique_ptr<Columns> rows;  // when the rows are handed over: the chunk's, after a row kept for the one before
     std::uint64_t hash = 0;         // of the chunk's bytes as parsed
+    std::vector<BadRow> bad;        // rows skipped, by their place among the chunk's rows written
 };
 
 // Bytes the read used, and their hash, to be read once more when the file's
@@ -281,12 +349,13 @@ class Reader {
 public:
     // `stream`: the rows are handed to it a chunk at a time (numbers only) and not kept.
     Reader(const LogSource& source, const ProgressSink& sink, const ReadHooks& hooks, bool one_worker,
-           RowPlaces* places = nullptr, const RowsSink* stream = nullptr)
+           RowPlaces* places = nullptr, const RowsSink* stream = nullptr, SkipBadRows* skip = nullptr)
         : source_(source), sink_(sink), hooks_(hooks), rows_per_chunk_(hooks.rows_per_chunk), one_worker_(one_worker),
-          places_(places), stream_(stream), columns_(stream ? ReadValues::numbers : ReadValues::all) {}
+          places_(places), stream_(stream), skip_(skip ? skip : hooks.skip_bad_rows),
+          columns_(stream ? ReadValues::numbers : ReadValues::all) {}
 
-    // The rows of a log read with a stream (the table read() returns has none).
-    std::size_t rows() const noexcept { return rows_; }
+    // The rows of a log read with a stream (the table read() returns has none), those skipped left out.
+    std::size_t rows() const noexcept { return rows_ - bad_.size(); }
 
     // A file cut short while it is read is read again from the top, as a fresh
     // read would take it; what else changes its used bytes is refused.
@@ -303,6 +372,7 @@ public:
                 spans_.clear();
                 tail_first_row_ = 0;
                 previous_row_.clear();
+                bad_.clear();
             }
         }
     }
@@ -323,6 +393,7 @@ private:
         if (places_) note_places(count);
         if (hooks_.after_count) hooks_.after_count();
         total_lines_ = count.lines > 0 ? count.lines - 1 : 0;
+        most_bad_ = max_skipped_rows(static_cast<std::size_t>(total_lines_));
         std::uint64_t line = 0;
         try {
             ReadPosition resume{count.data_begin, 1, 0};
@@ -347,11 +418,33 @@ private:
         if (!columns_.has_header())
             throw LoadFailure::in_file(FailureKind::parse, source_.name(), 0, "нет строки заголовка — файл пуст");
         if (rows_ % rows_per_chunk_ != 0 || rows_ == 0) report(rows_);
-        if (!stream_) return std::move(columns_).into_table();
+        if (skip_) {
+            skip_->skipped.clear();
+            for (const BadRow& bad : bad_) skip_->skipped.push_back({bad.error.line, bad.error.what});
+            if (places_ && !bad_.empty()) places_->starts.clear();  // the rows' numbers are not the file's
+        }
+        if (!stream_) {
+            std::vector<std::size_t> rows;
+            for (const BadRow& bad : bad_) rows.push_back(bad.row);
+            columns_.remove_rows(rows);
+            return std::move(columns_).into_table();
+        }
         // The rows read on from the last chunk; then the columns by name alone.
         const std::vector<std::string> names = columns_.names();
         const char separator = columns_.dialect().separator;
-        if (!names.empty()) hand_over(columns_, tail_first_row_);
+        if (!names.empty()) {
+            // The tail's rows skipped, by their place in the columns, and those before them.
+            std::vector<std::size_t> rows;
+            std::size_t before = 0;
+            for (const BadRow& bad : bad_) {
+                if (bad.row >= tail_first_row_)
+                    rows.push_back(bad.row - tail_base());
+                else
+                    ++before;
+            }
+            columns_.remove_rows(rows);
+            hand_over(columns_, tail_first_row_ - before, tail_base() != 0 || tail_first_row_ > 0);
+        }
         return LogTable(names, std::vector<LogTable::Column>(names.size(), LogTable::NotRead{}), TextColumn{},
                         separator);
     }
@@ -361,8 +454,14 @@ private:
 
     // Hands the rows of `rows` over, the log's from `log_row` on; at a later
     // row its first row is kept for the row before, set here.
-    void hand_over(Columns& rows, std::size_t log_row) {
-        const std::size_t first = log_row == 0 ? 0 : 1;
+    void hand_over(Columns& rows, std::size_t log_row, bool lead) {
+        std::size_t first = lead ? 1 : 0;
+        if (lead && previous_row_.empty()) {
+            // Every row before was skipped: the row kept for the one before stands for none.
+            const std::size_t row_zero = 0;
+            rows.remove_rows(std::span(&row_zero, 1));
+            first = 0;
+        }
         if (first == 1) rows.set_row_numbers(0, previous_row_);
         if (rows.rows() > first) previous_row_ = rows.row_numbers(rows.rows() - 1);
         const LogTable table = std::move(rows).into_table();
@@ -380,6 +479,10 @@ private:
         if (leading_bytes_.compare(0, leading.size(), leading) != 0) throw changed_failure(source_);
         if (now.size < used_end) throw CutShort{};
     }
+
+    // Beyond the rows that may be skipped: the first one's failure, as a read
+    // that skips none gives it (and no more a row's to skip).
+    LoadFailure too_many_bad_rows() const { return parse_failure(source_, bad_.front().error).set_one_row(false); }
 
     FileMark marks_now() const {
         const FileMark told = source_.mark_now();
@@ -500,7 +603,18 @@ private:
                 }
                 throw changed_failure(source_);
             }
-            if (stream_) hand_over(*result.rows, count.chunks[k].row);
+            const std::size_t skipped_before = bad_.size();
+            const std::size_t lead = stream_ && count.chunks[k].row != 0 ? 1 : 0;
+            for (BadRow& bad : result.bad)
+                bad_.push_back({stream_ ? count.chunks[k].row + bad.row - lead : bad.row, std::move(bad.error)});
+            if (bad_.size() > most_bad_) throw too_many_bad_rows();
+            if (stream_) {
+                std::vector<std::size_t> rows;
+                for (std::size_t i = skipped_before; i < bad_.size(); ++i)
+                    rows.push_back(bad_[i].row - count.chunks[k].row + lead);
+                result.rows->remove_rows(rows);
+                hand_over(*result.rows, count.chunks[k].row - skipped_before, lead == 1);
+            }
             rows_ = count.chunks[k + 1].row;
             used_end_ = count.chunks[k + 1].offset;
             if (keep_hashes_)
@@ -531,7 +645,7 @@ private:
         CsvParser parser(chunk.line, columns_.dialect().separator);
         parser.set_keep_fields(columns_.field_count());
         const std::size_t end_row = first_row + static_cast<std::size_t>(next.row - chunk.row);
-        RowHandler handler{parser, writer, first_row, end_row};
+        RowHandler handler{parser, writer, first_row, end_row, skip_ ? &result.bad : nullptr};
         try {
             const auto size = static_cast<std::size_t>(next.offset - chunk.offset);
             const std::string_view bytes = source_.view(chunk.offset, size, buffer);
@@ -573,9 +687,26 @@ private:
                     parser.set_keep_fields(columns.field_count());
                     return true;
                 }
+                if (reader.skip_ && count > columns.field_count()) [[unlikely]]
+                    return on_bad_record(Columns::Writer::too_many_fields(count, columns.field_count(),
+                                                                          parser.record_line()));
+                writer.write(room_for_row(), fields, count, parser.record_line());
+                return row_done();
+            }
+            bool on_bad_record(const CsvError& error) {
+                // The header's own faults are never a row's.
+                if (!reader.skip_ || !reader.columns_.has_header()) throw error;
+                writer.write_skipped(room_for_row());
+                reader.bad_.push_back({reader.rows_, error});
+                if (reader.bad_.size() > reader.most_bad_) throw reader.too_many_bad_rows();
+                return row_done();
+            }
+            std::size_t room_for_row() {
                 const std::size_t at = reader.rows_ - reader.tail_base();
-                if (at >= columns.rows()) columns.resize(at + reader.rows_per_chunk_);
-                writer.write(at, fields, count, parser.record_line());
+                if (at >= reader.columns_.rows()) reader.columns_.resize(at + reader.rows_per_chunk_);
+                return at;
+            }
+            bool row_done() {
                 ++reader.rows_;
                 if (reader.rows_ % reader.rows_per_chunk_ == 0) reader.report(reader.rows_);
                 return true;
@@ -632,6 +763,9 @@ private:
     bool keep_hashes_ = false;     // spans_ are kept: the file's times cannot tell a change
     std::uint64_t total_lines_ = 0;
     const RowsSink* const stream_;  // null: the rows are kept
+    SkipBadRows* const skip_;       // null: a bad row is the read's failure
+    std::vector<BadRow> bad_;       // the rows skipped so far, in file order, by their log rows before any was taken out
+    std::size_t most_bad_ = 0;      // how many may be skipped
     Columns columns_;
     std::size_t tail_first_row_ = 0;     // the log row parse_to_end reads on from
     std::vector<double> previous_row_;  // the numbers of the last row handed over
@@ -654,16 +788,17 @@ auto within_resources(const LogSource& source, const Read& read) {
 }
 
 LogTable read_within_resources(const LogSource& source, const ProgressSink& sink, const ReadHooks& hooks,
-                               bool one_worker, RowPlaces* places = nullptr) {
-    return within_resources(source, [&] { return Reader(source, sink, hooks, one_worker, places).read(); });
+                               bool one_worker, RowPlaces* places = nullptr, SkipBadRows* skip = nullptr) {
+    return within_resources(source,
+                            [&] { return Reader(source, sink, hooks, one_worker, places, nullptr, skip).read(); });
 }
 
 StreamedLog stream_within_resources(const std::filesystem::path& path, const RowsSink& rows, const ReadHooks& hooks,
-                                    bool one_worker) {
+                                    bool one_worker, SkipBadRows* skip = nullptr) {
     const LogSource source(path);
     const ProgressSink no_progress;  // the reader keeps a reference to it
     return within_resources(source, [&] {
-        Reader reader(source, no_progress, hooks, one_worker, nullptr, &rows);
+        Reader reader(source, no_progress, hooks, one_worker, nullptr, &rows, skip);
         LogTable columns = reader.read();
         return StreamedLog{std::move(columns), reader.rows()};
     });
@@ -687,6 +822,10 @@ StreamedLog stream_log_numbers(const std::filesystem::path& path, const RowsSink
     return stream_within_resources(path, rows, ReadHooks{}, false);
 }
 
+StreamedLog stream_log_numbers(const std::filesystem::path& path, const RowsSink& rows, SkipBadRows& bad) {
+    return stream_within_resources(path, rows, ReadHooks{}, false, &bad);
+}
+
 StreamedLog stream_log_numbers(const std::filesystem::path& path, const RowsSink& rows, const ReadHooks& hooks) {
     return stream_within_resources(path, rows, hooks, true);
 }
@@ -698,6 +837,14 @@ LogTable read_log(const std::filesystem::path& path, const ProgressSink& sink, R
     places.path = path;
     places.mark = source.mark_now();  // of the file opened, whatever is at the path by now
     return read_within_resources(source, sink, ReadHooks{}, false, &places);
+}
+
+LogTable read_log(const std::filesystem::path& path, const ProgressSink& sink, RowPlaces& places, SkipBadRows& bad) {
+    const LogSource source(path);
+    places = RowPlaces{};
+    places.path = path;
+    places.mark = source.mark_now();
+    return read_within_resources(source, sink, ReadHooks{}, false, &places, &bad);
 }
 
 LogTable read_log(const LogText& text, const ProgressSink& sink) {

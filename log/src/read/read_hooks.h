@@ -18,6 +18,7 @@ struct ReadHooks {
     // The file's marks as the reader is told them: a file system whose clock
     // is coarser than the writes gives the same times to two versions.
     std::function<FileMark(const FileMark& told)> marks_seen;
+    SkipBadRows* skip_bad_rows = nullptr;  // rows skipped as read_log(..., SkipBadRows&) skips them
 };
 
 // read_log and stream_log_numbers with hooks into their steps.

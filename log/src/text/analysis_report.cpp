@@ -403,6 +403,12 @@ private:
 
 }  // namespace
 
+std::string json_string(std::string_view text) {
+    std::string out;
+    append_json_string(out, text);
+    return out;
+}
+
 std::vector<std::string> report_lines(const LogStatistics& summary, const LogAnalysis& analysis,
                                       const std::optional<EnergyStatistics>& energy) {
     std::vector<std::string> lines = format_statistics(summary);

@@ -4,6 +4,7 @@
 
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <streambuf>
 #include <tuple>
 #include <vector>
@@ -38,6 +39,46 @@ TEST(TavrelReport, SummaryIsThePanelsFifteenLines) {
     EXPECT_EQ(result.code, exit_ok);
     EXPECT_EQ(result.out, join_lines(format_statistics(compute_statistics(read_log(sample, {})))) + "\n");
     EXPECT_EQ(result.err, "");
+}
+
+// --skip-bad-rows: stdout is what the log without its bad rows gives (the
+// summary streamed across chunks, the rows before and after them), stderr
+// names each, the JSON lists them; without the option the first one fails.
+TEST(TavrelReport, SkipBadRowsReportsTheLogWithoutThem) {
+    const std::string clean = log_in_dialect(',', '.', 12000);
+    std::string bad = clean;
+    const std::size_t line_4000 = [&] {
+        std::size_t at = 0;
+        for (int line = 1; line < 4000; ++line) at = bad.find("\r\n", at) + 2;
+        return at;
+    }();
+    bad.insert(line_4000, "9:99:99,\"1\"5,x,20,1\r\n");
+    bad += "9:99:99,1,x,20,1,extra\r\n";
+    // Quoted notes hold line breaks: the last line's number is the count of line ends.
+    std::size_t last_line = 0;
+    for (std::size_t at = 0; (at = bad.find("\r\n", at)) != std::string::npos; at += 2) ++last_line;
+    const std::string last = std::to_string(last_line);
+    const TempLog with_bad(bad), without(clean);
+    for (const char* mode : {"--summary", "--json"}) {
+        SCOPED_TRACE(mode);
+        const ToolRun want = run_with({mode, without.path().native()});
+        const ToolRun got = run_with({mode, "--skip-bad-rows", with_bad.path().native()});
+        ASSERT_EQ(got.code, exit_ok) << got.err;
+        EXPECT_EQ(got.err,
+                  "пропущена строка 4000: текст после закрывающей кавычки поля (кавычку внутри поля в кавычках "
+                  "нужно удвоить)\n"
+                  "пропущена строка " + last + ": полей в строке: 6, а столбцов в строке заголовка: 5\n");
+        if (std::string_view(mode) == "--summary") {
+            EXPECT_EQ(got.out, want.out);
+        } else {
+            const std::string skipped =
+                ",\"skipped_rows\":[{\"line\":4000,\"reason\":\"текст после закрывающей кавычки поля (кавычку "
+                "внутри поля в кавычках нужно удвоить)\"},{\"line\":" + last + ",\"reason\":\"полей в строке: 6, а "
+                "столбцов в строке заголовка: 5\"}]}\n";
+            EXPECT_EQ(got.out, want.out.substr(0, want.out.size() - 2) + skipped);
+        }
+        EXPECT_EQ(run_with({mode, with_bad.path().native()}).code, exit_load_failure);
+    }
 }
 
 // A log written with semicolons and decimal commas reports exactly what the same log with commas does.

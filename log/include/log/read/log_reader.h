@@ -3,7 +3,9 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "log/read/row_lines.h"
 #include "log/table/log_table.h"
@@ -46,6 +48,31 @@ LogTable read_log(const std::filesystem::path& path, const ProgressSink& sink, R
 // The same, from bytes in memory.
 LogTable read_log(const LogText& text, const ProgressSink& sink);
 
+// A row a read skipped: its line (from 1) and why it cannot be read.
+struct SkippedRow {
+    std::uint64_t line = 0;
+    std::string reason;
+    friend bool operator==(const SkippedRow&, const SkippedRow&) = default;
+};
+
+// A read that skips the rows whose fault is theirs alone (LoadFailure::one_row:
+// more fields than the header, text after a closing quote), at most
+// max_skipped_rows of them; beyond that the first one's ParseError stands, as
+// does every other failure. The rows skipped, in file order.
+struct SkipBadRows {
+    std::vector<SkippedRow> skipped;
+};
+
+// At most 1 % of the data lines counted are skipped, and at least one.
+constexpr std::size_t max_skipped_rows(std::size_t data_lines) noexcept {
+    return data_lines / 100 > 1 ? data_lines / 100 : 1;
+}
+
+// read_log with where its rows lie, skipping bad rows. The places of a log
+// read with rows skipped hold no rows (copy_row_lines refuses them): their
+// numbers are not the file's.
+LogTable read_log(const std::filesystem::path& path, const ProgressSink& sink, RowPlaces& places, SkipBadRows& bad);
+
 // Receives a log's rows while it is read, a chunk at a time in file order:
 // rows [first, rows.row_count()) of `rows` are the log's rows from `log_row`
 // on, and when `first` is 1, row 0 is the log's row before them (for the
@@ -65,5 +92,7 @@ struct StreamedLog {
 // a chunk at a time instead of keeping them: a summary over 100 M rows needs
 // no more memory than a few chunks. The sink runs on the calling thread.
 StreamedLog stream_log_numbers(const std::filesystem::path& path, const RowsSink& rows);
+// The same, skipping bad rows as read_log does.
+StreamedLog stream_log_numbers(const std::filesystem::path& path, const RowsSink& rows, SkipBadRows& bad);
 
 }  // namespace logview

@@ -23,6 +23,9 @@ namespace logview {
 std::vector<std::string> report_lines(const LogStatistics& summary, const LogAnalysis& analysis,
                                       const std::optional<EnergyStatistics>& energy = std::nullopt);
 
+// `text` as a JSON string: quoted, escaped as report_json escapes its text.
+std::string json_string(std::string_view text);
+
 // One compact JSON object without a trailing line feed:
 // {"summary": {...}, "phases": [...], "cycles": [...], "quality": {...}}
 // and "range": {the summary's fields and duration_s} when `range` is given;

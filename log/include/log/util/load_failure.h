@@ -58,6 +58,13 @@ public:
     const std::string& reason() const noexcept { return reason_; }
     // The text after "kind: ".
     const std::string& message() const noexcept { return message_; }
+    // A fault of one row alone (more fields than the header, text after a
+    // closing quote): a read may skip such rows (SkipBadRows) and go on.
+    bool one_row() const noexcept { return one_row_; }
+    LoadFailure& set_one_row(bool one_row) noexcept {
+        one_row_ = one_row;
+        return *this;
+    }
 
 private:
     LoadFailure(FailureKind kind, std::string before, std::string path, std::uint64_t line, std::string_view joint,
@@ -68,6 +75,7 @@ private:
     std::uint64_t line_;
     std::string reason_;
     std::string message_;
+    bool one_row_ = false;
 };
 
 }  // namespace logview
