@@ -52,14 +52,34 @@ CompareWindow::CompareWindow(Desktop& desktop, QString& folder, std::vector<char
     readout_->setTextFormat(Qt::PlainText);
     connect(chart_, &chart::CompareChart::readout_changed, readout_, &QLabel::setText);
 
+    stretch_ = new QLabel(this);
+    stretch_->setObjectName("compare_stretch");
+    stretch_->setTextFormat(Qt::PlainText);
+    stretch_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    stretch_->hide();
+    connect(chart_, &chart::CompareChart::stretch_changed, stretch_, [this] {
+        stretch_->setText(chart_->stretch_text());
+        stretch_->setVisible(!stretch_->text().isEmpty());
+    });
+
     auto* buttons = new QHBoxLayout;
+    auto* stretch_tool = new QPushButton(QStringLiteral("Участок"), this);
+    stretch_tool->setObjectName("compare_stretch_tool");
+    stretch_tool->setCheckable(true);
+    stretch_tool->setToolTip(QStringLiteral("Щелчки ставят маркеры A и B; под графиком — цифры каждого между ними"));
+    connect(stretch_tool, &QPushButton::toggled, chart_, [this](bool on) {
+        chart_->set_stretch_tool(on);
+        if (!on) chart_->clear_markers();
+    });
     auto* whole = new QPushButton(QStringLiteral("Весь вид"), this);
     auto* save = new QPushButton(QStringLiteral("Сохранить…"), this);
     buttons->addWidget(readout_, 1);
+    buttons->addWidget(stretch_tool);
     buttons->addWidget(whole);
     buttons->addWidget(save);
     column->addWidget(split, 1);
     column->addLayout(buttons);
+    column->addWidget(stretch_);
     connect(whole, &QPushButton::clicked, chart_, &chart::CompareChart::show_all);
     connect(save, &QPushButton::clicked, this, &CompareWindow::save_figure);
 }

@@ -34,6 +34,8 @@ public:
     QTableWidget* figures_table() const noexcept { return figures_; }
     QLabel* readout_line() const noexcept { return readout_; }
     QLabel* left_out_line() const noexcept { return left_out_; }
+    // Under the readout, while markers A and B are both set: each item's figures from A to B.
+    QLabel* stretch_line() const noexcept { return stretch_; }
 
     // Asks where, then writes the chart as PNG, PDF or SVG.
     void save_figure();
@@ -45,6 +47,7 @@ private:
     QTableWidget* figures_ = nullptr;
     QLabel* readout_ = nullptr;
     QLabel* left_out_ = nullptr;
+    QLabel* stretch_ = nullptr;
 };
 
 }  // namespace logview

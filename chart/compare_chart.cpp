@@ -13,7 +13,9 @@
 #include "log/table/log_table.h"
 #include "log/table/row_values.h"
 #include "log/table/series_values.h"
+#include "log/stats/compared_figures.h"
 #include "log/text/summary_text.h"
+#include "log/util/hms_text.h"
 #include "log/util/shared_tasks.h"
 
 #include <qcustomplot.h>
@@ -67,6 +69,11 @@ struct CompareChart::State {
     std::vector<Panel> panels;
     std::vector<Item> items;
     std::vector<QCPItemStraightLine*> cursor_lines;
+    std::vector<QCPItemStraightLine*> marker_lines[2];  // A's and B's, one per panel
+    std::optional<double> marker[2];
+    bool stretch_tool = false;
+    bool next_is_b = false;
+    QPointF pressed_at;
     double longest_s = 0;
 };
 
@@ -136,6 +143,15 @@ CompareChart::CompareChart(std::vector<ComparedLog> logs, bool charge_shown, QWi
         cursor->setPen(QPen(look::cursor_color, look::cursor_width_px));
         cursor->setVisible(false);
         s.cursor_lines.push_back(cursor);
+        for (auto& lines : s.marker_lines) {
+            auto* line = new QCPItemStraightLine(&plot);
+            line->setClipAxisRect(rect);
+            line->point1->setAxes(&time, &values);
+            line->point2->setAxes(&time, &values);
+            line->setPen(QPen(look::stretch_marker_color, look::stretch_marker_width_px));
+            line->setVisible(false);
+            lines.push_back(line);
+        }
     }
     QCPAxis& lowest_time = *s.panels.back().rect->axis(QCPAxis::atBottom);
     lowest_time.setLabel(look::elapsed_axis_label);
@@ -172,6 +188,20 @@ CompareChart::CompareChart(std::vector<ComparedLog> logs, bool charge_shown, QWi
     plot.setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
 
     connect(&plot, &QCustomPlot::afterLayout, this, [this] { reduce_curves(); });
+    // A click (a press and release without a drag between) sets a marker while the tool is on.
+    connect(&plot, &QCustomPlot::mousePress, this, [this](QMouseEvent* event) { state_->pressed_at = event->position(); });
+    connect(&plot, &QCustomPlot::mouseRelease, this, [this](QMouseEvent* event) {
+        State& st = *state_;
+        if (!st.stretch_tool || event->button() != Qt::LeftButton) return;
+        const QPointF moved = event->position() - st.pressed_at;
+        if (std::hypot(moved.x(), moved.y()) > look::stretch_drag_px) return;
+        for (const Panel& panel : st.panels)
+            if (panel.rect->rect().contains(event->position().toPoint())) {
+                place_marker(st.next_is_b, panel.rect->axis(QCPAxis::atBottom)->pixelToCoord(event->position().x()));
+                st.next_is_b = !st.next_is_b;
+                return;
+            }
+    });
     connect(&plot, &QCustomPlot::mouseMove, this, [this](QMouseEvent* event) {
         const QPointF at = event->position();
         for (const Panel& panel : state_->panels)
@@ -255,6 +285,63 @@ void CompareChart::show_all() {
         panel.rect->axis(QCPAxis::atLeft)->setRange(padded(low, high));
     }
     set_time_range(0, std::max(s.longest_s, 1.0));
+}
+
+void CompareChart::set_stretch_tool(bool on) {
+    state_->stretch_tool = on;
+    state_->next_is_b = false;
+    // A drag pans while the tool is off; with it on a press is a click on the time axis.
+    state_->plot->setInteraction(QCP::iRangeDrag, !on);
+}
+
+void CompareChart::place_marker(bool b, double seconds) {
+    State& s = *state_;
+    s.marker[b ? 1 : 0] = seconds;
+    if (s.marker[0] && s.marker[1] && *s.marker[1] < *s.marker[0]) std::swap(s.marker[0], s.marker[1]);
+    for (int m = 0; m < 2; ++m)
+        for (QCPItemStraightLine* line : s.marker_lines[m]) {
+            line->setVisible(s.marker[m].has_value());
+            if (s.marker[m]) {
+                line->point1->setCoords(*s.marker[m], 0);
+                line->point2->setCoords(*s.marker[m], 1);
+            }
+        }
+    s.plot->replot();
+    emit stretch_changed();
+}
+
+void CompareChart::clear_markers() {
+    State& s = *state_;
+    s.marker[0].reset();
+    s.marker[1].reset();
+    s.next_is_b = false;
+    for (auto& lines : s.marker_lines)
+        for (QCPItemStraightLine* line : lines) line->setVisible(false);
+    s.plot->replot();
+    emit stretch_changed();
+}
+
+std::optional<std::pair<double, double>> CompareChart::markers() const {
+    if (!state_->marker[0] || !state_->marker[1]) return std::nullopt;
+    return std::pair{*state_->marker[0], *state_->marker[1]};
+}
+
+QString CompareChart::stretch_text() const {
+    const auto ab = markers();
+    if (!ab) return {};
+    QStringList lines;
+    for (const Item& item : state_->items) {
+        const RowRange rows = rows_between(*item.placement.time(), ab->first, ab->second);
+        const ComparedFigures f = compared_figures(*item.log.table, rows.first, rows.end);
+        const auto ah = [](double value) { return QString::fromStdString(format_fixed(value, 3)) + QStringLiteral(" \u0410·ч"); };
+        const auto a = [](double value) { return QString::fromStdString(format_fixed(value, 2)) + QStringLiteral(" \u0410"); };
+        lines << (rows.first >= rows.end
+                      ? QStringLiteral("%1: A–B: нет строк").arg(item.log.name)
+                      : QStringLiteral("%1: A–B: %2 · получено %3 · отдано %4 · чисто %5 · макс %6 · мин %7")
+                            .arg(item.log.name, QString::fromStdString(format_hms(f.duration_s)), ah(f.charge_in_ah),
+                                 ah(f.charge_out_ah), ah(f.net_ah), a(f.peak_charge_a), a(f.peak_discharge_a)));
+    }
+    return lines.join(QLatin1Char('\n'));
 }
 
 std::pair<double, double> CompareChart::time_range() const {

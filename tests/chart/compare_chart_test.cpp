@@ -7,6 +7,8 @@
 #include <qcustomplot.h>
 
 #include <QApplication>
+#include <QSignalSpy>
+#include <QTest>
 #include <QTemporaryDir>
 
 #include "log/table/row_copy.h"
@@ -65,6 +67,37 @@ TEST_F(ShownCompareChart, PanelsMoveTogetherAndTheReadoutHasALinePerItem) {
         EXPECT_EQ(plot().axisRect(i)->axis(QCPAxis::atBottom)->range(), QCPRange(0.5, 1.5));
     EXPECT_EQ(chart.reading_at(1.0), QStringLiteral("a.csv: 2.00 \u0410, 21.0 °C\nb.csv · цикл 2: 0.00 \u0410, 33.0 °C"));
     EXPECT_EQ(chart.reading_at(3.0), QStringLiteral("a.csv: 4.00 \u0410, 23.0 °C\nb.csv · цикл 2: —, —"));
+}
+
+TEST_F(ShownCompareChart, MarkersGiveEachItemsFiguresBetweenThem) {
+    QSignalSpy changed(&chart, &CompareChart::stretch_changed);
+    chart.place_marker(true, 2.5);
+    EXPECT_TRUE(chart.stretch_text().isEmpty());  // B alone
+    chart.place_marker(false, 0.5);
+    ASSERT_EQ(chart.markers(), (std::pair{0.5, 2.5}));
+    EXPECT_EQ(chart.stretch_text(),
+              QStringLiteral("a.csv: A–B: 0:00:01 · получено 0.001 \u0410·ч · отдано 0.000 \u0410·ч · чисто 0.001 "
+                             "\u0410·ч · макс 3.00 \u0410 · мин 0.00 \u0410\n"
+                             "b.csv · цикл 2: A–B: 0:00:01 · получено 0.000 \u0410·ч · отдано 0.000 \u0410·ч · чисто "
+                             "-0.000 \u0410·ч · макс 0.00 \u0410 · мин -2.00 \u0410"));
+    chart.place_marker(true, 0.2);  // B left of A: they swap
+    EXPECT_EQ(chart.markers(), (std::pair{0.2, 0.5}));
+    chart.clear_markers();
+    EXPECT_FALSE(chart.markers());
+    EXPECT_EQ(changed.count(), 4);
+
+    // With the tool on, a click sets A, the next B; a drag sets nothing.
+    chart.set_stretch_tool(true);
+    QCPAxisRect& top = *plot().axisRect(0);
+    const auto click_at = [&](double seconds) {
+        const QPoint at(static_cast<int>(top.axis(QCPAxis::atBottom)->coordToPixel(seconds)), top.center().y());
+        QTest::mouseClick(&plot(), Qt::LeftButton, {}, at);
+    };
+    click_at(1.0);
+    click_at(2.5);
+    ASSERT_TRUE(chart.markers());
+    EXPECT_NEAR(chart.markers()->first, 1.0, 0.02);
+    EXPECT_NEAR(chart.markers()->second, 2.5, 0.02);
 }
 
 TEST_F(ShownCompareChart, SavesTheFigure) {

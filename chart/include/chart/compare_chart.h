@@ -6,6 +6,8 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace logview {
@@ -47,12 +49,26 @@ public:
     // Back to every item's whole length, the values fitted.
     void show_all();
 
+    // Markers A and B at seconds since the starts, across every panel; while
+    // the stretch tool is on, clicks set A, then B, then A again (B left of A
+    // swaps them). Per item, the rows between them give its figures.
+    void set_stretch_tool(bool on);
+    void place_marker(bool b, double seconds);
+    void clear_markers();
+    // A and B, when both are set.
+    std::optional<std::pair<double, double>> markers() const;
+    // A line per item: its name and the figures of its rows from A to B
+    // (duration, charge in, out and net, the peak currents); empty unless both are set.
+    QString stretch_text() const;
+
     // PNG, PDF or SVG by the path's suffix, titled `title` in the file's metadata.
     bool save_figure(const QString& path, const QString& title) const;
 
 signals:
     // The readout under the pointer (reading_at), empty when it left the panels.
     void readout_changed(const QString& text);
+    // A marker was set or cleared.
+    void stretch_changed();
 
 private:
     // Each item's curve in each panel reduced to the pixel columns shown, on every core.
