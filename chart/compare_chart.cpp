@@ -1,6 +1,6 @@
 #include "chart/compare_chart.h"
 
-#include "chart/log_chart.h"
+#include "chart/chart_types.h"
 #include "chart_look.h"
 #include "curve_reduction.h"
 #include "figure_composition.h"

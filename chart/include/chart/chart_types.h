@@ -16,6 +16,10 @@
 class QAction;
 class QWidget;
 
+namespace logview {
+class LogTable;
+}
+
 namespace logview::chart {
 
 // Colours of the two curves, resolved from the palette at drawing time.
@@ -32,6 +36,15 @@ struct ChartSeries {
     std::shared_ptr<const TimePositions> positions;  // required: the chart only reads them
     int smoothing_window = 0;                        // above 1: the curve averages this many rows
 };
+
+// The positions of `table`'s rows from its elapsed_hms labels. Throws
+// LoadFailure when the column is absent or the log has more rows than the
+// chart can hold. A chart only reads the positions it is given; whoever grows
+// them tells the chart after each growth (append_rows).
+std::shared_ptr<TimePositions> time_positions_of(const LogTable& table);
+
+// The unsmoothed series of `table`, its positions computed now.
+ChartSeries unsmoothed_series(const LogTable& table);
 
 // What the data cursor shows at a time position: the first row there, from
 // the full data; or, on a time axis, the gap the pointer is over.

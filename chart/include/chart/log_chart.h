@@ -20,15 +20,6 @@ namespace logview::chart {
 class ChartCanvas;
 class RowPlacement;
 
-// The positions of `table`'s rows from its elapsed_hms labels. Throws
-// LoadFailure when the column is absent or the log has more rows than the
-// chart can hold. A chart only reads the positions it is given; whoever grows
-// them tells the chart after each growth (append_rows).
-std::shared_ptr<TimePositions> time_positions_of(const LogTable& table);
-
-// The unsmoothed series of `table`, its positions computed now.
-ChartSeries unsmoothed_series(const LogTable& table);
-
 // The two-panel figure of a log: current above, temperature below. Each panel
 // draws from a range index a reduction of its curve to the pixel columns it
 // shows, made again whenever the visible range or the size changes; markers
