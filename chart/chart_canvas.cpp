@@ -201,6 +201,11 @@ void ChartCanvas::set_view(const ChartView& view) {
     if (QCPAxisRect* charge = charge_panel(); charge && view.charge) charge->axis(QCPAxis::atLeft)->setRange(*view.charge);
 }
 
+QString ChartCanvas::saved_caption() const {
+    if (document_name_.isEmpty()) return {};
+    return smoothing_window_ > 1 ? QStringLiteral("%1 · MA%2").arg(document_name_).arg(smoothing_window_) : document_name_;
+}
+
 QSize ChartCanvas::sizeHint() const {
     return {static_cast<int>(look::figure_width_in * logicalDpiX()),
             static_cast<int>(look::figure_height_in * logicalDpiY())};

@@ -81,6 +81,10 @@ public:
     // The name of what the figure shows (the log's file name), for the titles of saved files.
     const QString& document_name() const noexcept { return document_name_; }
     void set_document_name(QString name) { document_name_ = std::move(name); }
+    // The smoothing window of the current curve drawn (0 or 1: none), which saved pictures name.
+    void set_smoothing_window(int window) noexcept { smoothing_window_ = window; }
+    // The first line of a saved picture: "имя.csv · MA10", the smoothing only when on; empty without a name.
+    QString saved_caption() const;
 
     ChartView view() const;
     void set_view(const ChartView& view);
@@ -109,6 +113,7 @@ private:
     QSharedPointer<TimeTicker> time_ticker_;
     QCPMarginGroup* edges_ = nullptr;
     QString document_name_;
+    int smoothing_window_ = 0;
 };
 
 }  // namespace logview::chart

@@ -108,6 +108,9 @@ inline const QColor zoom_rect_edge{"#263238"};
 inline constexpr double zoom_rect_edge_px = 1.5;
 inline const QColor zoom_rect_fill{25, 118, 210, 45};  // a light blue veil
 inline constexpr double png_scale = 2.0;
+// A saved picture's first line, above the panels: the log's name and the smoothing.
+inline constexpr double saved_caption_font_pt = 11;
+inline const QColor saved_caption_color{"#2d3748"};
 
 // Capacity fade: charge out and efficiency against the cycle number
 inline const QString fade_title = QStringLiteral("Ёмкость по циклам");

@@ -241,6 +241,7 @@ void LogChart::compose(std::shared_ptr<const LogTable> shared_table, ChartSeries
         s.time_axis = std::make_shared<TimeAxis>(compute_time_axis(table, s.series.positions));
     s.placement = RowPlacement(s.series.positions, s.time_axis);
     s.colors = colors;
+    canvas_->set_smoothing_window(s.series.smoothing_window);
     s.statistics.reset();
     s.raw_current.reset();
     if (ChartPanel* charge = s.panel(PanelKind::charge); charge && !same_table) charge->index = ChargeIndex(table);

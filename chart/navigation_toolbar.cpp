@@ -7,7 +7,9 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QLayout>
+#include <QImage>
 #include <QPainter>
+#include <QPixmap>
 #include <QResizeEvent>
 #include <QSignalBlocker>
 #include <QPlainTextEdit>
@@ -24,6 +26,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <cmath>
 #include <tuple>
 
 #include "chart/tool_icons.h"
@@ -52,8 +55,53 @@ QString document_title(const ChartCanvas& canvas) {
     return canvas.document_name().isEmpty() ? save_dialog_title : canvas.document_name();
 }
 
+// While it lives, the figure keeps a line of room above its panels, where a
+// saved picture writes its caption (ChartCanvas::saved_caption); the chart on
+// screen gets its own layout back after.
+class SavedCaption {
+public:
+    explicit SavedCaption(ChartCanvas& canvas)
+        : canvas_(canvas), text_(canvas.saved_caption()), kept_minimum_(canvas.plotLayout()->minimumMargins()),
+          kept_(canvas.plotLayout()->margins()) {
+        if (text_.isEmpty()) return;
+        font_ = canvas.font();
+        font_.setPointSizeF(look::saved_caption_font_pt);
+        font_.setBold(true);
+        height_ = static_cast<int>(std::ceil(QFontMetricsF(font_, &canvas).height() * 1.6));
+        QMargins room = kept_minimum_;
+        room.setTop(room.top() + height_);
+        canvas.plotLayout()->setMinimumMargins(room);
+    }
+    ~SavedCaption() {
+        canvas_.plotLayout()->setMinimumMargins(kept_minimum_);
+        canvas_.plotLayout()->setMargins(kept_);
+    }
+    SavedCaption(const SavedCaption&) = delete;
+    SavedCaption& operator=(const SavedCaption&) = delete;
+
+    // Writes the caption into its room, from the panels' left edge, once the figure is drawn.
+    void draw(QPainter& painter) const {
+        if (text_.isEmpty()) return;
+        painter.save();
+        painter.setFont(font_);
+        painter.setPen(look::saved_caption_color);
+        const double left = canvas_.current_panel()->outerRect().left() + canvas_.current_panel()->margins().left();
+        painter.drawText(QRectF(left, 0, canvas_.viewport().width() - left, height_), Qt::AlignLeft | Qt::AlignVCenter,
+                         text_);
+        painter.restore();
+    }
+
+private:
+    ChartCanvas& canvas_;
+    QString text_;
+    QMargins kept_minimum_, kept_;
+    QFont font_;
+    int height_ = 0;
+};
+
 // The figure as drawn on screen, in vector form.
 bool save_svg(ChartCanvas& canvas, const QString& path) {
+    const SavedCaption caption(canvas);
     QSvgGenerator generator;
     generator.setFileName(path);
     generator.setSize(canvas.size());
@@ -63,7 +111,29 @@ bool save_svg(ChartCanvas& canvas, const QString& path) {
     QCPPainter painter;
     if (!painter.begin(&generator)) return false;  // the file could not be opened
     canvas.toPainter(&painter, canvas.width(), canvas.height());
-    return painter.end();
+    caption.draw(painter);
+    const bool written = painter.end();
+    canvas.replot();  // the screen's layout, without the caption's room
+    return written;
+}
+
+// At twice the screen's pixels: sharp on paper and on high-density screens;
+// the file's Title text names the log.
+bool save_png(ChartCanvas& canvas, const QString& path) {
+    QImage picture;
+    {
+        const SavedCaption caption(canvas);
+        QPixmap pixmap = canvas.toPixmap(0, 0, look::png_scale);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        painter.scale(look::png_scale, look::png_scale);
+        caption.draw(painter);
+        painter.end();
+        picture = pixmap.toImage();
+    }
+    canvas.replot();
+    picture.setText(QStringLiteral("Title"), document_title(canvas));
+    return picture.save(path, "PNG");
 }
 
 // The figure at its nominal size on a page of that size. Laid out (and its
@@ -71,10 +141,16 @@ bool save_svg(ChartCanvas& canvas, const QString& path) {
 bool save_pdf(ChartCanvas& canvas, const QString& path) {
     const QRect on_screen = canvas.viewport();
     const QSize figure = canvas.nominal_size();
-    canvas.lay_out_at(figure);
-    const bool written =
-        write_pdf(path, document_title(canvas), {look::figure_width_in, look::figure_height_in}, figure,
-                  [&](QCPPainter& painter) { canvas.toPainter(&painter, figure.width(), figure.height()); });
+    bool written = false;
+    {
+        const SavedCaption caption(canvas);
+        canvas.lay_out_at(figure);
+        written = write_pdf(path, document_title(canvas), {look::figure_width_in, look::figure_height_in}, figure,
+                            [&](QCPPainter& painter) {
+                                canvas.toPainter(&painter, figure.width(), figure.height());
+                                caption.draw(painter);
+                            });
+    }
     canvas.setViewport(on_screen);
     canvas.replot();
     return written;
@@ -402,8 +478,7 @@ bool NavigationToolbar::save_figure(QString path) {
     if (suffix == QLatin1String("pdf")) return save_pdf(*canvas_, path);
     if (suffix == QLatin1String("svg")) return save_svg(*canvas_, path);
     if (suffix != QLatin1String("png")) path += QStringLiteral(".png");
-    // Twice the screen's pixels: sharp on paper and on high-density screens.
-    return canvas_->savePng(path, 0, 0, look::png_scale);
+    return save_png(*canvas_, path);
 }
 
 bool NavigationToolbar::handle_key(int key) {

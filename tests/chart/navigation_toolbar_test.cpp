@@ -178,6 +178,23 @@ TEST_F(NavigationToolbarTest, SavesPngPdfAndSvgThroughTheChosenPath) {
     EXPECT_TRUE(text_of("chart.pdf").contains("/MediaBox [0 0 864.000000 576.000000]")) << "a page of 12 x 8 inches";
     EXPECT_TRUE(text_of("chart.svg").contains("<title>cycle.csv</title>"));
     EXPECT_EQ(canvas_->viewport(), canvas_->rect()) << "back to the screen's layout after the PDF";
+    const QImage png(dir.filePath(QStringLiteral("chart.png")));
+    EXPECT_EQ(png.text(QStringLiteral("Title")), QStringLiteral("cycle.csv"));
+    // The saved picture's first line names the log: a picture of a chart without a name has none.
+    const auto dark_pixels = [](const QImage& picture) {
+        int dark = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x) dark += static_cast<int>(qGray(picture.pixel(x, y)) < 128);
+        return dark;
+    };
+    canvas_widget_->set_document_name(QString());
+    chosen = dir.filePath(QStringLiteral("unnamed.png"));
+    toolbar_->save_action()->trigger();
+    canvas_widget_->set_document_name(QStringLiteral("cycle.csv"));
+    EXPECT_GT(dark_pixels(png), dark_pixels(QImage(chosen)) + 400) << "the caption's letters";
+    EXPECT_EQ(canvas_->saved_caption(), QStringLiteral("cycle.csv"));
+    canvas_widget_->redraw(table_, {time_positions_of(table_), 10}, {QColor("#1976D2"), QColor("#FF9800")});
+    EXPECT_EQ(canvas_->saved_caption(), QStringLiteral("cycle.csv · MA10"));
     chosen = dir.filePath(QStringLiteral("no_suffix"));
     toolbar_->save();
     EXPECT_TRUE(QFileInfo::exists(chosen + QStringLiteral(".png")));
