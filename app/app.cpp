@@ -2,6 +2,7 @@
 
 #include "app/desktop.h"
 #include "app/build_settings.h"
+#include "columns_menu.h"
 #include "copyable_label.h"
 #include "file_drop.h"
 #include "link_label.h"
@@ -134,6 +135,7 @@ App::App(QWidget& root_window, Desktop& desktop, ViewHooks hooks)
         *plot_frame_, root_);
     // Between the chart's box and the lines under it.
     static_cast<QBoxLayout*>(plot_frame_->layout())->insertWidget(1, follower_->notice());
+    columns_menu_ = new ColumnsMenu(color_map_, root_);
     add_with_gaps(*rows, header_frame_, look::header_row_gaps);
     add_with_gaps(*rows, top_frame_, look::control_row_gaps);
     add_with_gaps(*rows, main_frame_, look::main_area_gaps, 1);

@@ -12,6 +12,7 @@
 #include "log/util/resource_failure.h"
 #include "log/util/shared_tasks.h"
 #include "log_document.h"
+#include "columns_menu.h"
 #include "log_follower.h"
 #include "progress_bar_shown.h"
 #include "qt_text.h"
@@ -79,6 +80,8 @@ void App::load_log(const std::filesystem::path& path) {
     // A load that has shown its chart has succeeded: what follows reports its own failures in its own place.
     if (chart_shown) {
         analyse_shown_log();
+        const chart::ChartColors colors = selected_colors();
+        columns_menu_->attach(*toolbar_, *canvas_widget_, *document_, {colors.current, colors.temperature});
         set_up_following(path);
         show_plan_use();
     }

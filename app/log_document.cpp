@@ -56,7 +56,35 @@ std::size_t LogDocument::append(std::span<const FollowStep> steps) {
 
     if (first_changed < summary_.rows()) summary_ = {};  // a row read again: its sums cannot be taken back
     summary_.add_rows(*table_, summary_.rows(), table_->row_count());
+    for (auto& [column, numbers] : column_numbers_) read_column_numbers(*table_, column, first_changed, *numbers);
+    if (power_) grow_power(first_changed);
     return first_changed;
+}
+
+std::shared_ptr<const ColumnNumbers> LogDocument::column_numbers(std::size_t column) {
+    std::shared_ptr<ColumnNumbers>& numbers = column_numbers_[column];
+    if (!numbers) {
+        auto read = std::make_shared<ColumnNumbers>();
+        read_column_numbers(*table_, column, 0, *read);
+        numbers = std::move(read);
+    }
+    return numbers;
+}
+
+std::shared_ptr<const NumberColumn> LogDocument::power() {
+    if (!table_->has_voltage()) return nullptr;
+    if (!power_) {
+        power_ = std::make_shared<NumberColumn>();
+        grow_power(0);
+    }
+    return power_;
+}
+
+void LogDocument::grow_power(std::size_t first) {
+    const std::span<const double> current = table_->current_A(), voltage = table_->voltage_V();
+    first = std::min(first, power_->size());
+    power_->resize(table_->row_count());
+    for (std::size_t row = first; row < power_->size(); ++row) (*power_)[row] = voltage[row] * current[row];
 }
 
 }  // namespace logview

@@ -4,11 +4,13 @@
 #include "log/analysis/log_analysis.h"
 #include "log/follow/log_follow.h"
 #include "log/index/time_positions.h"
+#include "log/read/column_numbers.h"
 #include "log/read/row_lines.h"
 #include "log/stats/log_statistics.h"
 #include "log/table/log_table.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <span>
@@ -63,7 +65,17 @@ public:
     // The sums of the summary over the rows, grown by append.
     const StatisticsAccumulator& summary() const noexcept { return summary_; }
 
+    // The numbers of the column at `column` (its place in the header), read
+    // on first asking and grown by append from then on.
+    std::shared_ptr<const ColumnNumbers> column_numbers(std::size_t column);
+    // The power of each row, voltage times current (NaN where either is
+    // missing), made on first asking and grown by append; null without a voltage.
+    std::shared_ptr<const NumberColumn> power();
+
 private:
+    // The power of rows [first, row_count) made again.
+    void grow_power(std::size_t first);
+
     std::shared_ptr<LogTable> table_;
     std::shared_ptr<const LogTable> shared_table_;  // the same table, as the chart and the window read it
     RowPlaces row_places_;
@@ -75,6 +87,8 @@ private:
     std::optional<LogAnalysis> analysis_;
     GapRows gap_rows_;
     StatisticsAccumulator summary_;
+    std::map<std::size_t, std::shared_ptr<ColumnNumbers>> column_numbers_;
+    std::shared_ptr<NumberColumn> power_;
 };
 
 }  // namespace logview

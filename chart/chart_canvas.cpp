@@ -164,6 +164,16 @@ void ChartCanvas::set_charge_panel(bool shown) {
         remove_panel(static_cast<std::size_t>(frame(PanelKind::charge) - frames_.data()));
 }
 
+void ChartCanvas::set_column_panels(std::size_t count) {
+    const auto columns = [this] {
+        return static_cast<std::size_t>(
+            std::count_if(frames_.begin(), frames_.end(), [](const PanelFrame& f) { return f.kind == PanelKind::column; }));
+    };
+    // The column panels stand from place 2 on, under the current's and the temperature's.
+    while (columns() < count) insert_panel(2 + columns(), PanelKind::column);
+    while (columns() > count) remove_panel(2 + columns() - 1);
+}
+
 std::vector<QCPAxisRect*> ChartCanvas::panels() const {
     std::vector<QCPAxisRect*> out;
     for (const PanelFrame& frame : frames_) out.push_back(frame.rect);

@@ -23,7 +23,7 @@ struct ChartView {
 };
 
 // What a panel of the figure shows; the chart keeps one entry per panel.
-enum class PanelKind { current, temperature, charge };
+enum class PanelKind { current, temperature, column, charge };
 
 // One panel of the figure: its title row above its plot.
 struct PanelFrame {
@@ -33,8 +33,8 @@ struct PanelFrame {
 };
 
 // The canvas and the figure it owns: panels in one column, each a title row
-// above its plot: the current, the temperature, and on request the running
-// charge below. The panels keep one time range (zooming or panning any moves
+// above its plot: the current, the temperature, on request columns of the log
+// and the running charge below. The panels keep one time range (zooming or panning any moves
 // all) and equal plot heights; their content is composed by figure_composition.h.
 class ChartCanvas : public QCustomPlot {
     Q_OBJECT
@@ -55,6 +55,9 @@ public:
     // Adds or removes the charge panel and its title row, sharing the time
     // range; every item and curve of the figure must be gone before it is removed.
     void set_charge_panel(bool shown);
+    // Makes `count` column panels, under the temperature and above the charge,
+    // adding or removing the lowest of them; items and curves must be gone first.
+    void set_column_panels(std::size_t count);
     // The panels' plots top to bottom; the lowest carries the time labels.
     std::vector<QCPAxisRect*> panels() const;
     // A line from the bottom to the top of `panel` at a time position (set

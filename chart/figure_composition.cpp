@@ -232,6 +232,21 @@ const CurvePanelLook& charge_panel_look() {
     return look_of;
 }
 
+CurvePanelLook column_panel_look(const QString& name) {
+    return {
+        .title = name,
+        .axis_label = name,
+        .series_name = name,
+        .curve_name = "column_curve",
+        .lowest_marker = "column_lowest_marker",
+        .highest_marker = "column_highest_marker",
+        .lowest_tag = "column_lowest_tag",
+        .highest_tag = "column_highest_tag",
+        .tag_text = [](double value) { return QString::fromStdString(format_fixed(value, 3)); },
+        .value_sub_ticks = false,
+    };
+}
+
 QCPAbstractPlottable* draw_curve_panel(ChartCanvas& canvas, const PanelFrame& frame, const RowPlacement& placement,
                                        const CurvePanelLook& look_of, const std::optional<CurveExtremes>& extremes,
                                        const QColor& color) {

@@ -63,6 +63,8 @@ struct CurvePanelLook {
 // The temperature's panel and the running charge's.
 const CurvePanelLook& temperature_panel_look();
 const CurvePanelLook& charge_panel_look();
+// A column's, titled and labelled by its name, values tagged with 3 decimals.
+CurvePanelLook column_panel_look(const QString& name);
 
 // A panel below the current's: an empty curve with markers and tags at its
 // first lowest and first highest value, or, when it has no value, the look's

@@ -94,6 +94,7 @@ struct ChartPanel {
     QCPAbstractPlottable* curve = nullptr;  // null when there is nothing to draw (no temperature)
     ReducedFor reduced = {};
     GapShading* gaps = nullptr;  // its veil over a time axis's gaps, made with the panel, gone with it
+    std::size_t column = 0;      // of a column's panel: its place in State::columns
 
     std::size_t size() const {
         return std::visit([](const auto& series) { return series.size(); }, index);
@@ -109,8 +110,9 @@ struct LogChart::State {
     std::shared_ptr<const LogTable> table;
     ChartSeries series;
     ChartColors colors;
-    // Top to bottom: the current, the temperature, and the charge while it is shown.
+    // Top to bottom: the current, the temperature, the columns' and the charge while it is shown.
     std::vector<ChartPanel> panels;
+    std::vector<ColumnPanel> columns;  // what the column panels draw, in their order
     CurrentExtremes current_extremes;
     std::size_t extremes_rows = 0;  // of the table they were found in
     QCPRange time_range;  // last one told to visible_range_changed
@@ -247,7 +249,14 @@ void LogChart::compose(std::shared_ptr<const LogTable> shared_table, ChartSeries
     if (ChartPanel* charge = s.panel(PanelKind::charge); charge && !same_table) charge->index = ChargeIndex(table);
     // Markers stand at rows of the log they were set on: another log (drawn
     // into this figure after its own chart failed) takes them away.
-    if (!same_table) s.markers->clear();
+    if (!same_table) {
+        s.markers->clear();
+        // The columns' values are those of the log they were read from.
+        if (!s.columns.empty()) {
+            s.columns.clear();
+            take_column_panels();
+        }
+    }
     s.panels[0].index = std::move(current_index);
     if (!same_table) s.panels[1].index = std::move(*indexed_temperature);
     s.current_extremes = extremes;
@@ -276,6 +285,7 @@ void LogChart::draw_panels(bool first_drawing, double lower, double upper) {
     clear_figure(*canvas_);
     // The canvas's panels follow the chart's: the charge's comes and goes with its entry.
     canvas_->set_charge_panel(s.panel(PanelKind::charge) != nullptr);
+    canvas_->set_column_panels(s.columns.size());
     const DrawingOrder order = first_drawing ? DrawingOrder::first_drawing : DrawingOrder::redraw;
     for (std::size_t i = 0; i < s.panels.size(); ++i) {
         ChartPanel& panel = s.panels[i];
@@ -297,6 +307,13 @@ void LogChart::draw_panels(bool first_drawing, double lower, double upper) {
             panel.curve =
                 draw_curve_panel(*canvas_, frame, s.placement, charge_panel_look(), panel.extremes, look::charge_color);
             break;
+        case PanelKind::column: {
+            const ColumnPanel& column = s.columns[panel.column];
+            panel.extremes = extremes_over_all_rows(std::get<SeriesIndex>(panel.index));
+            panel.curve = draw_curve_panel(*canvas_, frame, s.placement, column_panel_look(column.name),
+                                           panel.extremes, column.color);
+            break;
+        }
         }
     }
     label_time_axis(*canvas_, s.placement);
@@ -363,6 +380,10 @@ void LogChart::append_rows(std::shared_ptr<const LogTable> shared_table, ChartSe
         case PanelKind::charge:
             std::get<ChargeIndex>(panel.index).extend(table, first_changed);
             panel.extremes = extremes_over_all_rows(std::get<ChargeIndex>(panel.index));
+            break;
+        case PanelKind::column:
+            std::get<SeriesIndex>(panel.index).extend(SeriesValues::column(*s.columns[panel.column].values), first_changed);
+            panel.extremes = extremes_over_all_rows(std::get<SeriesIndex>(panel.index));
             break;
         }
     }
@@ -567,6 +588,7 @@ std::optional<CursorReading> LogChart::reading_at(double x) const {
     reading.temperature = s.table->temperature_C()[*row];
     if (s.current_index().values().averaged()) reading.smoothed = s.current_index().values()[*row];
     if (const ChargeIndex* charge = s.charge_index()) reading.charge = charge->charge_at(*row);
+    for (const ColumnPanel& column : s.columns) reading.columns.emplace_back(column.name.toStdString(), (*column.values)[*row]);
     return reading;
 }
 
@@ -602,6 +624,53 @@ void LogChart::set_charge_shown(bool shown) {
 }
 
 bool LogChart::charge_shown() const noexcept { return state_->charge_index() != nullptr; }
+
+void LogChart::set_column_panels(std::vector<ColumnPanel> columns) {
+    State& s = *state_;
+    if (!s.table) return;
+    for (const ColumnPanel& column : columns)
+        if (!column.values || column.values->size() != s.table->row_count())
+            throw std::invalid_argument("LogChart: the values of panel '" + column.name.toStdString() +
+                                        "' do not fit the table");
+    s.columns = std::move(columns);
+    take_column_panels();
+    draw_panels(false, time_axis(canvas_->current_panel())->range().lower,
+                time_axis(canvas_->current_panel())->range().upper);
+    emit canvas_->recomposed();
+    canvas_->replot();
+}
+
+void LogChart::take_column_panels() {
+    State& s = *state_;
+    // The entries of the columns' panels are made again for s.columns; a
+    // column shown before keeps its index, and a place of the column keeps the
+    // veil of the panel that stands there.
+    std::optional<ChartPanel> charge;
+    if (s.panels.back().kind == PanelKind::charge) {
+        charge = std::move(s.panels.back());
+        s.panels.pop_back();
+    }
+    std::vector<ChartPanel> before(std::make_move_iterator(s.panels.begin() + 2), std::make_move_iterator(s.panels.end()));
+    s.panels.resize(2);
+    for (std::size_t i = 0; i < s.columns.size(); ++i) {
+        const SeriesValues values = SeriesValues::column(*s.columns[i].values);
+        ChartPanel panel{.kind = PanelKind::column, .column = i};
+        const auto shown = std::find_if(before.begin(), before.end(), [&](const ChartPanel& p) {
+            return std::get<SeriesIndex>(p.index).values().same_as(values);
+        });
+        panel.index = shown != before.end() ? std::move(shown->index) : PanelIndex(SeriesIndex(values));
+        s.panels.push_back(std::move(panel));
+    }
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        if (2 + i < s.panels.size())
+            s.panels[2 + i].gaps = before[i].gaps;
+        else
+            delete before[i].gaps;  // before its panel goes
+    }
+    if (charge) s.panels.push_back(std::move(*charge));
+}
+
+const std::vector<ColumnPanel>& LogChart::column_panels() const noexcept { return state_->columns; }
 
 std::optional<RowRange> LogChart::stretch_rows() const {
     const StretchMarkers& markers = *state_->markers;

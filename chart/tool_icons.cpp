@@ -32,6 +32,12 @@ constexpr const char* compare_svg = R"(<svg xmlns="http://www.w3.org/2000/svg" v
  <path d="M4 20c5-10 9-12 13-9s7 1 11-7"/>
  <path d="M4 25c5-7 9-8 13-6s7 0 11-5" stroke-dasharray="3 3"/></svg>)";
 
+constexpr const char* columns_svg = R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 32 32" fill="none"
+ stroke="%1" stroke-width="2.2" stroke-linecap="round" stroke-linejoin="round">
+ <rect x="4" y="3" width="24" height="8" rx="1"/><rect x="4" y="13" width="24" height="7" rx="1"/>
+ <rect x="4" y="22" width="24" height="7" rx="1"/>
+ <path d="M7 9l4-3 4 2 4-3 6 3M7 17l5-1 4 1 5-2 4 1M7 26l4-1 5 1 4-2 5 2"/></svg>)";
+
 QIcon icon_of(const char* svg) {
     const QByteArray text = QString::fromLatin1(svg).arg(look::tool_icon_color.name()).toLatin1();
     QSvgRenderer renderer(text);
@@ -55,6 +61,7 @@ QIcon tool_icon(ToolIcon icon) {
     case ToolIcon::phases: return icon_of(phases_svg);
     case ToolIcon::follow: return icon_of(follow_svg);
     case ToolIcon::compare: return icon_of(compare_svg);
+    case ToolIcon::columns: return icon_of(columns_svg);
     }
     return {};
 }

@@ -36,6 +36,7 @@ namespace logview {
 class Desktop;
 class CompareWindow;
 class LogDocument;
+class ColumnsMenu;
 class LogFollower;
 class PhasesWindow;
 
@@ -160,6 +161,8 @@ public:
 
     // Following the log shown while it is written: the toggle, the notice when it stops.
     LogFollower* follower() const noexcept { return follower_; }
+    // The chart toolbar's "Столбцы": panels of more columns of the log.
+    ColumnsMenu* columns_menu() const noexcept { return columns_menu_; }
 
     QFrame* header_frame() const noexcept { return header_frame_; }
     QFrame* top_frame() const noexcept { return top_frame_; }
@@ -251,6 +254,7 @@ private:
     QString log_name_;               // the path of _last_df's file, for titles
     bool loading_ = false;
     LogFollower* follower_ = nullptr;  // a child of root
+    ColumnsMenu* columns_menu_ = nullptr;  // a child of root
     // How the log shown was read through a column plan, and the choice a plan change asks for.
     struct PlanUse {
         ColumnPlan plan;

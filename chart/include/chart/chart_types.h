@@ -9,9 +9,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "log/index/time_positions.h"
+#include "log/table/log_table.h"
 
 class QAction;
 class QWidget;
@@ -58,6 +60,18 @@ struct CursorReading {
     std::optional<double> smoothed;  // the drawn current there, when the curve is smoothed
     std::optional<double> charge;    // the running charge there (А·ч), while its panel is shown
     std::string local_time;          // the row's stamp as local "YYYY-MM-DD HH:MM:SS" when it is a date; else empty
+    // The values there of the column panels shown, top to bottom: name, value (NaN when missing).
+    std::vector<std::pair<std::string, double>> columns{};
+};
+
+// A panel of one more column of the log, under the temperature: its values,
+// one per row of the table drawn (NaN breaks the curve), titled and its y
+// axis labelled by its name, its curve in its colour. The chart shares the
+// values; whoever grows the log grows them before telling the chart (LogChart::append_rows).
+struct ColumnPanel {
+    QString name;
+    std::shared_ptr<const NumberColumn> values;
+    QColor color;
 };
 
 // How the toolbar's Save asks where to write the figure and tells of a file

@@ -94,6 +94,14 @@ public:
     void set_charge_shown(bool shown);
     bool charge_shown() const noexcept;
 
+    // Panels of more columns, under the temperature in this order (above the
+    // charge's), in place of those shown before; their extremes are marked
+    // and tagged as the temperature's are. None in a new chart; a restyle and
+    // following keep them, another log drawn takes them away. Repaints. Throws
+    // std::invalid_argument when a panel's values do not fit the table.
+    void set_column_panels(std::vector<ColumnPanel> panels);
+    const std::vector<ColumnPanel>& column_panels() const noexcept;
+
     // Markers A and B of the toolbar's stretch tool, which clicks on the chart
     // set while it is on; they stay through pan, zoom, restyle and following.
     // The rows from A to B, [first, end), when both are set.
@@ -148,6 +156,8 @@ private:
     // The row a marker at time coordinate x snaps to: the first or the last at the nearest position.
     std::optional<std::size_t> row_near(double x, bool last) const;
     void fit_value_ranges();
+    // The column panels' entries made again for the columns the state holds.
+    void take_column_panels();
 
     ChartCanvas* canvas_ = nullptr;
     std::unique_ptr<State> state_;

@@ -12,6 +12,7 @@ enum class ToolIcon {
     phases,      // the phases window: a table of rows
     follow,      // following a growing log: a page with an arrow down to its end
     compare,     // comparing logs: two curves, one above the other
+    columns,     // panels of more columns: three stacked panels, each with a curve
 };
 
 QIcon tool_icon(ToolIcon icon);

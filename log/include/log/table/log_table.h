@@ -213,6 +213,8 @@ public:
     void replace_tail(std::size_t first_row, const LogTable& rows);
 
     std::size_t row_count() const noexcept { return row_count_; }
+    // The log's field separator: ',' or, in the dialect where a comma is the decimal point, ';'.
+    char separator() const noexcept { return extras_separator_; }
     const std::vector<std::string>& column_names() const noexcept { return names_; }
     bool has_column(std::string_view name) const noexcept;
 

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <map>
+#include <optional>
+#include <vector>
+
+#include "app/palette.h"
+#include "chart/chart_types.h"
+
+class QAction;
+class QMenu;
+
+namespace logview {
+
+namespace chart {
+class LogChart;
+}
+class LogDocument;
+
+// The chart toolbar's "Столбцы" (c over the chart): a menu of the log's
+// columns but the time label, in header order, and "Мощность (Вт)" for a log
+// with a voltage; a checked column gets a panel under the temperature, up to
+// max_panels. A column whose first present cells are not all numbers is
+// greyed. None is checked after a load; "Как в прошлый раз" checks the
+// columns last shown for a log with the same header in this session.
+class ColumnsMenu : public QObject {
+    Q_OBJECT
+public:
+    static constexpr std::size_t max_panels = 6;
+    // The power's entry: a column of no place in the header.
+    static constexpr std::size_t power_column = static_cast<std::size_t>(-1);
+
+    explicit ColumnsMenu(const Palette& palette, QObject* parent = nullptr) : QObject(parent), palette_(palette) {}
+
+    // A new chart of `document`: its toolbar gets the tool, its menu the log's
+    // columns, none checked. `taken` gives the colours the chart draws in
+    // already (the current's, the temperature's).
+    void attach(chart::ChartToolbar& toolbar, chart::LogChart& chart, LogDocument& document,
+                std::vector<QColor> taken);
+
+    QMenu* menu() const noexcept { return menu_; }
+    QAction* tool() const noexcept { return tool_; }
+    // The entry of a column by its name ("Мощность (Вт)" for the power), or null.
+    QAction* entry(const QString& name) const;
+    QAction* same_as_last_time() const noexcept { return same_as_last_; }
+
+private:
+    void show_checked();
+    void limit_checks();
+    std::optional<QColor> color_of(std::size_t column) const;
+
+    const Palette& palette_;
+    chart::LogChart* chart_ = nullptr;
+    LogDocument* document_ = nullptr;
+    QMenu* menu_ = nullptr;
+    QAction* tool_ = nullptr;
+    QAction* same_as_last_ = nullptr;
+    struct Entry {
+        std::size_t column;  // its place in the header, or power_column
+        QAction* action;
+        bool numbers;        // its first present cells are numbers: it can be shown
+    };
+    std::vector<Entry> entries_;
+    std::vector<QColor> taken_;
+    std::map<std::size_t, QColor> colors_;  // of the columns shown, kept while shown
+    QString header_;                        // of the log the menu is for
+    std::map<QString, QStringList> last_shown_;  // by header: the names of the columns last shown
+};
+
+}  // namespace logview

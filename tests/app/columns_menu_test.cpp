@@ -1,0 +1,107 @@
+// The toolbar's "Столбцы": every column but the time label, a panel for each
+// one checked, the power of a log with a voltage, off after every load and
+// brought back by "Как в прошлый раз".
+#include "app_fixture.h"
+
+#include "chart/log_chart.h"
+#include "columns_menu.h"
+#include "log_follower.h"
+
+#include <QAction>
+#include <QMenu>
+
+#include <fstream>
+
+namespace logview::testing {
+namespace {
+
+std::string rows_with_columns(int first, int count) {
+    std::string out;
+    for (int i = first; i < first + count; ++i) {
+        out += "0:" + std::to_string(10 + i / 60) + ":" + std::to_string(10 + i % 60 / 10) + std::to_string(i % 10);
+        out += "," + std::to_string(i % 5 - 2) + "," + std::to_string(3 + i % 2) + ",note " + std::to_string(i) + ",";
+        out += (i == 1003 ? std::string("high") : std::to_string(100 + i)) + "," + std::to_string(20 + i % 3);
+        for (int k = 0; k < 6; ++k) out += "," + std::to_string(k * i);
+        out += "\n";
+    }
+    return out;
+}
+
+const std::string header = "elapsed_hms,current_A,voltage_V,note,pressure,temperature_C,k0,k1,k2,k3,k4,k5\n";
+
+class ColumnsMenuTest : public AppFixture {
+protected:
+    ColumnsMenu& columns() { return *app.columns_menu(); }
+    QStringList entry_texts() {
+        QStringList texts;
+        for (QAction* action : columns().menu()->actions())
+            if (!action->isSeparator()) texts << action->text();
+        return texts;
+    }
+    QStringList shown() {
+        QStringList names;
+        for (const chart::ColumnPanel& panel : app.canvas_widget()->column_panels()) names << panel.name;
+        return names;
+    }
+};
+
+TEST_F(ColumnsMenuTest, EveryColumnButTheTimeLabelAndThePowerInHeaderOrder) {
+    const auto path = write_log("columns.csv", header + rows_with_columns(0, 1010));
+    app.load_log(path);
+    EXPECT_EQ(entry_texts(), (QStringList{"current_A", "voltage_V", "note", "pressure", "temperature_C", "k0", "k1",
+                                          "k2", "k3", "k4", "k5", "Мощность (Вт)", "Как в прошлый раз"}));
+    EXPECT_FALSE(columns().entry("note")->isEnabled()) << "text is no curve";
+    EXPECT_TRUE(columns().entry("pressure")->isEnabled());
+    EXPECT_FALSE(columns().same_as_last_time()->isEnabled()) << "nothing shown yet for this header";
+    columns().tool()->trigger();  // c over the chart does the same: the menu pops up, no modal loop
+    EXPECT_TRUE(columns().menu()->isVisible());
+    columns().menu()->hide();
+
+    columns().entry("pressure")->setChecked(true);
+    columns().entry("Мощность (Вт)")->setChecked(true);
+    ASSERT_EQ(shown(), (QStringList{"pressure", "Мощность (Вт)"}));
+    const auto& panels = app.canvas_widget()->column_panels();
+    EXPECT_TRUE(std::isnan((*panels[0].values)[1003])) << "a cell past the first thousand that is no number breaks the curve";
+    EXPECT_EQ((*panels[0].values)[8], 108.0);
+    EXPECT_EQ(columns().entry("pressure")->toolTip(), QStringLiteral("Не числа в строках: 1"));
+    EXPECT_EQ((*panels[1].values)[3], 4.0 * 1);  // v·c: 4 V, 1 A
+    const chart::ChartColors colors = app.canvas_widget()->colors();
+    for (const auto& panel : panels) {
+        EXPECT_NE(panel.color, colors.current);
+        EXPECT_NE(panel.color, colors.temperature);
+    }
+    EXPECT_NE(panels[0].color, panels[1].color);
+
+    // At most six panels: the other entries are greyed then.
+    for (const char* name : {"k0", "k1", "k2", "k3"}) columns().entry(name)->setChecked(true);
+    EXPECT_EQ(shown().size(), 6);
+    EXPECT_FALSE(columns().entry("k4")->isEnabled());
+    columns().entry("k0")->setChecked(false);
+    EXPECT_TRUE(columns().entry("k4")->isEnabled());
+
+    // Following grows the panels with the log.
+    QAction* follow = app.follower()->follow_action();
+    follow->trigger();
+    std::ofstream(path, std::ios::binary | std::ios::app) << rows_with_columns(1010, 25);
+    app.follower()->look_now();
+    follow->trigger();
+    ASSERT_EQ(app._last_df()->row_count(), 1035u);
+    for (const auto& panel : app.canvas_widget()->column_panels()) EXPECT_EQ(panel.values->size(), 1035u);
+    EXPECT_EQ((*app.canvas_widget()->column_panels()[0].values)[1020], 1120.0);
+
+    // Off after a load; the same header brings the same columns back.
+    const QStringList before = shown();
+    app.load_log(path);
+    EXPECT_TRUE(shown().isEmpty());
+    ASSERT_TRUE(columns().same_as_last_time()->isEnabled());
+    columns().same_as_last_time()->trigger();
+    EXPECT_EQ(shown(), before);
+    EXPECT_TRUE(columns().entry("k1")->isChecked());
+
+    app.load_log(write_rows("plain.csv", 20));
+    EXPECT_FALSE(columns().same_as_last_time()->isEnabled()) << "another header";
+    EXPECT_EQ(columns().entry("Мощность (Вт)"), nullptr) << "no voltage, no power";
+}
+
+}  // namespace
+}  // namespace logview::testing

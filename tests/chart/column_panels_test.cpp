@@ -1,0 +1,120 @@
+// Panels of more columns under the temperature: drawn as the temperature's,
+// above the charge's, read out under the cursor, grown with the log, and gone
+// again, the figure as it was.
+#include <gtest/gtest.h>
+
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "chart/log_chart.h"
+#include "chart_canvas.h"
+#include "chart_test_tables.h"
+#include "value_tag.h"
+
+namespace logview::chart {
+namespace {
+
+using testing::make_log;
+using testing::missing;
+
+const ChartColors blue_orange{QColor("#1976D2"), QColor("#FF9800")};
+
+std::shared_ptr<const NumberColumn> column_of(std::vector<double> values) {
+    return std::make_shared<const NumberColumn>(values.begin(), values.end());
+}
+
+QCPAbstractItem* item_named(QCustomPlot& plot, const char* name) {
+    for (int i = 0; i < plot.itemCount(); ++i)
+        if (plot.item(i)->objectName() == QLatin1String(name)) return plot.item(i);
+    return nullptr;
+}
+
+std::vector<std::string> item_names(QCustomPlot& plot) {
+    std::vector<std::string> names;
+    for (int i = 0; i < plot.itemCount(); ++i) names.push_back(plot.item(i)->objectName().toStdString());
+    std::sort(names.begin(), names.end());  // a redraw puts the zero line after the markers
+    return names;
+}
+
+std::vector<PanelKind> kinds(const ChartCanvas& canvas) {
+    std::vector<PanelKind> out;
+    for (const PanelFrame& frame : canvas.frames()) out.push_back(frame.kind);
+    return out;
+}
+
+TEST(ColumnPanels, StandUnderTheTemperatureAboveTheChargeAndLeaveTheFigureAsItWas) {
+    const LogTable table = make_log({1, 2, -1, -2, 0, 1}, std::vector<double>{20, 21, 22, 21, 20, 19});
+    auto chart = build_chart(table, unsmoothed_series(table), blue_orange);
+    ChartCanvas& canvas = chart->canvas();
+    canvas.resize(1200, 900);
+    canvas.setViewport(canvas.rect());
+    canvas.replot();
+    const std::vector<std::string> two_panels = item_names(canvas);
+    const int curves = canvas.plottableCount();
+
+    chart->set_charge_shown(true);
+    const auto pressure = column_of({5, 7, missing, 3, 3, 9});
+    const auto level = column_of({1, 1, 1, 1, 1, 1});
+    chart->set_column_panels({{.name = QStringLiteral("pressure"), .values = pressure, .color = QColor("#4CAF50")},
+                              {.name = QStringLiteral("level"), .values = level, .color = QColor("#9C27B0")}});
+    EXPECT_EQ(kinds(canvas), (std::vector{PanelKind::current, PanelKind::temperature, PanelKind::column,
+                                          PanelKind::column, PanelKind::charge}));
+    const PanelFrame& frame = canvas.frames()[2];
+    EXPECT_EQ(frame.title->text(), QStringLiteral("pressure"));
+    EXPECT_EQ(frame.rect->axis(QCPAxis::atLeft)->label(), QStringLiteral("pressure"));
+    EXPECT_EQ(canvas.frames()[3].title->text(), QStringLiteral("level"));
+    // Extremes as the temperature's: the first lowest and the first highest; a missing value breaks the curve.
+    const auto* highest = qobject_cast<ValueTag*>(item_named(canvas, "column_highest_tag"));
+    ASSERT_NE(highest, nullptr);
+    EXPECT_EQ(highest->text(), QStringLiteral("9.000"));
+    EXPECT_EQ(qobject_cast<ValueTag*>(item_named(canvas, "column_lowest_tag"))->text(), QStringLiteral("3.000"));
+    const std::optional<CursorReading> reading = chart->reading_at(2);
+    ASSERT_TRUE(reading);
+    ASSERT_EQ(reading->columns.size(), 2u);
+    EXPECT_EQ(reading->columns[0].first, "pressure");
+    EXPECT_TRUE(std::isnan(reading->columns[0].second));
+    EXPECT_EQ(reading->columns[1].second, 1.0);
+    // One time range for all; the charge's panel still carries the time labels.
+    canvas.frames()[3].rect->axis(QCPAxis::atBottom)->setRange(1, 4);
+    EXPECT_EQ(canvas.current_panel()->axis(QCPAxis::atBottom)->range(), QCPRange(1, 4));
+    EXPECT_EQ(canvas.lowest_panel(), canvas.charge_panel());
+    canvas.replot();
+    for (std::size_t i = 1; i < canvas.frames().size(); ++i)
+        EXPECT_NEAR(canvas.frames()[i].rect->rect().height(), canvas.frames()[0].rect->rect().height(), 2) << i;
+
+    EXPECT_THROW(chart->set_column_panels({{.name = QStringLiteral("short"), .values = column_of({1}), .color = {}}}),
+                 std::invalid_argument);
+    chart->set_column_panels({});
+    chart->set_charge_shown(false);
+    canvas.replot();
+    EXPECT_EQ(kinds(canvas), (std::vector{PanelKind::current, PanelKind::temperature}));
+    EXPECT_EQ(item_names(canvas), two_panels);
+    EXPECT_EQ(canvas.plottableCount(), curves);
+    EXPECT_EQ(canvas.axisRectCount(), 2);
+}
+
+TEST(ColumnPanels, GrowWithTheLogAndGoWithAnotherLog) {
+    std::vector<double> current{1, 2, -1}, values{4, 5, 6};
+    auto table = std::make_shared<LogTable>(make_log(current));
+    auto column = std::make_shared<NumberColumn>(values.begin(), values.end());
+    auto chart = build_chart(table, unsmoothed_series(*table), blue_orange);
+    chart->set_column_panels({{.name = QStringLiteral("v"), .values = column, .color = QColor("#000000")}});
+    EXPECT_EQ(qobject_cast<ValueTag*>(item_named(chart->canvas(), "column_highest_tag"))->text(), QStringLiteral("6.000"));
+
+    table->replace_tail(3, make_log({{"0:00:03"}, {"0:00:04"}}, {1, 1}));
+    column->insert(column->end(), {8, 2});
+    chart->append_rows(table, unsmoothed_series(*table), 3);
+    EXPECT_EQ(qobject_cast<ValueTag*>(item_named(chart->canvas(), "column_highest_tag"))->text(), QStringLiteral("8.000"));
+    EXPECT_EQ(chart->reading_at(4)->columns.at(0).second, 2.0);
+
+    const LogTable other = make_log({3, 3});
+    chart->redraw(other, unsmoothed_series(other), blue_orange);
+    EXPECT_TRUE(chart->column_panels().empty());
+    EXPECT_EQ(chart->canvas().frames().size(), 2u);
+}
+
+}  // namespace
+}  // namespace logview::chart
