@@ -59,7 +59,7 @@ struct CursorReading {
     double temperature = 0;      // the row's temperature; NaN when missing
     std::optional<double> smoothed;  // the drawn current there, when the curve is smoothed
     std::optional<double> charge;    // the running charge there (А·ч), while its panel is shown
-    std::string local_time;          // the row's stamp as local "YYYY-MM-DD HH:MM:SS" when it is a date; else empty
+    std::string local_time{};        // the row's stamp as local "YYYY-MM-DD HH:MM:SS" when it is a date; else empty
     // The values there of the column panels shown, top to bottom: name, value (NaN when missing).
     std::vector<std::pair<std::string, double>> columns{};
 };
