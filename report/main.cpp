@@ -5,9 +5,12 @@
 #include <string_view>
 #include <vector>
 
+#include "log/util/allocator_arenas.h"
 #include "report.h"
 
 int main(int argc, char** argv) {
+    // As the window does: the reader's workers share a few arenas, so that what one frees the next reuses.
+    logview::share_allocator_arenas();
     const std::vector<std::string_view> arguments(argv + 1, argv + argc);
     // Printed whole at the end, so that a write that fails is seen with its reason.
     std::ostringstream out;
