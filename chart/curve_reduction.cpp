@@ -112,7 +112,7 @@ private:
     };
 
     // The first row of [row, end) past the pixel column `column`, which row is in.
-    std::size_t end_of_column(std::int64_t column, std::size_t row, std::size_t end) const {
+    std::size_t end_of_column(std::int64_t column, std::size_t row, std::size_t end) {
         if constexpr (std::is_integral_v<typename Xs::value_type>) {
             const auto last = static_cast<std::int64_t>(columns_.last_position_in(column, x_[row]));
             const auto past = [&](std::size_t r) { return static_cast<std::int64_t>(x_[r]) > last; };
@@ -146,16 +146,42 @@ private:
                                                              [](std::int64_t v, auto x) { return v < x; }) -
                                             x_.begin());
         } else {
-            // Seconds have no next position to step to: the rows' columns never go back within a run.
-            std::size_t low = row + 1, high = end;
-            while (low < high) {
-                const std::size_t middle = low + (high - low) / 2;
-                if (columns_.of(x_[middle]) == column)
-                    low = middle + 1;
-                else
-                    high = middle;
+            // Seconds have no next position to step to: the rows' columns never
+            // go back within a run. Rows come about as densely as in the column
+            // before, so the end is looked for as many rows on, in widening steps:
+            // each x of a time axis reads a stamp, and a search over all rows
+            // read a couple of dozen of them far apart for every column.
+            const auto past = [&](std::size_t r) { return columns_.of(x_[r]) != column; };
+            std::size_t low = row, high = end;  // row `low` is in the column; `high` is past it, or the end
+            const std::size_t guess = std::min(end, row + std::max<std::size_t>(previous_column_rows_, 1));
+            if (guess == end || past(guess)) {
+                high = guess;
+                for (std::size_t step = 1; high - low > step; step *= 2) {
+                    if (!past(high - step)) {
+                        low = high - step;
+                        break;
+                    }
+                    high -= step;
+                }
+            } else {
+                low = guess;
+                for (std::size_t step = 1; low + step < end; step *= 2) {
+                    if (past(low + step)) {
+                        high = low + step;
+                        break;
+                    }
+                    low += step;
+                }
             }
-            return low;
+            for (++low; low < high;) {  // the first row of (low, high) past the column, else high
+                const std::size_t middle = low + (high - low) / 2;
+                if (past(middle))
+                    high = middle;
+                else
+                    low = middle + 1;
+            }
+            previous_column_rows_ = high - row;
+            return high;
         }
     }
 
@@ -323,6 +349,7 @@ private:
     const QCPAxis& value_;
     double limit_;
     std::vector<CurvePoint> points_;
+    std::size_t previous_column_rows_ = 1;  // of the last column ended by time (end_of_column)
     std::vector<Piece> pieces_;
     std::vector<Stroke> strokes_;
     std::vector<const Piece*> as_they_are_;  // inner pieces of one row or one value
