@@ -148,8 +148,24 @@ void App::update_range_line() {
     if (const std::string warning = gap_stretch_warning(gaps); !warning.empty())
         text += QStringLiteral(" \u00A0 ") + breaking_between_items(qt_text(warning));
     if (!quality_warning_.isEmpty()) text += QStringLiteral(" \u00A0 ") + breaking_between_items(quality_warning_);
+    if (const QString skipped = skipped_rows_text(); !skipped.isEmpty())
+        text += QStringLiteral(" \u00A0 ") + breaking_between_items(skipped);
     range_line_->setText(text);
     range_line_->setToolTip(text);
+}
+
+QString App::skipped_rows_text() const {
+    if (skipped_lines_.empty()) return {};
+    // The first few lines by number: a log may hold thousands.
+    constexpr std::size_t named = 3;
+    QStringList lines;
+    for (std::size_t i = 0; i < std::min(named, skipped_lines_.size()); ++i)
+        lines << QString::number(skipped_lines_[i]);
+    if (skipped_lines_.size() > named) lines << QStringLiteral("…");
+    return QStringLiteral("Пропущено строк: %1 (%2 %3)")
+        .arg(skipped_lines_.size())
+        .arg(skipped_lines_.size() == 1 ? QStringLiteral("строка") : QStringLiteral("строки"))
+        .arg(lines.join(QStringLiteral(", ")));
 }
 
 void App::show_phases() {

@@ -131,6 +131,15 @@ App::App(QWidget& root_window, Desktop& desktop, ViewHooks hooks)
             .reanalyse = [this] { reanalyse(); },
             .update_range_line = [this] { update_range_line(); },
             .reload = [this](const std::filesystem::path& path) { load_log(path); },
+            .rows_skipped = [this]() -> std::optional<std::size_t> {
+                if (!skip_bad_rows_) return std::nullopt;
+                return skipped_lines_.size();
+            },
+            .skipped_while_following =
+                [this](const std::vector<std::uint64_t>& lines) {
+                    skipped_lines_.insert(skipped_lines_.end(), lines.begin(), lines.end());
+                    update_range_line();
+                },
         },
         *plot_frame_, root_);
     // Between the chart's box and the lines under it.

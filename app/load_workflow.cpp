@@ -53,6 +53,10 @@ void App::load_and_plot() {
 void App::load_log(const std::filesystem::path& path) {
     // Loads never overlap: a file dropped while one runs is not taken.
     if (loading_) return;
+    if (load_once(path, false)) load_once(path, true);
+}
+
+bool App::load_once(const std::filesystem::path& path, bool skip_bad_rows) {
     const QScopedValueRollback<bool> loading(loading_, true);
     follower_->stop();
     last_folder_ = folder_of(path);
@@ -61,7 +65,7 @@ void App::load_log(const std::filesystem::path& path) {
     bool chart_shown = false;
     std::optional<LoadFailure> failure;
     try {
-        chart_shown = load_in_failure_scope(path);
+        chart_shown = load_in_failure_scope(path, skip_bad_rows);
     } catch (const LoadFailure& raised) {
         failure = raised;
     } catch (const std::exception& raised) {
@@ -76,7 +80,13 @@ void App::load_log(const std::filesystem::path& path) {
     }
     // What the log before (or a read that failed) took is free now: back to the system with it.
     return_free_memory();
-    if (failure) desktop_.show_error(root_, error_title, qt_text(load_failure_text(*failure)));
+    // A row's own fault may be skipped: the box offers the load again without such rows.
+    bool again = false;
+    if (failure && failure->one_row() && !skip_bad_rows)
+        again = desktop_.show_error_offering(root_, error_title, qt_text(load_failure_text(*failure)),
+                                             QStringLiteral("Загрузить без плохих строк"));
+    else if (failure)
+        desktop_.show_error(root_, error_title, qt_text(load_failure_text(*failure)));
     // A load that has shown its chart has succeeded: what follows reports its own failures in its own place.
     if (chart_shown) {
         analyse_shown_log();
@@ -85,11 +95,13 @@ void App::load_log(const std::filesystem::path& path) {
         set_up_following(path);
         show_plan_use();
     }
+    return again;
 }
 
-bool App::load_in_failure_scope(const std::filesystem::path& path) {
+bool App::load_in_failure_scope(const std::filesystem::path& path, bool skip_bad_rows) {
     RowPlaces places;
-    std::optional<LogTable> read = read_for_window(path, places);
+    SkipBadRows skipped;
+    std::optional<LogTable> read = read_for_window(path, places, skip_bad_rows ? &skipped : nullptr);
     if (!read) return false;  // the column plan's dialog was cancelled: the missing-columns box is shown
     LogTable table = std::move(*read);
 
@@ -106,6 +118,9 @@ bool App::load_in_failure_scope(const std::filesystem::path& path) {
     set_ma_type(SmoothingMode::Off);
     // The chart on screen shares its own table: it stays whole whatever becomes of this load.
     document_ = std::make_unique<LogDocument>(std::move(table), std::move(places));
+    skip_bad_rows_ = skip_bad_rows;
+    skipped_lines_.clear();
+    for (const SkippedRow& row : skipped.skipped) skipped_lines_.push_back(row.line);
     log_name_ = qt_path(path);
     run_hook(ViewStep::summary);
     // The summary and, at once, the rows' time positions, which every drawing of the log reads.

@@ -80,7 +80,9 @@ void LogFollower::start() {
         return;
     }
     try {
-        follow_ = std::make_unique<LogFollow>(path_, *document->table());
+        const std::optional<std::size_t> skipped = view_.rows_skipped ? view_.rows_skipped() : std::nullopt;
+        follow_ = std::make_unique<LogFollow>(path_, *document->table(), skipped.value_or(0));
+        follow_->set_skip_bad_rows(skipped.has_value());
         document->start_growing();
     } catch (const LoadFailure& failure) {
         end(qt_text(failure.message()));
@@ -113,6 +115,7 @@ void LogFollower::stop() {
 void LogFollower::pump() {
     if (!follow_) return;
     FollowStep step = follow_->step();
+    if (!step.skipped_lines.empty() && view_.skipped_while_following) view_.skipped_while_following(step.skipped_lines);
     const std::optional<FollowStop> stopped = step.stop;
     const bool more = step.more;
     if (step.rows) pending_.push_back(std::move(step));

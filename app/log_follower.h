@@ -42,6 +42,11 @@ struct FollowedView {
     std::function<void()> update_range_line;
     // "Загрузить заново": the log at `path` loaded afresh.
     std::function<void(const std::filesystem::path& path)> reload;
+    // How many of the file's rows the log shown was loaded without, when it
+    // was loaded without bad rows (following then skips them too); none otherwise.
+    std::function<std::optional<std::size_t>()> rows_skipped;
+    // Appended rows skipped, by their lines in the file.
+    std::function<void(const std::vector<std::uint64_t>& lines)> skipped_while_following;
 };
 
 // The window's side of following a log a logger still writes: the toggle

@@ -34,7 +34,8 @@ const QString follow_unavailable =
 
 }  // namespace
 
-std::optional<LogTable> App::read_for_window(const std::filesystem::path& path, RowPlaces& places) {
+std::optional<LogTable> App::read_for_window(const std::filesystem::path& path, RowPlaces& places,
+                                             SkipBadRows* skip) {
     const auto progress = [this](double percent) {
         set_progress(percent);
         process_idle_work();
@@ -43,7 +44,7 @@ std::optional<LogTable> App::read_for_window(const std::filesystem::path& path, 
     const std::optional<PlanChoice> asked = std::exchange(next_plan_choice_, std::nullopt);
     const PlanSearch found = find_column_plan(path, asked.value_or(PlanChoice{}));
     if (found.outcome == PlanSearch::Outcome::native || found.outcome == PlanSearch::Outcome::none)
-        return read_log(path, progress, places);
+        return skip ? read_log(path, progress, places, *skip) : read_log(path, progress, places);
 
     PlanUse use{.plan = found.plan, .choice = asked.value_or(PlanChoice{}), .path = path};
     std::optional<PlanSearch> settled;

@@ -2,6 +2,7 @@
 
 #include "column_plan_dialog.h"
 
+#include <QPushButton>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -56,6 +57,14 @@ void QtDesktop::show_error(QWidget* parent, const QString& title, const QString&
 
 void QtDesktop::show_warning(QWidget* parent, const QString& title, const QString& text) {
     QMessageBox::warning(parent, title, text);
+}
+
+bool QtDesktop::show_error_offering(QWidget* parent, const QString& title, const QString& text,
+                                    const QString& action) {
+    QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok, parent);
+    const QPushButton* chosen = box.addButton(action, QMessageBox::AcceptRole);
+    box.exec();
+    return box.clickedButton() == chosen;
 }
 
 bool QtDesktop::ask_yes_no(QWidget* parent, const QString& title, const QString& text) {

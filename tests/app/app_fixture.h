@@ -25,6 +25,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace logview::testing {
@@ -34,6 +35,7 @@ struct ShownBox {
     QString title;
     QString text;
     bool bar_visible;  // the progress bar, seen from inside the open box
+    QString offered = {};  // the box's second button, when it had one
 };
 
 class ScriptedDesktop final : public Desktop {
@@ -60,6 +62,10 @@ public:
     void show_error(QWidget*, const QString& title, const QString& text) override {
         boxes.push_back({ShownBox::Error, title, text, bar != nullptr && bar->isVisible()});
     }
+    bool show_error_offering(QWidget*, const QString& title, const QString& text, const QString& action) override {
+        boxes.push_back({ShownBox::Error, title, text, bar != nullptr && bar->isVisible(), action});
+        return std::exchange(next_offer_taken, false);
+    }
     void show_warning(QWidget*, const QString& title, const QString& text) override {
         boxes.push_back({ShownBox::Warning, title, text, bar != nullptr && bar->isVisible()});
     }
@@ -78,6 +84,7 @@ public:
     std::optional<std::filesystem::path> next_save_file;  // the save dialog's answer; none = cancel
     std::vector<std::filesystem::path> next_files;  // the several-files dialog's answer; none = cancel
     bool next_answer = false;  // the yes/no question's answer
+    bool next_offer_taken = false;  // the next box's second button is chosen (then no more)
     std::vector<QString> questions;
     std::optional<ColumnPlanAnswer> next_plan;  // the column plan dialog's answer; none = cancel
     std::vector<PlanSearch> plan_dialogs;       // what each column plan dialog was shown

@@ -57,6 +57,8 @@ struct ToldView {
             .reanalyse = [this] { ++analyses; },
             .update_range_line = [this] { ++range_lines; },
             .reload = [this](const std::filesystem::path& path) { reloads.push_back(path); },
+            .rows_skipped = {},
+            .skipped_while_following = {},
         };
     }
 };

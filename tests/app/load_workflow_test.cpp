@@ -19,6 +19,7 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 
+#include <fstream>
 #include <functional>
 #include <new>
 #include <stdexcept>
@@ -308,6 +309,43 @@ TEST_F(AfterFailedLoadTest, FailuresAfterTheChartIsShownAreNotTheLoads) {
     EXPECT_EQ(app.follower()->follow_action(), nullptr);
     EXPECT_FALSE(app.follower()->notice()->isHidden());
     EXPECT_TRUE(app.follower()->notice_label()->text().contains(QStringLiteral("сбой слежения")));
+}
+
+using SkipBadRowsTest = AppFixture;
+
+// A row whose fault is its own offers "Загрузить без плохих строк"; without
+// it the box and the outcome are the design's; with it the log is loaded
+// without the row, the line under the chart names it, and following skips an
+// appended bad row and goes on.
+TEST_F(SkipBadRowsTest, TheBoxOffersTheLoadWithoutThemAndFollowingSkipsThemToo) {
+    std::string log = "elapsed_hms,current_A,temperature_C\n";
+    for (int i = 0; i < 150; ++i) log += "0:00:" + std::to_string(10 + i % 50) + "," + std::to_string(i % 5) + ",20\n";
+    log += "0:09:59,\"1\"5,20\n";  // line 152
+    log += "0:10:00,2,21\n";
+    const std::filesystem::path path = write_log("bad_row.csv", log);
+
+    app.load_log(path);  // the box's first button: nothing loaded
+    ASSERT_EQ(desktop.boxes.size(), 1u);
+    EXPECT_EQ(desktop.boxes[0].offered, QStringLiteral("Загрузить без плохих строк"));
+    EXPECT_TRUE(desktop.boxes[0].text.contains(QStringLiteral("ParseError"))) << desktop.boxes[0].text.toStdString();
+    EXPECT_FALSE(app._last_df());
+
+    desktop.next_offer_taken = true;
+    app.load_log(path);
+    ASSERT_EQ(desktop.boxes.size(), 2u) << "no box after the load without bad rows";
+    ASSERT_TRUE(app._last_df());
+    EXPECT_EQ(app._last_df()->row_count(), 151u);
+    EXPECT_TRUE(plain_text(*app.range_line()).contains(QStringLiteral("Пропущено строк: 1 (строка 152)")))
+        << plain_text(*app.range_line()).toStdString();
+
+    // A logger that loses power in the middle of a line again, then writes on.
+    app.follower()->follow_action()->trigger();
+    std::ofstream(path, std::ios::binary | std::ios::app) << "0:10:01,3,x,9\n0:10:02,4,22\n";
+    app.follower()->look_now();
+    EXPECT_EQ(app._last_df()->row_count(), 152u);
+    EXPECT_TRUE(app.follower()->following());
+    EXPECT_TRUE(plain_text(*app.range_line()).contains(QStringLiteral("Пропущено строк: 2 (строки 152, 154)")))
+        << plain_text(*app.range_line()).toStdString();
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -39,6 +40,7 @@ class LogDocument;
 class ColumnsMenu;
 class LogFollower;
 class PhasesWindow;
+struct SkipBadRows;
 
 // The viewer's window: every widget, the palette and the state of the running
 // program (the last log loaded, the chart shown, the smoothing choice), with
@@ -177,7 +179,11 @@ private:
 
     // Step 3 of a load: read, check, remember, summary phase, chart phase.
     // True when the new chart is shown. Throws.
-    bool load_in_failure_scope(const std::filesystem::path& path);
+    bool load_in_failure_scope(const std::filesystem::path& path, bool skip_bad_rows);
+    // One load of load_log; true when its failure box was answered "Загрузить без плохих строк".
+    bool load_once(const std::filesystem::path& path, bool skip_bad_rows);
+    // "Пропущено строк: 1 (строка 959)" of the rows the log shown was read without; empty when none.
+    QString skipped_rows_text() const;
     // After a chart is shown: the follow toggle in its toolbar; a failure shows under the chart.
     void set_up_following(const std::filesystem::path& path);
     chart::ChartColors selected_colors() const;
@@ -201,7 +207,8 @@ private:
     // design's names, through the plan found, remembered or chosen in the
     // dialog; nothing when the dialog is cancelled (the missing-columns box
     // is shown then). Throws LoadFailure.
-    std::optional<LogTable> read_for_window(const std::filesystem::path& path, RowPlaces& places);
+    std::optional<LogTable> read_for_window(const std::filesystem::path& path, RowPlaces& places,
+                                            SkipBadRows* skip = nullptr);
     // After a chart is shown: the plan line, the time axis, the follow tool of a plan log.
     void show_plan_use();
     void update_stretch_line();
@@ -248,6 +255,9 @@ private:
     QLabel* range_line_ = nullptr;
     QLabel* stretch_line_ = nullptr;
     QString quality_warning_;
+    // The lines of the rows the log shown was read without (loaded without bad rows), and those following skipped.
+    std::vector<std::uint64_t> skipped_lines_;
+    bool skip_bad_rows_ = false;  // the log shown was loaded so: following skips them too
     PhasesWindow* phases_window_ = nullptr;
     QPointer<CompareWindow> compare_window_;  // deletes itself when closed  // a child window of root, made when first asked for
     QString last_folder_;            // of the last log opened or file saved: where the next dialog starts

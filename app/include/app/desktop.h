@@ -52,6 +52,15 @@ public:
     // Modal boxes: return once the user has closed them.
     virtual void show_error(QWidget* parent, const QString& title, const QString& text) = 0;
     virtual void show_warning(QWidget* parent, const QString& title, const QString& text) = 0;
+    // An error box with a second button, `action`, beside the one that
+    // closes it; true when the user chose `action`. A desktop that cannot
+    // offer it shows the plain box.
+    virtual bool show_error_offering(QWidget* parent, const QString& title, const QString& text,
+                                     const QString& action) {
+        (void)action;
+        show_error(parent, title, text);
+        return false;
+    }
     // A modal question with the answers yes and no; true for yes. A desktop
     // that cannot ask answers no.
     virtual bool ask_yes_no(QWidget* /*parent*/, const QString& /*title*/, const QString& /*text*/) { return false; }

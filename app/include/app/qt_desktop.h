@@ -18,6 +18,8 @@ public:
                                                         const QString& name) override;
     void show_error(QWidget* parent, const QString& title, const QString& text) override;
     void show_warning(QWidget* parent, const QString& title, const QString& text) override;
+    bool show_error_offering(QWidget* parent, const QString& title, const QString& text,
+                             const QString& action) override;
     bool ask_yes_no(QWidget* parent, const QString& title, const QString& text) override;
     void open_url(const QUrl& url) override;
     std::optional<ColumnPlanAnswer> ask_column_plan(QWidget* parent, const std::filesystem::path& log,

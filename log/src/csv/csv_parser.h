@@ -61,6 +61,8 @@ public:
     // Line of the next unread byte; where the last record handed over began.
     std::uint64_t line() const noexcept { return line_; }
     std::uint64_t record_line() const noexcept { return record_line_; }
+    // Where in the text parsed the record handed to on_bad_record ends, its line end included.
+    std::size_t bad_record_end() const noexcept { return bad_record_end_; }
 
     // Records hand over at most this many fields (all by default); the
     // handler may change it between records.
@@ -124,6 +126,7 @@ private:
     std::uint64_t line_;
     char separator_;
     std::uint64_t record_line_ = 1;
+    std::size_t bad_record_end_ = 0;
     std::size_t keep_fields_ = static_cast<std::size_t>(-1);
     std::vector<CsvField> fields_;
     std::vector<std::size_t> doubled_;  // fields whose value holds doubled quotes still
@@ -211,6 +214,7 @@ template <class Handler>
                         }
                         record_line_ = start_line;
                         consumed = p;
+                        bad_record_end_ = static_cast<std::size_t>(p - begin);
                         if (!handler.on_bad_record(broken)) return static_cast<std::size_t>(consumed - begin);
                         skipped = true;
                         break;

@@ -22,6 +22,7 @@ struct RecordEnds {
     std::vector<std::uint64_t> lines;
     CsvParser& parser;
     std::size_t limit = static_cast<std::size_t>(-1);
+    bool broken_records = false;  // a record with text after a closing quote is a record (to be skipped)
 
     bool on_record(std::span<const CsvField> fields, std::size_t) {
         // The last field's bytes end where the record's line end begins.
@@ -30,6 +31,13 @@ struct RecordEnds {
         const char* const text_end = text.data() + text.size();
         ends.push_back(static_cast<std::size_t>(end - text.data()) +
                        (end < text_end ? line_end_length(end, text_end) : 0));
+        lines.push_back(parser.record_line());
+        return ends.size() < limit;
+    }
+
+    bool on_bad_record(const CsvError& error) {
+        if (!broken_records) throw error;
+        ends.push_back(parser.bad_record_end());
         lines.push_back(parser.record_line());
         return ends.size() < limit;
     }
@@ -43,18 +51,21 @@ constexpr std::string_view piece_name = "новые строки";
 
 }  // namespace
 
-LogFollow::LogFollow(std::filesystem::path path, const LogTable& table) : path_(std::move(path)) {
+LogFollow::LogFollow(std::filesystem::path path, const LogTable& table, std::size_t rows_skipped)
+    : path_(std::move(path)), skip_bad_rows_(rows_skipped > 0) {
     const LogSource source(path_);
     const RecordCount count = count_records(source, chunk_size);
     if (count.failure) throw *count.failure;
     if (count.chunks.empty()) throw LoadFailure::in_file(FailureKind::follow, path_.string(), 0, "нет строки заголовка");
     known_ = identify_file(path_);
     separator_ = count.dialect.separator;
-    const std::size_t rows = table.row_count();
+    const std::size_t rows = table.row_count() + rows_skipped;  // the file's records
     if (rows == 0 || count.rows < rows)
         throw LoadFailure::naming(FailureKind::follow, "", path_.string(), " короче, чем был при загрузке");
     header_.resize(static_cast<std::size_t>(count.chunks.front().offset));
     header_.resize(source.read(0, header_.data(), header_.size()));
+    for (std::size_t i = 0; i < header_.size(); ++i)
+        if (counts_a_line(header_[i], i > 0 && header_[i - 1] == '\r')) ++header_lines_;
 
     // From the chunk holding the last row, to the end of that row.
     std::size_t chunk = std::min((rows - 1) / chunk_size, count.chunks.size() - 1);
@@ -64,11 +75,11 @@ LogFollow::LogFollow(std::filesystem::path path, const LogTable& table) : path_(
     if (!read) throw LoadFailure::naming(FailureKind::follow, "", path_.string(), " изменился во время чтения");
     const std::string& text = *read;
     CsvParser parser(from.line, separator_);
-    RecordEnds ends{text, {}, {}, parser, rows - from.row};
+    RecordEnds ends{text, {}, {}, parser, rows - from.row, skip_bad_rows_};
     const std::size_t consumed = parser.parse(text, CsvEnd::more, ends);
     offset_ = from.offset;
     line_ = from.line;
-    rows_ = from.row + ends.ends.size();
+    rows_ = from.row + ends.ends.size() - rows_skipped;
     if (ends.ends.size() == rows - from.row) {
         offset_ += ends.ends.back();
         line_ = parser.line();
@@ -123,7 +134,7 @@ FollowStep LogFollow::step(std::size_t piece) {
     const bool whole = offset_ + text.size() >= known_.size;
 
     CsvParser parser(line_, separator_);
-    RecordEnds ends{text, {}, {}, parser};
+    RecordEnds ends{text, {}, {}, parser, static_cast<std::size_t>(-1), skip_bad_rows_};
     std::size_t consumed = 0;
     std::optional<std::string> bad;  // why the record after the good ones cannot be read
     std::uint64_t bad_line = 0;
@@ -155,11 +166,18 @@ FollowStep LogFollow::step(std::size_t piece) {
     }
 
     // The complete records after the header line: the reader reads them as a log of their own.
+    std::vector<std::uint64_t> skipped_lines;
     const auto read_records = [&](std::size_t count) {
         const std::size_t bytes = count == 0 ? 0 : ends.ends[count - 1];
         std::string log = header_;
         log.append(text, 0, bytes);
-        return read_log(LogText{log, piece_name}, {});
+        if (!skip_bad_rows_) return read_log(LogText{log, piece_name}, {});
+        SkipBadRows skipped;
+        LogTable read = read_log(LogText{log, piece_name}, {}, skipped);
+        // Lines of the piece, the header's first: the file's from line_ on.
+        skipped_lines.clear();
+        for (const SkippedRow& row : skipped.skipped) skipped_lines.push_back(row.line - header_lines_ - 1 + line_);
+        return read;
     };
     std::optional<LogTable> rows;
     std::size_t good = ends.ends.size();
@@ -187,6 +205,7 @@ FollowStep LogFollow::step(std::size_t piece) {
     }
 
     out.first_row = rows_;
+    out.skipped_lines = std::move(skipped_lines);
     if (rows->row_count() > 0) {
         rows_ += rows->row_count();
         provisional_ = false;

@@ -847,6 +847,11 @@ LogTable read_log(const std::filesystem::path& path, const ProgressSink& sink, R
     return read_within_resources(source, sink, ReadHooks{}, false, &places, &bad);
 }
 
+LogTable read_log(const LogText& text, const ProgressSink& sink, SkipBadRows& bad) {
+    const LogSource source(text.bytes, std::string(text.name));
+    return read_within_resources(source, sink, ReadHooks{}, false, nullptr, &bad);
+}
+
 LogTable read_log(const LogText& text, const ProgressSink& sink) {
     const LogSource source(text.bytes, std::string(text.name));
     return read_within_resources(source, sink, ReadHooks{}, false);

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "log/follow/followed_file.h"
 #include "log/table/log_table.h"
@@ -36,6 +37,7 @@ struct FollowStep {
     std::optional<LogTable> rows;
     std::size_t first_row = 0;
     bool more = false;                // bytes wait beyond this step's piece: step again soon
+    std::vector<std::uint64_t> skipped_lines;  // rows skipped (set_skip_bad_rows), by their lines in the file
     std::optional<FollowStop> stop;   // following has ended (rows may still hold the good rows before)
 };
 
@@ -46,7 +48,9 @@ public:
     // over the file, as a load makes). A last row without a line end is
     // provisional: the next rows are read from its first byte. Throws
     // LoadFailure when the file cannot be read or no longer holds the table's rows.
-    LogFollow(std::filesystem::path path, const LogTable& table);
+    // `rows_skipped`: the table was read without that many of the file's
+    // rows (a load without bad rows); following then skips such rows too.
+    LogFollow(std::filesystem::path path, const LogTable& table, std::size_t rows_skipped = 0);
 
     const std::filesystem::path& path() const noexcept { return path_; }
     const FileIdentity& known() const noexcept { return known_; }
@@ -60,6 +64,10 @@ public:
     // for what the file holds: shrinking, replacement, removal or a row the
     // reader rejects come back as `stop`.
     FollowStep step(std::size_t piece = follow_piece_bytes);
+
+    // Skips the appended rows whose fault is theirs alone, as a load without
+    // bad rows does (at most 1 % of a step's rows, at least one), instead of stopping.
+    void set_skip_bad_rows(bool skip) noexcept { skip_bad_rows_ = skip; }
 
     // Where tests change the file between reading a step's bytes and checking them.
     void set_part_hooks(PartHooks hooks) { part_hooks_ = std::move(hooks); }
@@ -78,6 +86,8 @@ private:
     std::size_t held_ = 0;      // bytes after offset_ seen at the last step, not yet a record
     bool ended_ = false;
     PartHooks part_hooks_;
+    bool skip_bad_rows_ = false;
+    std::uint64_t header_lines_ = 0;  // the lines header_ spans
 };
 
 }  // namespace logview

@@ -72,6 +72,8 @@ constexpr std::size_t max_skipped_rows(std::size_t data_lines) noexcept {
 // read with rows skipped hold no rows (copy_row_lines refuses them): their
 // numbers are not the file's.
 LogTable read_log(const std::filesystem::path& path, const ProgressSink& sink, RowPlaces& places, SkipBadRows& bad);
+// The same from bytes in memory.
+LogTable read_log(const LogText& text, const ProgressSink& sink, SkipBadRows& bad);
 
 // Receives a log's rows while it is read, a chunk at a time in file order:
 // rows [first, rows.row_count()) of `rows` are the log's rows from `log_row`
