@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
+#include <QScrollBar>
 #include <QTableWidget>
 
 #include <algorithm>
@@ -162,12 +163,14 @@ void PhasesWindow::show_analysis(const LogAnalysis& analysis, const QString& log
     fade_->set_cycles(std::move(fade));
     // The height goes by the rows each part holds, so that a part of few rows
     // does not take room another needs; each shows at least two rows.
-    const auto weight = [](const QTableWidget* table) { return std::clamp(table->rowCount(), 2, 40); };
+    const auto weight = [](const QTableWidget* table) { return std::clamp(table->rowCount(), 4, 40); };
     tables_->setStretch(0, weight(phases_));
     tables_->setStretch(1, std::max(weight(cycles_), weight(quality_)));
+    // Room for up to three rows under the header, and a scroll bar under them when the columns are wide.
     for (QTableWidget* table : {phases_, cycles_, quality_})
         table->setMinimumHeight(table->horizontalHeader()->sizeHint().height() +
-                                2 * table->verticalHeader()->defaultSectionSize() + 2 * table->frameWidth());
+                                std::clamp(table->rowCount(), 2, 3) * table->verticalHeader()->defaultSectionSize() +
+                                table->horizontalScrollBar()->sizeHint().height() + 2 * table->frameWidth());
 }
 
 void PhasesWindow::keyPressEvent(QKeyEvent* event) {
