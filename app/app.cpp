@@ -285,7 +285,7 @@ void App::build_main_area() {
     caption_line_ = new QLabel(plot_frame_);
     caption_line_->setObjectName("caption_line");
     caption_line_->setTextFormat(Qt::PlainText);
-    caption_line_->setFont(look::arial(10, true));
+    caption_line_->setFont(look::arial(10));
     caption_line_->setContentsMargins(look::range_line_margins);
     caption_line_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     caption_line_->hide();  // with the first chart

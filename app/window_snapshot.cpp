@@ -14,6 +14,7 @@
 #include <QPixmap>
 #include <QWidget>
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -92,12 +93,25 @@ int main(int argc, char** argv) {
             logview::chart::LogChart& chart = *app.canvas_widget();
             if (tools && std::strchr(tools, 't')) chart.set_time_axis(true);
             if (tools && std::strchr(tools, 'q')) chart.set_charge_shown(true);
-            if (tools && std::strchr(tools, 'm')) {
+            // "e": markers near the right edge instead, then the view zoomed to them.
+            const bool at_edge = tools && std::strchr(tools, 'e');
+            if (tools && (std::strchr(tools, 'm') || at_edge)) {
                 // As a user does it: the tool "Участок", then a click for A and one for B.
                 if (auto* stretch = app.toolbar()->findChild<QAction*>(QStringLiteral("stretch_action"))) stretch->trigger();
-                for (const double share : {1.0 / 3.0, 2.0 / 3.0}) {
+                for (const double share : at_edge ? std::array{0.84, 0.905} : std::array{1.0 / 3.0, 2.0 / 3.0}) {
                     mouse(QEvent::MouseButtonPress, share, Qt::LeftButton);
                     mouse(QEvent::MouseButtonRelease, share, Qt::LeftButton);
+                }
+                if (at_edge) chart.zoom_to_stretch();
+            }
+            // "p": the phases window too, saved beside OUT as OUT's name with "-phases".
+            if (tools && std::strchr(tools, 'p')) {
+                app.show_phases();
+                QApplication::processEvents();
+                if (QWidget* phases = app.root()->findChild<QWidget*>(QStringLiteral("phases_window"))) {
+                    QString phases_out = out;
+                    phases_out.insert(phases_out.size() - 4, QStringLiteral("-phases"));
+                    phases->grab().save(phases_out, "PNG");
                 }
             }
             QApplication::processEvents();
