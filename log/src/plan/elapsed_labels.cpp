@@ -1,6 +1,8 @@
 #include "plan/elapsed_labels.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 #include <cstdint>
 
 namespace logview {
@@ -41,13 +43,26 @@ std::size_t write_label(char* out, std::uint64_t units, bool fractions) {
 TextColumn elapsed_labels(std::span<const double> time_ms) {
     TextColumn labels;
     double first = std::nan("");
-    bool fractions = false;
-    double previous = std::nan("");
     for (const double t : time_ms) {
-        if (std::isnan(t)) continue;
-        if (std::isnan(first)) first = t;
-        if (!std::isnan(previous) && t > previous && t - previous < 1000.0) fractions = true;
-        previous = t;
+        if (!std::isnan(t)) {
+            first = t;
+            break;
+        }
+    }
+    // Rows that come faster than a second, as their median interval tells (a
+    // sample of them on a long log): a logger's jitter around whole seconds
+    // keeps whole-second labels, which the chart reads as one step a second.
+    std::vector<double> intervals;
+    const std::size_t stride = std::max<std::size_t>(1, time_ms.size() / 65536);
+    for (std::size_t i = stride; i < time_ms.size(); i += stride) {
+        const double step = time_ms[i] - time_ms[i - 1];
+        if (step > 0) intervals.push_back(step);
+    }
+    bool fractions = false;
+    if (!intervals.empty()) {
+        const auto middle = intervals.begin() + static_cast<std::ptrdiff_t>(intervals.size() / 2);
+        std::nth_element(intervals.begin(), middle, intervals.end());
+        fractions = *middle < 1000.0;
     }
     char buffer[48];
     for (const double t : time_ms) {
