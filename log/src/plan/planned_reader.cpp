@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <new>
 #include <string>
@@ -11,8 +12,10 @@
 #include "log/plan/column_plan.h"
 #include "log/util/load_failure.h"
 #include "log/util/resource_failure.h"
+#include "log/util/shared_tasks.h"
 #include "plan/column_names.h"
 #include "plan/elapsed_labels.h"
+#include "plan/plan_hooks.h"
 #include "plan/plan_lines.h"
 #include "plan/time_text.h"
 #include "read/decimal_number.h"
@@ -42,8 +45,10 @@ signed char state_sign(std::string_view text) {
 
 class PlannedReader {
 public:
-    PlannedReader(const LogSource& source, const ColumnPlan& plan, const ProgressSink& sink, RowPlaces* places)
-        : source_(source), plan_(plan), sink_(sink), places_(places), read_decimal_(decimal_reader(plan.decimal_point)) {
+    PlannedReader(const LogSource& source, const ColumnPlan& plan, const ProgressSink& sink, RowPlaces* places,
+                  bool all_cores)
+        : source_(source), plan_(plan), sink_(sink), places_(places), all_cores_(all_cores),
+          read_decimal_(decimal_reader(plan.decimal_point)) {
         const std::size_t n = plan.names.size();
         role_.assign(n, Role::extra);
         role_[plan.time.column.index] = Role::time;
@@ -67,8 +72,10 @@ public:
         // A first guess of the rows, so that the columns rarely grow.
         const std::size_t guess = static_cast<std::size_t>(
             std::min<std::uint64_t>(size / std::max<std::uint64_t>(16, plan_.header_end - plan_.header_begin), 1u << 30));
-        for (NumberColumn* column : {&time_, &current_, &temperature_, &voltage_}) column->reserve(guess);
-        parse(size);
+        if (!parse_on_all_cores(size)) {
+            for (NumberColumn* column : {&time_, &current_, &temperature_, &voltage_}) column->reserve(guess);
+            parse(size);
+        }
         return finish();
     }
 
@@ -122,10 +129,185 @@ private:
         }
     }
 
+    // Where a chunk of rows_per_report rows begins (the last may be shorter).
+    struct ChunkStart {
+        std::uint64_t offset = 0;
+        std::uint64_t line = 0;
+        std::size_t row = 0;
+    };
+
+    // A large log of one line a row (no quotes, no other header levels, no
+    // line wrapped in quotes) is parsed in chunks of rows on every core: one
+    // pass on this thread finds where every chunk begins, then each chunk is
+    // converted into its own rows of columns sized for all. False, with
+    // nothing read, for a log that is not of that kind.
+    bool parse_on_all_cores(std::uint64_t size) {
+        constexpr std::uint64_t least_bytes = std::uint64_t{8} << 20;
+        if (!all_cores_ || plan_.unwrapped || plan_.level_fields > 0 || task_threads() < 2 ||
+            size < plan_.header_end + least_bytes)
+            return false;
+        // Pieces of whole lines: each but the last ends after a line feed.
+        std::vector<std::uint64_t> cuts{plan_.header_end};
+        {
+            ReadBuffer buffer;
+            for (std::uint64_t at = plan_.header_end + piece_size; at < size;) {
+                const std::string_view bytes = source_.view(at, 64 << 10, buffer);
+                const std::size_t feed = bytes.find('\n');
+                if (bytes.empty()) break;
+                if (feed == std::string_view::npos) {
+                    at += bytes.size();
+                    continue;
+                }
+                if (at + feed + 1 < size) cuts.push_back(at + feed + 1);
+                at = at + feed + 1 + piece_size;
+            }
+            cuts.push_back(size);
+        }
+        const std::size_t pieces = cuts.size() - 1;
+        // Each piece's rows (lines that hold text) and lines, then where its chunks begin.
+        struct Piece {
+            std::size_t rows = 0;
+            std::uint64_t lines = 0;
+            bool plain = true;  // no quote, no lone CR
+            bool utf8 = true;
+            std::vector<ChunkStart> starts;
+        };
+        std::vector<Piece> found(pieces);
+        const auto walk = [&](std::size_t p, ReadBuffer& buffer, const auto& on_row) {
+            const std::string_view piece =
+                source_.view(cuts[p], static_cast<std::size_t>(cuts[p + 1] - cuts[p]), buffer);
+            const char* const base = piece.data();
+            std::uint64_t lines = 0;
+            for (std::size_t at = 0; at < piece.size();) {
+                const void* feed = std::memchr(base + at, '\n', piece.size() - at);
+                const std::size_t end =
+                    feed ? static_cast<std::size_t>(static_cast<const char*>(feed) - base) : piece.size();
+                const std::size_t text_end = end > at && base[end - 1] == '\r' ? end - 1 : end;
+                if (text_end > at) on_row(cuts[p] + at, lines);
+                ++lines;
+                at = end + 1;
+            }
+            return std::pair{piece, lines};
+        };
+        share_tasks(true, pieces, [&](std::size_t p) {
+            ReadBuffer buffer;
+            Piece& piece = found[p];
+            const auto [bytes, lines] = walk(p, buffer, [&](std::uint64_t, std::uint64_t) { ++piece.rows; });
+            piece.lines = lines;
+            const std::size_t returns = static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\r'));
+            std::size_t returns_before_feeds = 0;
+            for (std::size_t at = 0; (at = bytes.find("\r\n", at)) != std::string_view::npos; at += 2)
+                ++returns_before_feeds;
+            piece.plain = bytes.find('"') == std::string_view::npos && returns == returns_before_feeds;
+            piece.utf8 = plan_.encoding != TextEncoding::utf8 || is_utf8(bytes, false);
+        });
+        for (const Piece& piece : found) {
+            if (!piece.plain) return false;  // quotes or lone CRs: read the common way
+            if (!piece.utf8) throw NotUtf8{};
+        }
+        std::vector<std::size_t> first_row(pieces + 1, 0);
+        std::vector<std::uint64_t> first_line(pieces + 1, plan_.header_line + 1);
+        for (std::size_t p = 0; p < pieces; ++p) {
+            first_row[p + 1] = first_row[p] + found[p].rows;
+            first_line[p + 1] = first_line[p] + found[p].lines;
+        }
+        const std::size_t rows = first_row[pieces];
+        share_tasks(true, pieces, [&](std::size_t p) {
+            ReadBuffer buffer;
+            std::size_t row = first_row[p];
+            walk(p, buffer, [&](std::uint64_t offset, std::uint64_t line) {
+                if (row % rows_per_report == 0) found[p].starts.push_back({offset, first_line[p] + line, row});
+                ++row;
+            });
+        });
+        std::vector<ChunkStart> chunks;
+        for (const Piece& piece : found) chunks.insert(chunks.end(), piece.starts.begin(), piece.starts.end());
+        found.clear();
+        time_.resize(rows);
+        current_.resize(rows);
+        if (plan_.temperature) temperature_.resize(rows);
+        if (plan_.voltage) voltage_.resize(rows);
+        if (state_index_) signs_.resize(rows);
+        if (has_elapsed_) elapsed_.resize_unset(rows);
+        if (extra_count_ > 0) extras_.resize_unset(rows);
+        if (places_)
+            for (const ChunkStart& chunk : chunks) places_->starts.push_back({chunk.offset, chunk.line, chunk.row});
+        chunks.push_back({size, 0, rows});
+
+        // In batches, so that the progress moves between them (on this thread).
+        const std::size_t batch = task_threads() * 8;
+        const std::size_t count = chunks.size() - 1;
+        std::vector<std::optional<LoadFailure>> failures(count);
+        for (std::size_t first = 0; first < count; first += batch) {
+            const std::size_t last = std::min(count, first + batch);
+            share_tasks(true, last - first, [&](std::size_t k) {
+                const std::size_t c = first + k;
+                try {
+                    parse_chunk(chunks[c], chunks[c + 1]);
+                } catch (const LoadFailure& failure) {
+                    failures[c] = failure;
+                }
+            });
+            for (std::size_t c = first; c < last; ++c)
+                if (failures[c]) throw *failures[c];
+            report(chunks[last].offset, size);
+        }
+        return true;
+    }
+
+    void parse_chunk(const ChunkStart& chunk, const ChunkStart& next) {
+        ReadBuffer buffer;
+        const std::string_view bytes =
+            source_.view(chunk.offset, static_cast<std::size_t>(next.offset - chunk.offset), buffer);
+        if (bytes.size() != next.offset - chunk.offset)
+            throw LoadFailure::naming(FailureKind::read, "", source_.name(), " изменился во время чтения; откройте его снова");
+        CsvParser parser(chunk.line, plan_.separator);
+        Scratch scratch;
+        struct Handler {
+            PlannedReader& reader;
+            CsvParser& parser;
+            Scratch& scratch;
+            std::size_t row;
+            std::size_t end;
+            bool on_record(std::span<const CsvField> fields, std::size_t count) {
+                if (row == end) return false;
+                reader.store(fields, count, parser.record_line(), scratch, row++);
+                return true;
+            }
+        } handler{*this, parser, scratch, chunk.row, next.row};
+        try {
+            parser.parse(bytes, CsvEnd::eof, handler);
+        } catch (const CsvError& error) {
+            throw LoadFailure::in_file(FailureKind::parse, source_.name(), error.line, error.what);
+        }
+        if (handler.row != next.row)
+            throw LoadFailure::naming(FailureKind::read, "", source_.name(), " изменился во время чтения; откройте его снова");
+    }
+
+    // Per thread: what a record's conversion works in.
+    struct Scratch {
+        std::vector<CsvField> inner;
+        std::string fragment;
+    };
+
+    // The sequential read: a record appended as the next row, or left out.
     void on_record(std::span<const CsvField> outer, std::size_t count, std::uint64_t line, std::uint64_t offset) {
+        const std::size_t row = time_.size();
+        if (!store(outer, count, line, scratch_, std::nullopt)) {
+            ++rows_left_out_;
+            return;
+        }
+        if (places_ && (plan_.level_fields > 0 || row % rows_per_report == 0))
+            places_->starts.push_back({offset, line, row});
+    }
+
+    // Converts a record and stores it as row `at` of columns sized for it, or
+    // appends it; false for a record of another header level.
+    bool store(std::span<const CsvField> outer, std::size_t count, std::uint64_t line, Scratch& scratch,
+               std::optional<std::size_t> at) {
         std::span<const CsvField> fields = outer;
         if (plan_.unwrapped && count == 1) {
-            inner_.clear();
+            scratch.inner.clear();
             CsvParser parser(line, plan_.separator);
             struct Inner {
                 std::vector<CsvField>& fields;
@@ -133,30 +315,25 @@ private:
                     fields.assign(record.begin(), record.end());
                     return false;
                 }
-            } handler{inner_};
+            } handler{scratch.inner};
             try {
                 parser.parse(outer[0].value, CsvEnd::eof, handler);
             } catch (const CsvError& error) {
                 throw LoadFailure::in_file(FailureKind::parse, source_.name(), line, error.what);
             }
-            fields = inner_;
-            count = inner_.size();
+            fields = scratch.inner;
+            count = scratch.inner.size();
         }
-        for (std::size_t k = 0; k < plan_.level_fields; ++k) {
-            if (k >= count || !folded(fields[k].value).empty()) {
-                ++rows_left_out_;
-                return;
-            }
-        }
+        for (std::size_t k = 0; k < plan_.level_fields; ++k)
+            if (k >= count || !folded(fields[k].value).empty()) return false;
         const std::size_t n = plan_.names.size();
         if (count == n + 1 && fields[n].value.empty()) count = n;
         count = std::min(count, n);  // fields past the header's names are not read
-        const std::size_t row = time_.size();
-        if (places_ && (plan_.level_fields > 0 || row % rows_per_report == 0))
-            places_->starts.push_back({offset, line, row});
         double time = missing, current = missing, temperature = missing, voltage = missing;
-        fragment_.clear();
-        bool any_extra = false, elapsed_set = false;
+        std::string& fragment = scratch.fragment;
+        fragment.clear();
+        bool any_extra = false;
+        std::optional<std::string_view> elapsed;  // nullopt: missing
         for (std::size_t i = 0; i < count; ++i) {
             const std::string_view value = fields[i].value;
             switch (role_[i]) {
@@ -165,28 +342,49 @@ private:
                 case Role::temperature: temperature = read_decimal_(value) * plan_.temperature->scale; break;
                 case Role::voltage: voltage = read_decimal_(value) * plan_.voltage->scale; break;
                 case Role::elapsed:
-                    elapsed_set = true;
-                    if (is_missing_marker(value)) elapsed_.push_missing();
-                    else elapsed_.push_back(decoded(value));
+                    if (!is_missing_marker(value)) elapsed = value;
                     break;
                 case Role::extra:
-                    if (any_extra) fragment_ += plan_.separator;
-                    if (plan_.encoding == TextEncoding::utf8) fragment_ += fields[i].raw;
-                    else append_windows1252(fields[i].raw, fragment_);
+                    if (any_extra) fragment += plan_.separator;
+                    if (plan_.encoding == TextEncoding::utf8) fragment += fields[i].raw;
+                    else append_windows1252(fields[i].raw, fragment);
                     any_extra = true;
                     break;
             }
         }
-        if (has_elapsed_ && !elapsed_set) elapsed_.push_missing();
-        if (state_index_) signs_.push_back(*state_index_ < count ? state_sign(fields[*state_index_].value) : 0);
+        const signed char sign =
+            state_index_ ? (*state_index_ < count ? state_sign(fields[*state_index_].value) : 0) : 0;
+        if (at) {
+            const std::size_t row = *at;
+            time_[row] = time;
+            current_[row] = current;
+            if (plan_.temperature) temperature_[row] = temperature;
+            if (plan_.voltage) voltage_[row] = voltage;
+            if (state_index_) signs_[row] = sign;
+            if (has_elapsed_) {
+                if (elapsed) elapsed_.set(row, decoded(*elapsed));
+                else elapsed_.set_missing(row);
+            }
+            if (extra_count_ > 0) {
+                if (any_extra) extras_.set(row, fragment);
+                else extras_.set_missing(row);
+            }
+            return true;
+        }
         time_.push_back(time);
         current_.push_back(current);
         if (plan_.temperature) temperature_.push_back(temperature);
         if (plan_.voltage) voltage_.push_back(voltage);
+        if (state_index_) signs_.push_back(sign);
+        if (has_elapsed_) {
+            if (elapsed) elapsed_.push_back(decoded(*elapsed));
+            else elapsed_.push_missing();
+        }
         if (extra_count_ > 0) {
-            if (any_extra) extras_.push_back(fragment_);
+            if (any_extra) extras_.push_back(fragment);
             else extras_.push_missing();
         }
+        return true;
     }
 
     std::string decoded(std::string_view value) const {
@@ -284,27 +482,29 @@ private:
     const ColumnPlan& plan_;
     const ProgressSink& sink_;
     RowPlaces* const places_;
+    const bool all_cores_;
     const DecimalReader read_decimal_;
     std::vector<Role> role_;
     bool has_elapsed_ = false;
     std::optional<std::size_t> state_index_;
     std::size_t extra_count_ = 0;
-    std::vector<CsvField> inner_;
-    std::string fragment_;
+    Scratch scratch_;
     NumberColumn time_, current_, temperature_, voltage_;
     TextColumn elapsed_, extras_;
     std::vector<signed char> signs_;
     std::size_t rows_left_out_ = 0;
 };
 
-PlannedLog read_planned(const LogSource& source, const ColumnPlan& plan, const ProgressSink& sink, RowPlaces* places) {
+PlannedLog read_planned(const LogSource& source, const ColumnPlan& plan, const ProgressSink& sink, RowPlaces* places,
+                        bool all_cores = true) {
     try {
         try {
-            return PlannedReader(source, plan, sink, places).read();
+            return PlannedReader(source, plan, sink, places, all_cores).read();
         } catch (const NotUtf8&) {
             ColumnPlan windows = plan;
             windows.encoding = TextEncoding::windows1252;
-            return PlannedReader(source, windows, sink, places).read();
+            if (places) places->starts.clear();
+            return PlannedReader(source, windows, sink, places, all_cores).read();
         }
     } catch (const LoadFailure&) {
         throw;
@@ -330,6 +530,11 @@ PlannedLog read_log_by_plan(const std::filesystem::path& path, const ColumnPlan&
 PlannedLog read_log_by_plan(const LogText& text, const ColumnPlan& plan, const ProgressSink& sink) {
     const LogSource source(text.bytes, std::string(text.name));
     return read_planned(source, plan, sink, nullptr);
+}
+
+PlannedLog read_log_by_plan(const LogText& text, const ColumnPlan& plan, bool all_cores) {
+    const LogSource source(text.bytes, std::string(text.name));
+    return read_planned(source, plan, {}, nullptr, all_cores);
 }
 
 }  // namespace logview
