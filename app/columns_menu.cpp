@@ -17,7 +17,6 @@
 namespace logview {
 namespace {
 
-const QString power_name = QStringLiteral("Мощность (Вт)");
 
 }  // namespace
 
@@ -47,7 +46,7 @@ void ColumnsMenu::attach(chart::ChartToolbar& toolbar, chart::LogChart& chart, L
     for (std::size_t column = 0; column < names.size(); ++column)
         if (names[column] != columns::elapsed_hms)
             add_entry(column, qt_text(names[column]), starts_with_numbers(table, column));
-    if (table.has_voltage()) add_entry(power_column, power_name, true);
+    if (table.has_voltage()) add_entry(power_column, power_name(), true);
     menu_->addSeparator();
     same_as_last_ = menu_->addAction(QStringLiteral("Как в прошлый раз"));
     same_as_last_->setObjectName("columns_same_as_last");

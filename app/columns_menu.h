@@ -33,6 +33,8 @@ public:
     static constexpr std::size_t max_panels = 6;
     // The power's entry: a column of no place in the header.
     static constexpr std::size_t power_column = static_cast<std::size_t>(-1);
+    // The power's entry's text, which its panel is titled by.
+    static QString power_name() { return QStringLiteral("Мощность (Вт)"); }
 
     explicit ColumnsMenu(const Palette& palette, QObject* parent = nullptr) : QObject(parent), palette_(palette) {}
 

@@ -6,9 +6,11 @@
 
 #include "app/desktop.h"
 #include "chart/tool_icons.h"
+#include "columns_menu.h"
 #include "compare_window.h"
 #include "log/read/load_checks.h"
 #include "log/plan/column_plan.h"
+#include "log/read/column_numbers.h"
 #include "log/read/log_reader.h"
 #include "log/table/row_copy.h"
 #include "log/util/load_failure.h"
@@ -21,6 +23,8 @@
 #include <QAction>
 #include <QFileInfo>
 #include <QScopedValueRollback>
+
+#include <algorithm>
 
 namespace logview {
 namespace {
@@ -43,7 +47,52 @@ LogTable read_for_comparison(const std::filesystem::path& path, const ProgressSi
     return read_log_by_plan(path, settled.plan, progress).table;
 }
 
+// The columns `shown` of the main chart (by name) for another log: the power
+// where it has a voltage, else the column of that name read as numbers when
+// its first cells are; a name the log lacks is left out.
+std::vector<chart::ColumnPanel> columns_of(const LogTable& table, const std::vector<chart::ColumnPanel>& shown) {
+    std::vector<chart::ColumnPanel> columns;
+    for (const chart::ColumnPanel& panel : shown) {
+        auto values = std::make_shared<NumberColumn>();
+        if (panel.name == ColumnsMenu::power_name()) {
+            if (!table.has_voltage()) continue;
+            const std::span<const double> current = table.current_A(), voltage = table.voltage_V();
+            values->resize(table.row_count());
+            for (std::size_t row = 0; row < values->size(); ++row) (*values)[row] = voltage[row] * current[row];
+        } else {
+            const std::vector<std::string>& names = table.column_names();
+            const auto at = std::find(names.begin(), names.end(), panel.name.toStdString());
+            if (at == names.end()) continue;
+            const auto column = static_cast<std::size_t>(at - names.begin());
+            if (!starts_with_numbers(table, column)) continue;
+            ColumnNumbers numbers;
+            read_column_numbers(table, column, 0, numbers);
+            *values = std::move(numbers.values);
+        }
+        columns.push_back({.name = panel.name, .values = std::move(values), .color = panel.color});
+    }
+    return columns;
+}
+
+// Rows [first, end) of the columns `shown`, for a stretch copied out of their log.
+std::vector<chart::ColumnPanel> rows_of(const std::vector<chart::ColumnPanel>& shown, std::size_t first,
+                                        std::size_t end) {
+    std::vector<chart::ColumnPanel> columns;
+    for (const chart::ColumnPanel& panel : shown) {
+        if (!panel.values || end > panel.values->size()) continue;
+        const auto begin = panel.values->begin() + static_cast<std::ptrdiff_t>(first);
+        columns.push_back({.name = panel.name,
+                           .values = std::make_shared<NumberColumn>(begin, begin + static_cast<std::ptrdiff_t>(end - first)),
+                           .color = panel.color});
+    }
+    return columns;
+}
+
 }  // namespace
+
+std::vector<chart::ColumnPanel> App::shown_columns() const {
+    return canvas_widget_ ? canvas_widget_->column_panels() : std::vector<chart::ColumnPanel>{};
+}
 
 void App::add_compare_tool() {
     // Its icon alone: the toolbar's texts fill the window's width already.
@@ -76,14 +125,15 @@ void App::compare_logs(const std::vector<std::filesystem::path>& paths, bool bes
     std::vector<chart::ComparedLog> logs;
     std::vector<ComparedFigures> figures;
     QStringList left_out;
-    const auto add = [&](QString name, std::shared_ptr<const LogTable> table) {
+    const std::vector<chart::ColumnPanel> shown = shown_columns();
+    const auto add = [&](QString name, std::shared_ptr<const LogTable> table, std::vector<chart::ColumnPanel> columns) {
         figures.push_back(compared_figures(*table, 0, table->row_count()));
         const QString color = color_map_[logs.size() % color_map_.size()].hex;
-        logs.push_back({std::move(name), std::move(table), QColor(color)});
+        logs.push_back({std::move(name), std::move(table), QColor(color), std::move(columns)});
     };
-    if (document_ && beside_shown) add(QFileInfo(log_name_).fileName(), document_->table());
+    if (document_ && beside_shown) add(QFileInfo(log_name_).fileName(), document_->table(), shown);
     {
-        const ProgressBarShown shown(*this);
+        const ProgressBarShown bar_shown(*this);
         for (const std::filesystem::path& path : paths) {
             const QString name = file_name_of(path);
             try {
@@ -95,8 +145,10 @@ void App::compare_logs(const std::vector<std::filesystem::path>& paths, bool bes
                     left_out << name + QStringLiteral(": ") + qt_text(missing_columns_message(missing));
                 else if (table.row_count() == 0)
                     left_out << name + QStringLiteral(": ") + qt_text(empty_log_message);
-                else
-                    add(name, std::make_shared<const LogTable>(std::move(table)));
+                else {
+                    std::vector<chart::ColumnPanel> columns = columns_of(table, shown);
+                    add(name, std::make_shared<const LogTable>(std::move(table)), std::move(columns));
+                }
             } catch (const LoadFailure& failure) {
                 left_out << name + QStringLiteral(": ") + qt_text(load_failure_text(failure));
             } catch (const std::exception& raised) {
@@ -114,6 +166,7 @@ void App::compare_cycles(const std::vector<std::size_t>& indexes) {
     const LogAnalysis& analysis = *document_->analysis();
     const LogTable& table = *document_->table();
     const QString log = QFileInfo(log_name_).fileName();
+    const std::vector<chart::ColumnPanel> shown = shown_columns();
     std::vector<chart::ComparedLog> logs;
     std::vector<ComparedFigures> figures;
     for (const std::size_t index : indexes) {
@@ -126,7 +179,7 @@ void App::compare_cycles(const std::vector<std::size_t>& indexes) {
         figures.push_back(compared_figures(table, first, end));
         logs.push_back({QStringLiteral("%1 · цикл %2").arg(log).arg(index + 1),
                         std::make_shared<const LogTable>(copy_rows(table, first, end)),
-                        QColor(color_map_[logs.size() % color_map_.size()].hex)});
+                        QColor(color_map_[logs.size() % color_map_.size()].hex), rows_of(shown, first, end)});
     }
     show_comparison(std::move(logs), figures, {});
 }

@@ -22,6 +22,7 @@
 
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -42,15 +43,36 @@ struct Item {
     SeriesIndex current;
     SeriesIndex temperature;
     std::optional<ChargeIndex> charge;
+    std::vector<std::optional<SeriesIndex>> columns;  // by the chart's column names; none where it lacks one
     std::vector<QCPGraph*> graphs;  // one per panel, top to bottom
 };
 
-enum class Quantity { current, temperature, charge };
+enum class Quantity { current, temperature, column, charge };
 
 struct Panel {
     Quantity quantity;
     QCPAxisRect* rect;
+    std::size_t column = 0;  // of Quantity::column: its place among the column names
 };
+
+// An item's index of what `panel` draws; null where the item has none.
+template <class Visit>
+void with_index(const Item& item, const Panel& panel, Visit&& visit) {
+    switch (panel.quantity) {
+    case Quantity::current:
+        visit(item.current);
+        return;
+    case Quantity::temperature:
+        visit(item.temperature);
+        return;
+    case Quantity::column:
+        if (item.columns[panel.column]) visit(*item.columns[panel.column]);
+        return;
+    case Quantity::charge:
+        visit(*item.charge);
+        return;
+    }
+}
 
 std::optional<std::pair<double, double>> extent(const SeriesRange& range) {
     if (!range.min || !range.max) return std::nullopt;
@@ -82,6 +104,12 @@ CompareChart::CompareChart(std::vector<ComparedLog> logs, bool charge_shown, QWi
     setObjectName("compare_chart");
     State& s = *state_;
     std::shared_ptr<const TimeAxis> longest_axis;
+    // The extra columns' panels, by name in the order the items first name them.
+    std::vector<QString> column_names;
+    for (const ComparedLog& log : logs)
+        for (const ColumnPanel& column : log.columns)
+            if (std::find(column_names.begin(), column_names.end(), column.name) == column_names.end())
+                column_names.push_back(column.name);
     for (ComparedLog& log : logs) {
         Item item;
         item.log = std::move(log);
@@ -93,6 +121,12 @@ CompareChart::CompareChart(std::vector<ComparedLog> logs, bool charge_shown, QWi
         item.current.extend(SeriesValues::current(table.current_A(), 1));
         item.temperature.extend(SeriesValues::column(table.temperature_C()));
         if (charge_shown) item.charge.emplace(table);
+        item.columns.resize(column_names.size());
+        for (const ColumnPanel& column : item.log.columns) {
+            const auto at = std::find(column_names.begin(), column_names.end(), column.name) - column_names.begin();
+            if (column.values && column.values->size() == table.row_count())
+                item.columns[static_cast<std::size_t>(at)].emplace(SeriesValues::column(*column.values));
+        }
         s.items.push_back(std::move(item));
     }
     s.longest_s = longest_axis ? longest_axis->last_x() : 0.0;
@@ -111,9 +145,12 @@ CompareChart::CompareChart(std::vector<ComparedLog> logs, bool charge_shown, QWi
     struct PanelText {
         Quantity quantity;
         QString title, axis_label;
+        std::size_t column = 0;
     };
     std::vector<PanelText> shown{{Quantity::current, look::current_title, look::current_axis_label},
                                  {Quantity::temperature, look::temperature_title, look::temperature_axis_label}};
+    for (std::size_t c = 0; c < column_names.size(); ++c)
+        shown.push_back({Quantity::column, column_names[c], column_names[c], c});
     if (charge_shown) shown.push_back({Quantity::charge, look::charge_title, look::charge_axis_label});
 
     plot.plotLayout()->clear();
@@ -135,7 +172,7 @@ CompareChart::CompareChart(std::vector<ComparedLog> logs, bool charge_shown, QWi
         time.setTickLabelFont(font_of_size(*this, look::tick_label_font_pt));
         for (QCPAxis* axis : {&values, &time})
             axis->grid()->setPen(QPen(look::grid_color, 0.8, Qt::DashLine));
-        s.panels.push_back({text.quantity, rect});
+        s.panels.push_back({text.quantity, rect, text.column});
         auto* cursor = new QCPItemStraightLine(&plot);
         cursor->setClipAxisRect(rect);
         cursor->point1->setAxes(&time, &values);
@@ -235,17 +272,9 @@ void CompareChart::reduce_curves() {
         const QCPGraph& graph = *item.graphs[k % panels];
         const QCPAxis& time = *graph.keyAxis();
         const QCPAxis& value = *graph.valueAxis();
-        switch (s.panels[k % panels].quantity) {
-        case Quantity::current:
-            points[k] = reduce_curve(item.placement, item.current, time, value, look::value_limit);
-            break;
-        case Quantity::temperature:
-            points[k] = reduce_curve(item.placement, item.temperature, time, value, look::value_limit);
-            break;
-        case Quantity::charge:
-            points[k] = reduce_curve(item.placement, *item.charge, time, value, look::value_limit);
-            break;
-        }
+        with_index(item, s.panels[k % panels], [&](const auto& index) {
+            points[k] = reduce_curve(item.placement, index, time, value, look::value_limit);
+        });
     });
     for (std::size_t k = 0; k < points.size(); ++k) {
         QCPGraph& graph = *s.items[k / panels].graphs[k % panels];
@@ -266,17 +295,7 @@ void CompareChart::show_all() {
         for (const Item& item : s.items) {
             const std::size_t rows = item.placement.rows();
             std::optional<std::pair<double, double>> span;
-            switch (panel.quantity) {
-            case Quantity::current:
-                span = extent(item.current.range(0, rows));
-                break;
-            case Quantity::temperature:
-                span = extent(item.temperature.range(0, rows));
-                break;
-            case Quantity::charge:
-                span = extent(item.charge->range(0, rows));
-                break;
-            }
+            with_index(item, panel, [&](const auto& index) { span = extent(index.range(0, rows)); });
             if (span) {
                 low = std::min(low, span->first);
                 high = std::max(high, span->second);

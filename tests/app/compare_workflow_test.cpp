@@ -3,10 +3,14 @@
 #include "app_fixture.h"
 
 #include "chart/compare_chart.h"
+#include "chart/log_chart.h"
+#include "columns_menu.h"
 #include "compare_window.h"
 #include "log/util/hms_text.h"
 #include "log_document.h"
 #include "phases_window.h"
+
+#include <qcustomplot.h>
 
 #include <QAction>
 #include <QPushButton>
@@ -63,6 +67,31 @@ TEST_F(CompareWorkflowTest, ATestersLogIsComparedThroughItsPlanWithoutTheDialog)
     EXPECT_EQ(figures.item(0, 2)->text(), QStringLiteral("0:00:04"));  // its own seconds, not a row each
     EXPECT_EQ(figures.rowCount(), 10);  // with the energy rows: the tester's log has a voltage
     EXPECT_TRUE(desktop.boxes.empty());
+}
+
+TEST_F(CompareWorkflowTest, TheColumnsTheChartShowsArePanelsOfTheComparisonToo) {
+    const std::string header = "elapsed_hms,current_A,voltage_V,pressure\n";
+    std::string rows, other_rows;
+    for (int i = 0; i < 30; ++i) {
+        rows += format_hms(std::uint64_t(i)) + "," + std::to_string(i % 3 - 1) + ",3.5," + std::to_string(100 + i) + "\n";
+        other_rows += format_hms(std::uint64_t(i)) + ",1.0,3.6,x" + std::to_string(i) + "\n";  // pressure as text
+    }
+    app.load_log(write_log("a.csv", header + rows));
+    app.columns_menu()->entry("pressure")->setChecked(true);
+    app.columns_menu()->entry("Мощность (Вт)")->setChecked(true);
+    ASSERT_EQ(app.canvas_widget()->column_panels().size(), 2u);
+    desktop.next_files = {write_log("b.csv", header + other_rows)};
+    app.ask_and_compare_logs();
+    CompareWindow* window = app.compare_window();
+    ASSERT_NE(window, nullptr);
+    auto* plot = window->chart()->findChild<QCustomPlot*>("compare_plot");
+    ASSERT_EQ(plot->axisRectCount(), 4);  // current, temperature, pressure, power
+    EXPECT_EQ(plot->axisRect(2)->axis(QCPAxis::atLeft)->label(), QStringLiteral("pressure"));
+    plot->replot();
+    const auto drawn = [&](int graph) { return plot->graph(graph)->data()->size(); };
+    EXPECT_GT(drawn(2), 0);   // a.csv's pressure
+    EXPECT_EQ(drawn(6), 0);   // b.csv's is text: no curve
+    EXPECT_GT(drawn(7), 0);   // b.csv's power
 }
 
 TEST_F(CompareWorkflowTest, CyclesOfTheLogShownEachFromItsOwnStart) {

@@ -199,6 +199,8 @@ private:
     void update_caption();
     // "Сравнить…" in the toolbar of the chart just installed.
     void add_compare_tool();
+    // The extra columns the chart shows, which a comparison draws too.
+    std::vector<chart::ColumnPanel> shown_columns() const;
     // Opens a comparison window of `logs` (their figures in `figures`), naming what was `left_out`.
     void show_comparison(std::vector<chart::ComparedLog> logs, const std::vector<ComparedFigures>& figures,
                          const QStringList& left_out);

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "chart/chart_types.h"
+
 namespace logview {
 class LogTable;
 }
@@ -22,10 +24,14 @@ struct ComparedLog {
     QString name;  // the legend's and the readout's
     std::shared_ptr<const LogTable> table;
     QColor color;
+    // Its extra columns to draw (as the main chart's column panels, row for
+    // row with `table`; their colours unused): a panel per name, under the
+    // temperature, in the order the items first name them.
+    std::vector<ColumnPanel> columns = {};
 };
 
-// Logs and cycles overlaid on one chart: the current, the temperature and,
-// when asked for, the running charge, each in a panel of its own, every item
+// Logs and cycles overlaid on one chart: the current, the temperature, the
+// extra columns given and, when asked for, the running charge, each in a panel of its own, every item
 // in its colour against its seconds since its first row (its time axis: the
 // summary's intervals, or its labels' steps). Each curve is reduced to the
 // pixel columns shown, as on the main chart, whenever the view changes; the
