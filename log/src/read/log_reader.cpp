@@ -177,6 +177,12 @@ public:
 
         std::size_t field_count() const noexcept { return slots_.size(); }
 
+        // The block of `row` will hold the text of up to `bytes` of the file.
+        void reserve_text(std::size_t row, std::size_t bytes) {
+            if (columns_.has_elapsed_) columns_.elapsed_.reserve_block(row, bytes);
+            if (columns_.extra_count_ > 0) columns_.extras_.reserve_block(row, bytes);
+        }
+
         // A row to be taken out later: every cell missing, until then.
         void write_skipped(std::size_t row) {
             for (NumberColumn& values : columns_.numbers_) values[row] = missing;
@@ -323,6 +329,9 @@ struct CutShort {};
 
 // How many of a file's first bytes are checked to be unchanged after it is read.
 constexpr std::size_t leading_size = 4096;
+
+// From this size on, a chunk's text is given its room before it is parsed.
+constexpr std::size_t huge_chunk_bytes = std::size_t{16} << 20;
 
 // How many times a file cut short is read again before it is refused.
 constexpr int max_reads = 3;
@@ -650,6 +659,9 @@ private:
             const auto size = static_cast<std::size_t>(next.offset - chunk.offset);
             const std::string_view bytes = source_.view(chunk.offset, size, buffer);
             result.short_read = bytes.size() < size;
+            // A chunk of huge text cells: their block's room made once, not grown
+            // by doubling (which peaked at 2.5 times the file for 44 KB labels).
+            if (size >= huge_chunk_bytes) writer.reserve_text(first_row, size);
             if (keep_hashes_) result.hash = hash_bytes(bytes);
             parser.parse(bytes, result.short_read ? CsvEnd::eof : CsvEnd::boundary, handler);
             result.mismatch = handler.overflow || handler.row != end_row || parser.line() != next.line;

@@ -128,11 +128,17 @@ public:
     void set(std::size_t row, std::string_view value) { set_end(row, value, 0); }
     void set_missing(std::size_t row) { set_end(row, {}, missing_bit); }
 
+    // The block of `row` will hold up to `bytes` of characters: its room is
+    // made once, not grown by doubling, which holds the old room and the new
+    // at once (for a block of huge cells, half again the block's size).
+    void reserve_block(std::size_t row, std::size_t bytes) { blocks_[row / block_rows].chars.reserve(bytes); }
+
     // Whether the block of `row` keeps its ends at 64 bits.
     bool wide_block(std::size_t row) const noexcept { return blocks_[row / block_rows].wide; }
 
 private:
     static constexpr std::uint32_t missing_bit = std::uint32_t{1} << 31;
+    static constexpr std::size_t huge_cell_bytes = std::size_t{1} << 20;
 
     // A cache line each: two threads appending to neighbouring blocks would
     // otherwise write the same line with every cell.
@@ -150,6 +156,9 @@ private:
             block.wide = false;
             block.wide_ends.clear();
         }
+        // A cell of a megabyte or more gets room of its exact size, not twice the block's.
+        if (value.size() >= huge_cell_bytes && value.size() > block.chars.capacity() - block.chars.size()) [[unlikely]]
+            block.chars.reserve(block.chars.size() + value.size());
         block.chars.append(value);
         if (!block.wide && block.chars.size() <= narrow_bytes_) [[likely]] {
             ends_[row] = static_cast<std::uint32_t>(block.chars.size()) | missing;
