@@ -86,7 +86,8 @@ void App::analyse_shown_log() {
         phases->setToolTip(QStringLiteral("Фазы не найдены: ") + failure);
         if (phases_window_) phases_window_->show_failure(failure, shown_name);
     } else if (phases_window_) {
-        phases_window_->show_analysis(*document_->analysis(), shown_name, log_header());
+        phases_window_->show_analysis(*document_->analysis(), shown_name, log_header(),
+                                      skipped_rows_text(false));
     }
     show_gap_warning();
     update_range_line();
@@ -103,7 +104,9 @@ void App::reanalyse() {
     document_->analyse();
     quality_warning_ = qt_text(quality_warning(document_->analysis()->quality));
     show_gap_warning();
-    if (phases_window_) phases_window_->show_analysis(*document_->analysis(), QFileInfo(log_name_).fileName(), log_header());
+    if (phases_window_)
+        phases_window_->show_analysis(*document_->analysis(), QFileInfo(log_name_).fileName(), log_header(),
+                                      skipped_rows_text(false));
 }
 
 namespace {
@@ -154,7 +157,7 @@ void App::update_range_line() {
     range_line_->setToolTip(text);
 }
 
-QString App::skipped_rows_text() const {
+QString App::skipped_rows_text(bool with_title) const {
     if (skipped_lines_.empty()) return {};
     // The first few lines by number: a log may hold thousands.
     constexpr std::size_t named = 3;
@@ -162,7 +165,7 @@ QString App::skipped_rows_text() const {
     for (std::size_t i = 0; i < std::min(named, skipped_lines_.size()); ++i)
         lines << QString::number(skipped_lines_[i]);
     if (skipped_lines_.size() > named) lines << QStringLiteral("…");
-    return QStringLiteral("Пропущено строк: %1 (%2 %3)")
+    return (with_title ? QStringLiteral("Пропущено строк: %1 (%2 %3)") : QStringLiteral("%1 (%2 %3)"))
         .arg(skipped_lines_.size())
         .arg(skipped_lines_.size() == 1 ? QStringLiteral("строка") : QStringLiteral("строки"))
         .arg(lines.join(QStringLiteral(", ")));
@@ -180,7 +183,8 @@ void App::show_phases() {
                          });
         QObject::connect(phases_window_, &PhasesWindow::cycles_to_compare, phases_window_,
                          [this](const std::vector<std::size_t>& cycles) { compare_cycles(cycles); });
-        phases_window_->show_analysis(*analysis, QFileInfo(log_name_).fileName(), log_header());
+        phases_window_->show_analysis(*analysis, QFileInfo(log_name_).fileName(), log_header(),
+                                      skipped_rows_text(false));
     }
     phases_window_->show();
     phases_window_->raise();

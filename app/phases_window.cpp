@@ -143,7 +143,8 @@ PhasesWindow::PhasesWindow(Desktop& desktop, QString& folder, QWidget* parent)
     });
 }
 
-void PhasesWindow::show_analysis(const LogAnalysis& analysis, const QString& log_name, const QString& header) {
+void PhasesWindow::show_analysis(const LogAnalysis& analysis, const QString& log_name, const QString& header,
+                                 const QString& skipped) {
     analysis_ = analysis;
     log_name_ = log_name;
     header_ = header;
@@ -151,7 +152,8 @@ void PhasesWindow::show_analysis(const LogAnalysis& analysis, const QString& log
     setWindowTitle(QStringLiteral("Фазы и циклы — %1").arg(log_name));
     capacity_->setText(header_.isEmpty() ? QString() : remembered().value(capacity_key(header_)).toString());
     rate_cycles(analysis_.cycles, nominal_capacity());
-    const AnalysisTables tables = analysis_table_cells(analysis_, TableNumbers::shown);
+    AnalysisTables tables = analysis_table_cells(analysis_, TableNumbers::shown);
+    if (!skipped.isEmpty()) tables.quality.rows.push_back({"Пропущено строк", skipped.toStdString()});
     fill_table(*phases_, tables.phases);
     fill_table(*cycles_, tables.cycles);
     fill_table(*quality_, tables.quality);

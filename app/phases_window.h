@@ -39,7 +39,9 @@ public:
 
     // Shows the analysis of the log named `log_name` in place of the one before;
     // `header` (the log's column names) recalls the nominal capacity entered for such logs.
-    void show_analysis(const LogAnalysis& analysis, const QString& log_name, const QString& header = {});
+    // `skipped`: the rows the log was loaded without, "1 (строка 959)", a row of the quality report; empty: none.
+    void show_analysis(const LogAnalysis& analysis, const QString& log_name, const QString& header = {},
+                       const QString& skipped = {});
     // The analysis of the log named `log_name` failed: empty tables and the reason above them.
     void show_failure(const QString& why, const QString& log_name);
     // The reason the last analysis failed; hidden when it succeeded.

@@ -338,6 +338,14 @@ TEST_F(SkipBadRowsTest, TheBoxOffersTheLoadWithoutThemAndFollowingSkipsThemToo) 
     EXPECT_TRUE(plain_text(*app.range_line()).contains(QStringLiteral("Пропущено строк: 1 (строка 152)")))
         << plain_text(*app.range_line()).toStdString();
 
+    // The phases window's quality report names them too.
+    app.toolbar()->findChild<QAction*>(QStringLiteral("phases_action"))->trigger();
+    ASSERT_NE(app.phases_window(), nullptr);
+    const QTableWidget& quality = *app.phases_window()->quality_table();
+    ASSERT_GT(quality.rowCount(), 0);
+    EXPECT_EQ(quality.item(quality.rowCount() - 1, 0)->text(), QStringLiteral("Пропущено строк"));
+    EXPECT_EQ(quality.item(quality.rowCount() - 1, 1)->text(), QStringLiteral("1 (строка 152)"));
+
     // A logger that loses power in the middle of a line again, then writes on.
     app.follower()->follow_action()->trigger();
     std::ofstream(path, std::ios::binary | std::ios::app) << "0:10:01,3,x,9\n0:10:02,4,22\n";

@@ -182,8 +182,9 @@ private:
     bool load_in_failure_scope(const std::filesystem::path& path, bool skip_bad_rows);
     // One load of load_log; true when its failure box was answered "Загрузить без плохих строк".
     bool load_once(const std::filesystem::path& path, bool skip_bad_rows);
-    // "Пропущено строк: 1 (строка 959)" of the rows the log shown was read without; empty when none.
-    QString skipped_rows_text() const;
+    // "Пропущено строк: 1 (строка 959)" of the rows the log shown was read without (without
+    // the title: "1 (строка 959)"); empty when none.
+    QString skipped_rows_text(bool with_title = true) const;
     // After a chart is shown: the follow toggle in its toolbar; a failure shows under the chart.
     void set_up_following(const std::filesystem::path& path);
     chart::ChartColors selected_colors() const;
