@@ -13,6 +13,7 @@
 #include "app/desktop.h"
 #include "chart/log_chart.h"
 #include "chart_canvas.h"
+#include "log/read/column_numbers.h"
 #include "log/read/log_reader.h"
 #include "log/table/smoothing.h"
 #include "log/index/range_index.h"
@@ -68,7 +69,12 @@ double median_ms(int repetitions, PhaseClock clock, const std::function<void()>&
 }  // namespace
 
 ChartPhaseRunner::ChartPhaseRunner(const LogTable& table, std::shared_ptr<const TimePositions> positions)
-    : table_(table), series_{positions ? std::move(positions) : chart::time_positions_of(table), 0} {}
+    : table_(table), series_{positions ? std::move(positions) : chart::time_positions_of(table), 0} {
+    const std::vector<std::string>& names = table.column_names();
+    for (std::size_t column = 0; column < names.size(); ++column)
+        if (!LogTable::is_known_name(names[column]) || names[column] == columns::voltage_V)
+            if (starts_with_numbers(table, column)) extra_columns_.push_back(column);
+}
 
 ChartPhaseRunner::~ChartPhaseRunner() = default;
 
@@ -122,6 +128,52 @@ void ChartPhaseRunner::charge_panel() {
 void ChartPhaseRunner::repaint_three_panels() {
     if (!canvas_ || !canvas_->isVisible()) build_and_paint();
     if (!canvas_->charge_shown()) canvas_->set_charge_shown(true);
+    zoom_step(*canvas_, zoomed_);
+    paint();
+}
+
+void ChartPhaseRunner::panels_off() {
+    if (!canvas_ || !canvas_->isVisible()) build_and_paint();
+    canvas_->set_time_axis(false);  // in rows, as the other chart phases draw
+    canvas_->set_charge_shown(false);
+    canvas_->set_column_panels({});
+    all_panels_ = false;
+    paint();
+}
+
+void ChartPhaseRunner::panel_show() {
+    if (extra_columns_.empty()) return;
+    if (!canvas_ || !canvas_->isVisible()) build_and_paint();
+    const std::size_t column = extra_columns_[next_extra_++ % extra_columns_.size()];
+    auto numbers = std::make_shared<ColumnNumbers>();
+    read_column_numbers(table_, column, 0, *numbers);
+    canvas_->set_column_panels({{.name = QString::fromStdString(table_.column_names()[column]),
+                                 .values = std::shared_ptr<const NumberColumn>(numbers, &numbers->values),
+                                 .color = QColor("#4CAF50")}});
+    paint();
+}
+
+void ChartPhaseRunner::repaint_panels() {
+    if (!canvas_ || !canvas_->isVisible()) build_and_paint();
+    if (!all_panels_) {
+        canvas_->set_time_axis(false);
+        std::vector<chart::ColumnPanel> panels;
+        for (const std::size_t column : extra_columns_) {
+            auto numbers = std::make_shared<ColumnNumbers>();
+            read_column_numbers(table_, column, 0, *numbers);
+            panels.push_back({.name = QString::fromStdString(table_.column_names()[column]),
+                              .values = std::shared_ptr<const NumberColumn>(numbers, &numbers->values),
+                              .color = QColor("#4CAF50")});
+        }
+        if (table_.has_voltage()) {
+            auto power = std::make_shared<NumberColumn>(table_.row_count());
+            const auto current = table_.current_A(), voltage = table_.voltage_V();
+            for (std::size_t row = 0; row < power->size(); ++row) (*power)[row] = voltage[row] * current[row];
+            panels.push_back({.name = QStringLiteral("Мощность (Вт)"), .values = power, .color = QColor("#9C27B0")});
+        }
+        canvas_->set_column_panels(std::move(panels));
+        all_panels_ = true;
+    }
     zoom_step(*canvas_, zoomed_);
     paint();
 }

@@ -42,6 +42,13 @@ public:
     void charge_panel();        // the charge panel switched on and painted
     void repaint_three_panels();  // as zoom_and_repaint, with the charge panel shown
     void marker_move();         // marker B moved (A set once) and the A–B line made, painted
+    // The log's numeric columns besides the design's (voltage_V among them), in header order.
+    std::size_t extra_numeric_columns() const { return extra_columns_.size(); }
+    void panels_off();          // no column panel (untimed, before each panel_show)
+    // The next numeric extra column in turn read as numbers, indexed and shown as a panel, painted.
+    void panel_show();
+    // As zoom_and_repaint, with a panel for every numeric extra column and the power (voltage × current).
+    void repaint_panels();
     // What the running charge's index keeps, in bytes.
     std::size_t charge_memory_bytes() const;
     void axis_rows();           // the time axis switched off (when on) and painted: what axis_time starts from
@@ -55,6 +62,9 @@ private:
     std::unique_ptr<chart::LogChart> canvas_;
     bool zoomed_ = false;
     bool marker_right_ = false;
+    std::vector<std::size_t> extra_columns_;  // places in the header
+    std::size_t next_extra_ = 0;
+    bool all_panels_ = false;
 };
 
 // A window that has loaded a copy of a log and follows it; each append adds

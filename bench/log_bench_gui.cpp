@@ -86,6 +86,14 @@ const PhaseRegistrar chart_phases{[](PhaseList& phases) {
     Phase axis_time = chart_phase("axis_time", &ChartPhaseRunner::axis_time);
     axis_time.before_each = [](BenchContext&) { runner()->axis_rows(); };
     phases.push_back(std::move(axis_time));
+    // One numeric column besides the design's (voltage_V too) read, indexed and
+    // shown as a panel, each repetition the next one in turn from no panel
+    // (untimed); then pans and zooms with all of them and the power shown.
+    // Nothing to time in a log without such columns.
+    Phase panel_show = chart_phase("panel_show", &ChartPhaseRunner::panel_show);
+    panel_show.before_each = [](BenchContext&) { runner()->panels_off(); };
+    phases.push_back(std::move(panel_show));
+    phases.push_back(chart_phase("chart_repaint_panels", &ChartPhaseRunner::repaint_panels));
     // A window that loaded the log (a second time, untimed) follows it: 1000 rows appended, read and painted.
     phases.push_back({"follow_append_1000",
                       [](BenchContext& context) {

@@ -80,6 +80,7 @@ struct Shape {
     double logger_gap = 0.0;        // a pause of the logger of 2 to 30 s before a row
     double clock_back = 0.0;        // the logger's clock set back 1 to 5 s before a row
     bool cycler = false;            // the same rows in a cycler's export of 15 columns
+    bool extra = false;             // voltage_V, one more numeric column and a text column after the others
 };
 
 // The rows of the plain log rewritten as a cycler exports them: a data point
@@ -190,7 +191,8 @@ int usage() {
                "  --missing       0.1 % of currents and 1 % of temperatures missing (\"\", \"N/A\", \"Error\")\n"
                "  --clock-steps   about once a million rows the clock is set back 1 to 5 s\n"
                "--crlf: lines end with CR LF; --no-timestamp: no timestamp_ms column\n"
-               "--cycler: the same rows as a cycler exports them, in 15 columns (Test_Time, DateTime, Current, ...)\n",
+               "--cycler: the same rows as a cycler exports them, in 15 columns (Test_Time, DateTime, Current, ...)\n"
+               "--extra: voltage_V, pressure_kPa and a text column state after the others\n",
                stderr);
     return 64;
 }
@@ -240,6 +242,8 @@ int main(int argc, char** argv) {
             shape.missing_temperature = 0.01;
         } else if (arg == "--clock-steps") {
             shape.clock_back = 1.0 / 1'000'000;
+        } else if (arg == "--extra") {
+            shape.extra = true;
         } else if (arg == "--cycler") {
             shape.cycler = true;
         } else if (arg == "--crlf") {
@@ -265,9 +269,10 @@ int main(int argc, char** argv) {
     text += "elapsed_hms,current_A";
     if (shape.temperature) text += ",temperature_C";
     if (shape.timestamp && !shape.stamp_first) text += ",timestamp_ms";
+    if (shape.extra) text += ",voltage_V,pressure_kPa,state";
     text += line_end;
     // The cycler's rows are the plain log's, rewritten: its stamp last, temperatures and stamps kept.
-    if (shape.cycler && (shape.stamp_first || !shape.temperature || !shape.timestamp)) return usage();
+    if (shape.cycler && (shape.stamp_first || !shape.temperature || !shape.timestamp || shape.extra)) return usage();
     CyclerRows cycler;
     if (shape.cycler) text = std::string(CyclerRows::header) + std::string(line_end);
 
@@ -331,6 +336,16 @@ int main(int argc, char** argv) {
         if (shape.timestamp && !shape.stamp_first) {
             text += ',';
             append_stamp();
+        }
+        if (shape.extra) {
+            // The cell's voltage follows its state and current; the chamber's pressure drifts; the state is a word.
+            const double voltage = 3.7 + 0.02 * current + (current > 0 ? 0.3 : current < 0 ? -0.3 : 0.0);
+            text += ',';
+            if (!append_missing(text, random, shape.missing_current)) append_number(text, voltage + random.noise(0.002), 4);
+            text += ',';
+            if (!append_missing(text, random, shape.missing_temperature))
+                append_number(text, 101.3 + 0.5 * std::sin(static_cast<double>(i) * 1e-4) + random.noise(0.05), 2);
+            text += current > 0 ? ",charge" : current < 0 ? ",discharge" : ",rest";
         }
         text += line_end;
         if (shape.cycler) cycler.rewrite(text, row_begin, line_end);
