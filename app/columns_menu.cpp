@@ -129,6 +129,9 @@ void ColumnsMenu::show_checked() {
         std::shared_ptr<const NumberColumn> values;
         if (column == power_column) {
             values = document_->power();
+        } else if (const std::shared_ptr<const LogTable>& table = document_->table();
+                   const NumberColumn* numeric = table->number_column(table->column_names()[column])) {
+            values = std::shared_ptr<const NumberColumn>(table, numeric);  // the table's own, not a copy
         } else {
             const std::shared_ptr<const ColumnNumbers> numbers = document_->column_numbers(column);
             values = std::shared_ptr<const NumberColumn>(numbers, &numbers->values);

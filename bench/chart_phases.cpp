@@ -132,6 +132,15 @@ void ChartPhaseRunner::repaint_three_panels() {
     paint();
 }
 
+std::shared_ptr<const NumberColumn> ChartPhaseRunner::values_of(std::size_t column) const {
+    // As the window does: a numeric column drawn where the table holds it, another one read.
+    if (const NumberColumn* numeric = table_.number_column(table_.column_names()[column]))
+        return std::shared_ptr<const NumberColumn>(std::shared_ptr<const NumberColumn>(), numeric);
+    auto numbers = std::make_shared<ColumnNumbers>();
+    read_column_numbers(table_, column, 0, *numbers);
+    return std::shared_ptr<const NumberColumn>(numbers, &numbers->values);
+}
+
 void ChartPhaseRunner::panels_off() {
     if (!canvas_ || !canvas_->isVisible()) build_and_paint();
     canvas_->set_time_axis(false);  // in rows, as the other chart phases draw
@@ -145,10 +154,8 @@ void ChartPhaseRunner::panel_show() {
     if (extra_columns_.empty()) return;
     if (!canvas_ || !canvas_->isVisible()) build_and_paint();
     const std::size_t column = extra_columns_[next_extra_++ % extra_columns_.size()];
-    auto numbers = std::make_shared<ColumnNumbers>();
-    read_column_numbers(table_, column, 0, *numbers);
     canvas_->set_column_panels({{.name = QString::fromStdString(table_.column_names()[column]),
-                                 .values = std::shared_ptr<const NumberColumn>(numbers, &numbers->values),
+                                 .values = values_of(column),
                                  .color = QColor("#4CAF50")}});
     paint();
 }
@@ -158,13 +165,10 @@ void ChartPhaseRunner::repaint_panels() {
     if (!all_panels_) {
         canvas_->set_time_axis(false);
         std::vector<chart::ColumnPanel> panels;
-        for (const std::size_t column : extra_columns_) {
-            auto numbers = std::make_shared<ColumnNumbers>();
-            read_column_numbers(table_, column, 0, *numbers);
+        for (const std::size_t column : extra_columns_)
             panels.push_back({.name = QString::fromStdString(table_.column_names()[column]),
-                              .values = std::shared_ptr<const NumberColumn>(numbers, &numbers->values),
+                              .values = values_of(column),
                               .color = QColor("#4CAF50")});
-        }
         if (table_.has_voltage()) {
             auto power = std::make_shared<NumberColumn>(table_.row_count());
             const auto current = table_.current_A(), voltage = table_.voltage_V();

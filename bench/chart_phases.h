@@ -56,6 +56,8 @@ public:
 
 private:
     void paint();
+    // A column's values as numbers.
+    std::shared_ptr<const NumberColumn> values_of(std::size_t column) const;
 
     const LogTable& table_;
     chart::ChartSeries series_;

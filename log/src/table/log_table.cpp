@@ -195,6 +195,11 @@ std::span<const double> LogTable::numeric(std::string_view name) const noexcept 
     return values ? std::span<const double>(*values) : std::span<const double>();
 }
 
+const NumberColumn* LogTable::number_column(std::string_view name) const noexcept {
+    const Column* column = find(name);
+    return column ? std::get_if<NumberColumn>(column) : nullptr;
+}
+
 const TextColumn* LogTable::text(std::string_view name) const noexcept {
     const Column* column = find(name);
     return column ? std::get_if<TextColumn>(column) : nullptr;

@@ -229,6 +229,9 @@ public:
 
     // A numeric column's values, or an empty span when there is no such numeric column.
     std::span<const double> numeric(std::string_view name) const noexcept;
+    // The numeric column itself, which stays where it is as rows are appended
+    // (its values may move), or nullptr.
+    const NumberColumn* number_column(std::string_view name) const noexcept;
     // A text column (elapsed_hms, or one added as text), or nullptr.
     const TextColumn* text(std::string_view name) const noexcept;
     // The cell of any column that is not numeric, by the column's place in the
