@@ -5,6 +5,7 @@
 #include "curve_reduction.h"
 #include "figure_composition.h"
 #include "figure_files.h"
+#include "widget_font.h"
 #include "row_placement.h"
 #include "time_ticker.h"
 
@@ -29,12 +30,6 @@
 
 namespace logview::chart {
 namespace {
-
-QFont font_of_size(const QWidget& widget, double points) {
-    QFont font = widget.font();
-    font.setPointSizeF(points);
-    return font;
-}
 
 // One item's rows placed on its own time axis, and its curves' indexes.
 struct Item {
@@ -173,22 +168,19 @@ CompareChart::CompareChart(std::vector<ComparedLog> logs, bool charge_shown, QWi
         for (QCPAxis* axis : {&values, &time})
             axis->grid()->setPen(QPen(look::grid_color, 0.8, Qt::DashLine));
         s.panels.push_back({text.quantity, rect, text.column});
-        auto* cursor = new QCPItemStraightLine(&plot);
-        cursor->setClipAxisRect(rect);
-        cursor->point1->setAxes(&time, &values);
-        cursor->point2->setAxes(&time, &values);
-        cursor->setPen(QPen(look::cursor_color, look::cursor_width_px));
-        cursor->setVisible(false);
-        s.cursor_lines.push_back(cursor);
-        for (auto& lines : s.marker_lines) {
+        // Hidden lines across the panel at a time: the cursor's, A's and B's.
+        const auto across = [&](const QPen& pen) {
             auto* line = new QCPItemStraightLine(&plot);
             line->setClipAxisRect(rect);
             line->point1->setAxes(&time, &values);
             line->point2->setAxes(&time, &values);
-            line->setPen(QPen(look::stretch_marker_color, look::stretch_marker_width_px));
+            line->setPen(pen);
             line->setVisible(false);
-            lines.push_back(line);
-        }
+            return line;
+        };
+        s.cursor_lines.push_back(across(QPen(look::cursor_color, look::cursor_width_px)));
+        for (auto& lines : s.marker_lines)
+            lines.push_back(across(QPen(look::stretch_marker_color, look::stretch_marker_width_px)));
     }
     QCPAxis& lowest_time = *s.panels.back().rect->axis(QCPAxis::atBottom);
     lowest_time.setLabel(look::elapsed_axis_label);

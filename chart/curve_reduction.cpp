@@ -72,6 +72,42 @@ private:
     bool by_key_range_;
 };
 
+// The first row of (row, end) where `past` holds, else `end`; `past` is false
+// at `row` and, once true, true for every later row. Looked for from `guess`
+// (above `row`) in widening steps either way, then by halving the last step.
+template <class Past>
+std::size_t first_past(std::size_t row, std::size_t end, std::size_t guess, const Past& past) {
+    std::size_t low = row, high = end;  // `low` is not past; `high` is past, or the end
+    guess = std::min(guess, end);
+    if (guess == end || past(guess)) {
+        high = guess;
+        for (std::size_t step = 1; high - low > step; step *= 2) {
+            if (!past(high - step)) {
+                low = high - step;
+                break;
+            }
+            high -= step;
+        }
+    } else {
+        low = guess;
+        for (std::size_t step = 1; low + step < end; step *= 2) {
+            if (past(low + step)) {
+                high = low + step;
+                break;
+            }
+            low += step;
+        }
+    }
+    for (++low; low < high;) {
+        const std::size_t middle = low + (high - low) / 2;
+        if (past(middle))
+            high = middle;
+        else
+            low = middle + 1;
+    }
+    return high;
+}
+
 // A row's value in either kind of index: a series' own, or the running charge.
 double value_at(const SeriesIndex& series, std::size_t row) { return series.values()[row]; }
 double value_at(const ChargeIndex& charge, std::size_t row) { return charge.charge_at(row); }
@@ -114,74 +150,24 @@ private:
     // The first row of [row, end) past the pixel column `column`, which row is in.
     std::size_t end_of_column(std::int64_t column, std::size_t row, std::size_t end) {
         if constexpr (std::is_integral_v<typename Xs::value_type>) {
-            const auto last = static_cast<std::int64_t>(columns_.last_position_in(column, x_[row]));
-            const auto past = [&](std::size_t r) { return static_cast<std::int64_t>(x_[r]) > last; };
             // Positions mostly rise by one a row, so the row past the column
-            // is looked for near where that puts it, in widening steps: a
-            // search over all rows reads a row in every few megabytes of a
-            // long log, each a cache miss, and this a page or two.
-            std::size_t low = row, high = end;  // row `low` is in the column; `high` is past it, or the end
-            const std::size_t guess = std::min(end, row + 1 + static_cast<std::size_t>(last - x_[row]));
-            if (guess == end || past(guess)) {
-                high = guess;
-                for (std::size_t step = 1; high - low > step; step *= 2) {
-                    if (!past(high - step)) {
-                        low = high - step;
-                        break;
-                    }
-                    high -= step;
-                }
-            } else {
-                low = guess;
-                for (std::size_t step = 1; low + step < end; step *= 2) {
-                    if (past(low + step)) {
-                        high = low + step;
-                        break;
-                    }
-                    low += step;
-                }
-            }
-            return static_cast<std::size_t>(std::upper_bound(x_.begin() + static_cast<std::ptrdiff_t>(low),
-                                                             x_.begin() + static_cast<std::ptrdiff_t>(high), last,
-                                                             [](std::int64_t v, auto x) { return v < x; }) -
-                                            x_.begin());
+            // is looked for near where that puts it: a search over all rows
+            // reads a row in every few megabytes of a long log, each a cache
+            // miss, and this a page or two.
+            const auto last = static_cast<std::int64_t>(columns_.last_position_in(column, x_[row]));
+            return first_past(row, end, row + 1 + static_cast<std::size_t>(last - x_[row]),
+                              [&](std::size_t r) { return static_cast<std::int64_t>(x_[r]) > last; });
         } else {
             // Seconds have no next position to step to: the rows' columns never
             // go back within a run. Rows come about as densely as in the column
-            // before, so the end is looked for as many rows on, in widening steps:
-            // each x of a time axis reads a stamp, and a search over all rows
-            // read a couple of dozen of them far apart for every column.
-            const auto past = [&](std::size_t r) { return columns_.of(x_[r]) != column; };
-            std::size_t low = row, high = end;  // row `low` is in the column; `high` is past it, or the end
-            const std::size_t guess = std::min(end, row + std::max<std::size_t>(previous_column_rows_, 1));
-            if (guess == end || past(guess)) {
-                high = guess;
-                for (std::size_t step = 1; high - low > step; step *= 2) {
-                    if (!past(high - step)) {
-                        low = high - step;
-                        break;
-                    }
-                    high -= step;
-                }
-            } else {
-                low = guess;
-                for (std::size_t step = 1; low + step < end; step *= 2) {
-                    if (past(low + step)) {
-                        high = low + step;
-                        break;
-                    }
-                    low += step;
-                }
-            }
-            for (++low; low < high;) {  // the first row of (low, high) past the column, else high
-                const std::size_t middle = low + (high - low) / 2;
-                if (past(middle))
-                    high = middle;
-                else
-                    low = middle + 1;
-            }
-            previous_column_rows_ = high - row;
-            return high;
+            // before, so the end is looked for as many rows on: each x of a time
+            // axis reads a stamp, and a search over all rows read a couple of
+            // dozen of them far apart for every column.
+            const std::size_t past_end =
+                first_past(row, end, row + std::max<std::size_t>(previous_column_rows_, 1),
+                           [&](std::size_t r) { return columns_.of(x_[r]) != column; });
+            previous_column_rows_ = past_end - row;
+            return past_end;
         }
     }
 

@@ -2,6 +2,7 @@
 
 #include "chart_look.h"
 #include "figure_files.h"
+#include "widget_font.h"
 
 #include <qcustomplot.h>
 
@@ -12,12 +13,6 @@
 
 namespace logview::chart {
 namespace {
-
-QFont font_of_size(const QWidget& widget, double points) {
-    QFont font = widget.font();
-    font.setPointSizeF(points);
-    return font;
-}
 
 // The points of one quantity: a thin line through every cycle (the legend's
 // sample), discs on the complete ones and rings on the others.
