@@ -1,5 +1,7 @@
 #include "plan/elapsed_labels.h"
 
+#include "log/util/shared_tasks.h"
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -64,23 +66,26 @@ TextColumn elapsed_labels(std::span<const double> time_ms) {
         std::nth_element(intervals.begin(), middle, intervals.end());
         fractions = *middle < 1000.0;
     }
-    char buffer[48];
-    for (const double t : time_ms) {
-        if (std::isnan(t) || std::isnan(first)) {
-            labels.push_missing();
-            continue;
+    // A block of rows a task, on every core: each block is set in order from its first row.
+    labels.resize_unset(time_ms.size());
+    const std::size_t blocks = (time_ms.size() + TextColumn::block_rows - 1) / TextColumn::block_rows;
+    share_tasks(blocks > 1, blocks, [&](std::size_t block) {
+        char buffer[48];
+        const std::size_t end = std::min(time_ms.size(), (block + 1) * TextColumn::block_rows);
+        for (std::size_t row = block * TextColumn::block_rows; row < end; ++row) {
+            const double t = time_ms[row];
+            const double since = t - first;
+            const double units = std::round(std::abs(since) / (fractions ? 1.0 : 1000.0));
+            if (std::isnan(t) || std::isnan(first) || !(units < 1.8e19)) {
+                labels.set_missing(row);
+                continue;
+            }
+            std::size_t length = 0;
+            if (since < 0) buffer[length++] = '-';
+            length += write_label(buffer + length, static_cast<std::uint64_t>(units), fractions);
+            labels.set(row, std::string_view(buffer, length));
         }
-        const double since = t - first;
-        const double units = std::round(std::abs(since) / (fractions ? 1.0 : 1000.0));
-        if (!(units < 1.8e19)) {
-            labels.push_missing();
-            continue;
-        }
-        std::size_t length = 0;
-        if (since < 0) buffer[length++] = '-';
-        length += write_label(buffer + length, static_cast<std::uint64_t>(units), fractions);
-        labels.push_back(std::string_view(buffer, length));
-    }
+    });
     return labels;
 }
 
