@@ -156,9 +156,12 @@ private:
             block.wide = false;
             block.wide_ends.clear();
         }
-        // A cell of a megabyte or more gets room of its exact size, not twice the block's.
-        if (value.size() >= huge_cell_bytes && value.size() > block.chars.capacity() - block.chars.size()) [[unlikely]]
-            block.chars.reserve(block.chars.size() + value.size());
+        // A cell of a megabyte or more, larger than its block so far, gets room
+        // of its size and an eighth for the cells after it, not twice the
+        // block's (growth stays geometric: the block at least doubles).
+        if (value.size() >= huge_cell_bytes && value.size() > block.chars.size() &&
+            value.size() > block.chars.capacity() - block.chars.size()) [[unlikely]]
+            block.chars.reserve(block.chars.size() + value.size() + value.size() / 8);
         block.chars.append(value);
         if (!block.wide && block.chars.size() <= narrow_bytes_) [[likely]] {
             ends_[row] = static_cast<std::uint32_t>(block.chars.size()) | missing;
