@@ -76,7 +76,7 @@ private:
     std::span<const double> stamps_;
     std::vector<Stretch> stretches_;
     // Per block of stretch_block_rows rows, the stretch its first row lies in: x looks only from there.
-    static constexpr std::size_t stretch_block_rows = 4096;
+    static constexpr std::size_t stretch_block_rows = 256;
     std::vector<std::size_t> first_stretch_of_block_;
     std::shared_ptr<const TimePositions> positions_;  // for the labels' steps
     bool absent_first_label_ = false;
