@@ -246,8 +246,39 @@ void parse_in_pieces(const std::uint8_t* data, std::size_t size) {
     }
 }
 
+bool broken_by_text_after_quote(const ParseResult& result) {
+    return result.error.find("текст после закрывающей кавычки") != std::string::npos;
+}
+
 char reference_separator(std::string_view text) {
-    const ParseResult header = parse(text, [&] { return text.size(); }, ';', 1, 1);
+    const auto header_of = [&](std::string_view part) { return parse(part, [&] { return part.size(); }, ';', 1, 1); };
+    const ParseResult header = header_of(text);
+    if (broken_by_text_after_quote(header)) {
+        // Broken by text after a closing quote: still the semicolon dialect
+        // when a semicolon separates anywhere up to the end of the line the
+        // break is on, and no comma stands before that. The break is the
+        // byte whose arrival makes the error: the shortest prefix that has it.
+        std::size_t low = 0, high = text.size();
+        while (low < high) {
+            const std::size_t middle = low + (high - low) / 2;
+            if (broken_by_text_after_quote(header_of(text.substr(0, middle + 1))))
+                high = middle;
+            else
+                low = middle + 1;
+        }
+        const std::size_t line_end = text.find_first_of("\r\n", low);
+        const std::string_view through_line = text.substr(0, line_end);
+        if (through_line.find(',') != std::string_view::npos) return ',';
+        // Before the break, the header up to it reads as a whole record of its fields.
+        std::size_t fields_before = 0;
+        for (const std::string& event : header_of(text.substr(0, low)).events) {
+            if (event[0] == 'R') break;
+            ++fields_before;
+        }
+        const bool separated =
+            fields_before >= 2 || text.substr(low, line_end - low).find(';') != std::string_view::npos;
+        return separated ? ';' : ',';
+    }
     if (!header.error.empty()) return ',';
     std::size_t fields = 0;
     for (const std::string& event : header.events) {
