@@ -102,8 +102,8 @@ PhasesWindow::PhasesWindow(Desktop& desktop, QString& folder, QWidget* parent)
     auto* save_fade = new QAction(QStringLiteral("Сохранить график…"), fade_);
     fade_->addAction(save_fade);
     connect(save_fade, &QAction::triggered, this, &PhasesWindow::save_fade_chart);
-    lower->addWidget(fade_, 3);
-    lower->addLayout(section(QStringLiteral("Качество журнала"), quality_), 2);
+    lower->addWidget(fade_, 2);
+    lower->addLayout(section(QStringLiteral("Качество журнала"), quality_), 3);
     tables_->addLayout(lower, 1);
     column->addLayout(tables_, 1);
 
