@@ -5,6 +5,7 @@
 #include "app/desktop.h"
 #include "chart/log_chart.h"
 #include "log/read/row_lines.h"
+#include "log/util/load_failure.h"
 #include "look.h"
 #include "qt_text.h"
 
@@ -61,6 +62,23 @@ void App::save_stretch_rows() {
     if (!canvas_widget_ || !document_ || !document_->charted()) return;
     const std::optional<RowRange> rows = canvas_widget_->stretch_rows();
     if (!rows) return;
+    const auto file_changed = [&] {
+        desktop_.show_warning(root_, save_rows_title,
+                              QStringLiteral("Файл журнала '%1' изменился после загрузки; строки A–B не сохранены. "
+                                             "Загрузите журнал снова.")
+                                  .arg(log_name_));
+    };
+    // Said before a file name is asked for: one that has changed cannot be saved from.
+    bool changed = false;
+    try {
+        changed = file_mark(document_->row_places().path) != document_->row_places().mark;
+    } catch (const LoadFailure&) {
+        changed = true;  // gone, or no longer readable: the copy below would find it so too
+    }
+    if (changed) {
+        file_changed();
+        return;
+    }
     const auto path = desktop_.ask_save_file(root_, save_rows_title, {{QStringLiteral("Файл CSV"), QStringLiteral("*.csv")}},
                                              last_folder_,
                                              QFileInfo(log_name_).completeBaseName() + QStringLiteral("_A-B.csv"));
@@ -70,10 +88,7 @@ void App::save_stretch_rows() {
     switch (copy_row_lines(document_->row_places(), rows->first, rows->end - 1, *path, message)) {
     case RowLinesResult::written: break;
     case RowLinesResult::file_changed:
-        desktop_.show_warning(root_, save_rows_title,
-                              QStringLiteral("Файл журнала '%1' изменился после загрузки; строки A–B не сохранены. "
-                                             "Загрузите журнал снова.")
-                                  .arg(log_name_));
+        file_changed();
         break;
     case RowLinesResult::failed:
         desktop_.show_error(root_, QStringLiteral("❌ Ошибка"),

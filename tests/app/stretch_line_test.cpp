@@ -108,6 +108,7 @@ TEST_F(StretchLineTest, AFileChangedSinceItWasReadIsNotSaved) {
     ASSERT_EQ(desktop.boxes.size(), 1u);
     EXPECT_EQ(desktop.boxes[0].kind, ShownBox::Warning);
     EXPECT_TRUE(desktop.boxes[0].text.contains(QStringLiteral("изменился")));
+    EXPECT_TRUE(desktop.save_dialogs.empty()) << "said before a file name is asked for";
     EXPECT_FALSE(std::filesystem::exists(out));
 }
 
