@@ -8,6 +8,7 @@
 #include "log/follow/log_follow.h"
 #include "chart_canvas.h"
 #include "chart_test_tables.h"
+#include "plot_items.h"
 #include "navigation_toolbar.h"
 
 namespace logview::chart {
@@ -52,12 +53,6 @@ INSTANTIATE_TEST_SUITE_P(Views, ChartAppendTest,
                                            AppendCase{.name = "its_last_rows", .lower = 6, .upper = 9, .shift = 5},
                                            AppendCase{.name = "zoomed_elsewhere", .lower = 1, .upper = 4, .shift = 0}),
                          [](const auto& row) { return std::string(row.param.name); });
-
-QCPAbstractItem* item_named(QCustomPlot& plot, const char* name) {
-    for (int i = 0; i < plot.itemCount(); ++i)
-        if (plot.item(i)->objectName() == QLatin1String(name)) return plot.item(i);
-    return nullptr;
-}
 
 double last_key(QCustomPlot& plot, const char* curve) {
     for (int i = 0; i < plot.plottableCount(); ++i)

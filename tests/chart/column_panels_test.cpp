@@ -12,6 +12,7 @@
 #include "chart/log_chart.h"
 #include "chart_canvas.h"
 #include "chart_test_tables.h"
+#include "plot_items.h"
 #include "value_tag.h"
 
 namespace logview::chart {
@@ -24,12 +25,6 @@ const ChartColors blue_orange{QColor("#1976D2"), QColor("#FF9800")};
 
 std::shared_ptr<const NumberColumn> column_of(std::vector<double> values) {
     return std::make_shared<const NumberColumn>(values.begin(), values.end());
-}
-
-QCPAbstractItem* item_named(QCustomPlot& plot, const char* name) {
-    for (int i = 0; i < plot.itemCount(); ++i)
-        if (plot.item(i)->objectName() == QLatin1String(name)) return plot.item(i);
-    return nullptr;
 }
 
 std::vector<std::string> item_names(QCustomPlot& plot) {

@@ -14,6 +14,7 @@
 #include "chart/log_chart.h"
 #include "chart_canvas.h"
 #include "chart_test_tables.h"
+#include "plot_items.h"
 #include "figure_composition.h"
 #include "log/table/smoothing.h"
 #include "log/util/load_failure.h"
@@ -46,12 +47,6 @@ Chart build(LogTable log, const ChartColors& colors = blue_orange) {
 
 void redraw(LogChart& chart, const LogTable& table, int smoothing_window, const ChartColors& colors) {
     chart.redraw(table, {time_positions_of(table), smoothing_window}, colors);
-}
-
-QCPAbstractItem* item_named(QCustomPlot& plot, const char* name) {
-    for (int i = 0; i < plot.itemCount(); ++i)
-        if (plot.item(i)->objectName() == QLatin1String(name)) return plot.item(i);
-    return nullptr;
 }
 
 std::vector<std::string> item_names(QCustomPlot& plot) {
