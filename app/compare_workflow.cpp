@@ -13,6 +13,7 @@
 #include "log/read/column_numbers.h"
 #include "log/read/log_reader.h"
 #include "log/table/row_copy.h"
+#include "log/table/row_values.h"
 #include "log/util/load_failure.h"
 #include "log/util/resource_failure.h"
 #include "log_document.h"
@@ -56,9 +57,7 @@ std::vector<chart::ColumnPanel> columns_of(const LogTable& table, const std::vec
         auto values = std::make_shared<NumberColumn>();
         if (panel.name == ColumnsMenu::power_name()) {
             if (!table.has_voltage()) continue;
-            const std::span<const double> current = table.current_A(), voltage = table.voltage_V();
-            values->resize(table.row_count());
-            for (std::size_t row = 0; row < values->size(); ++row) (*values)[row] = voltage[row] * current[row];
+            fill_power(table, 0, *values);
         } else {
             const std::vector<std::string>& names = table.column_names();
             const auto at = std::find(names.begin(), names.end(), panel.name.toStdString());

@@ -1,6 +1,7 @@
 #include "log_document.h"
 
 #include "chart/log_chart.h"
+#include "log/table/row_values.h"
 
 #include <algorithm>
 #include <utility>
@@ -80,11 +81,6 @@ std::shared_ptr<const NumberColumn> LogDocument::power() {
     return power_;
 }
 
-void LogDocument::grow_power(std::size_t first) {
-    const std::span<const double> current = table_->current_A(), voltage = table_->voltage_V();
-    first = std::min(first, power_->size());
-    power_->resize(table_->row_count());
-    for (std::size_t row = first; row < power_->size(); ++row) (*power_)[row] = voltage[row] * current[row];
-}
+void LogDocument::grow_power(std::size_t first) { fill_power(*table_, first, *power_); }
 
 }  // namespace logview

@@ -26,4 +26,11 @@ void SeriesValues::copy(std::size_t first, std::size_t end, double* out) const n
         smooth_current_rows(source_, window_, first, end, out);
 }
 
+void fill_power(const LogTable& table, std::size_t first, NumberColumn& into) {
+    const std::span<const double> current = table.current_A(), voltage = table.voltage_V();
+    first = std::min(first, into.size());
+    into.resize(table.row_count());
+    for (std::size_t row = first; row < into.size(); ++row) into[row] = voltage[row] * current[row];
+}
+
 }  // namespace logview

@@ -17,6 +17,11 @@ inline double current_or_zero(double reading) noexcept { return std::isnan(readi
 // current_or_zero of every row.
 std::vector<double> current_series(const LogTable& table);
 
+// Each row's power, voltage_V times current_A as read (NaN where either is
+// missing), into rows [first, row_count()) of `into`, which is sized to the
+// table's rows (first is clamped to its old size).
+void fill_power(const LogTable& table, std::size_t first, NumberColumn& into);
+
 // A step longer than this many times the median positive interval (or step
 // of a time axis) is a gap: the logger paused.
 inline constexpr double gap_factor = 10.0;
