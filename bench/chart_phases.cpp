@@ -289,13 +289,30 @@ ComparePhaseRunner::ComparePhaseRunner(const std::filesystem::path& log, int cop
 
 ComparePhaseRunner::~ComparePhaseRunner() = default;
 
-void ComparePhaseRunner::zoom_and_repaint() {
-    // A wheel-sized step in or back out, as zoom_step does on the main chart.
+void ComparePhaseRunner::pan_zoom_and_repaint() {
+    // In turn: a wheel-sized step in (as zoom_step does on the main chart), a
+    // drag of a tenth of the view to the right, one back, and the step back out.
     constexpr double step = 0.85;
-    const auto [lower, upper] = chart_->time_range();
-    const double centre = (lower + upper) / 2, half = (upper - lower) / 2 * (zoomed_ ? 1 / step : step);
-    zoomed_ = !zoomed_;
-    chart_->set_time_range(centre - half, centre + half);  // replots at once
+    auto [lower, upper] = chart_->time_range();
+    const double width = upper - lower;
+    switch (next_step_) {
+    case 0:
+    case 3: {
+        const double centre = (lower + upper) / 2, half = width / 2 * (next_step_ == 0 ? step : 1 / step);
+        lower = centre - half;
+        upper = centre + half;
+        break;
+    }
+    case 1:
+    case 2: {
+        const double shift = width / 10 * (next_step_ == 1 ? 1 : -1);
+        lower += shift;
+        upper += shift;
+        break;
+    }
+    }
+    next_step_ = (next_step_ + 1) % 4;
+    chart_->set_time_range(lower, upper);  // replots at once
     QApplication::processEvents();
 }
 

@@ -117,12 +117,13 @@ public:
     ComparePhaseRunner(const ComparePhaseRunner&) = delete;
     ComparePhaseRunner& operator=(const ComparePhaseRunner&) = delete;
 
-    // The time axis zoomed in or back out, then painted.
-    void zoom_and_repaint();
+    // The time axis zoomed in, panned right, panned back or zoomed back out
+    // (in turn, one a call), then painted.
+    void pan_zoom_and_repaint();
 
 private:
     std::unique_ptr<chart::CompareChart> chart_;
-    bool zoomed_ = false;
+    int next_step_ = 0;
 };
 
 // The resident memory (MB) of a window that loaded `log` and then a small log,

@@ -126,7 +126,7 @@ const PhaseRegistrar chart_phases{[](PhaseList& phases) {
                               compare_runner() = std::make_unique<ComparePhaseRunner>(context.path, 8);
                               context.cleanups.push_back([] { compare_runner().reset(); });
                           },
-                      .run = [](BenchContext&) { compare_runner()->zoom_and_repaint(); },
+                      .run = [](BenchContext&) { compare_runner()->pan_zoom_and_repaint(); },
                       .on_request = true});
 },
     // A window that loaded the log, then a small one: what the log left resident.
