@@ -42,6 +42,10 @@ std::size_t LogDocument::append(std::span<const FollowStep> steps) {
         if (!step.rows) continue;
         first_changed = std::min(first_changed, step.first_row);
         table_->replace_tail(step.first_row, *step.rows);
+        if (step.place)
+            row_places_.grow(*step.place);
+        else
+            row_places_.starts.clear();  // rows skipped: the table's numbers are not the file's from here on
     }
 
     const TextColumn& elapsed = *table_->text(columns::elapsed_hms);

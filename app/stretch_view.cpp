@@ -5,7 +5,6 @@
 #include "app/desktop.h"
 #include "chart/log_chart.h"
 #include "log/read/row_lines.h"
-#include "log/util/load_failure.h"
 #include "look.h"
 #include "qt_text.h"
 
@@ -62,39 +61,34 @@ void App::save_stretch_rows() {
     if (!canvas_widget_ || !document_ || !document_->charted()) return;
     const std::optional<RowRange> rows = canvas_widget_->stretch_rows();
     if (!rows) return;
-    const auto file_changed = [&] {
-        desktop_.show_warning(root_, save_rows_title,
-                              QStringLiteral("Файл журнала '%1' изменился после загрузки; строки A–B не сохранены. "
-                                             "Загрузите журнал снова.")
-                                  .arg(log_name_));
+    // Whether nothing stopped the rows: else the user is told what did.
+    std::string message;
+    const auto went_well = [&](RowLinesResult result) {
+        switch (result) {
+        case RowLinesResult::written: return true;
+        case RowLinesResult::file_changed:
+            desktop_.show_warning(root_, save_rows_title,
+                                  QStringLiteral("Файл журнала '%1' изменился после загрузки; строки A–B не сохранены. "
+                                                 "Загрузите журнал снова.")
+                                      .arg(log_name_));
+            return false;
+        case RowLinesResult::failed:
+            desktop_.show_error(root_, QStringLiteral("❌ Ошибка"),
+                                QStringLiteral("Не удалось сохранить строки A–B: ") + qt_text(message));
+            return false;
+        }
+        return false;
     };
-    // Said before a file name is asked for: one that has changed cannot be saved from.
-    bool changed = false;
-    try {
-        changed = file_mark(document_->row_places().path) != document_->row_places().mark;
-    } catch (const LoadFailure&) {
-        changed = true;  // gone, or no longer readable: the copy below would find it so too
-    }
-    if (changed) {
-        file_changed();
-        return;
-    }
+    // Said before a file name is asked for: rows whose bytes have changed
+    // cannot be saved (rows appended since, while following, change none).
+    if (!went_well(check_row_lines(document_->row_places(), rows->first, rows->end - 1, message))) return;
     const auto path = desktop_.ask_save_file(root_, save_rows_title, {{QStringLiteral("Файл CSV"), QStringLiteral("*.csv")}},
                                              last_folder_,
                                              QFileInfo(log_name_).completeBaseName() + QStringLiteral("_A-B.csv"));
     if (!path) return;
     last_folder_ = QFileInfo(qt_path(*path)).absolutePath();
-    std::string message;
-    switch (copy_row_lines(document_->row_places(), rows->first, rows->end - 1, *path, message)) {
-    case RowLinesResult::written: break;
-    case RowLinesResult::file_changed:
-        file_changed();
-        break;
-    case RowLinesResult::failed:
-        desktop_.show_error(root_, QStringLiteral("❌ Ошибка"),
-                            QStringLiteral("Не удалось сохранить строки A–B: ") + qt_text(message));
-        break;
-    }
+    // The document as it is after the dialog: following may have grown it meanwhile.
+    went_well(copy_row_lines(document_->row_places(), rows->first, rows->end - 1, *path, message));
 }
 
 }  // namespace logview

@@ -57,11 +57,12 @@ PhaseList core_phases() {
          [](BenchContext& c) {
              c.table = LogTable();  // free the previous read first: the peak is one table
              const ProgressSink sink = [](double percent) { sink_value = percent; };
+             RowPlaces places;
              // A tester's layout (log_gen --cycler) is read through its column plan, as the window reads it.
              if (const PlanSearch plan = find_column_plan(c.path); plan.outcome == PlanSearch::Outcome::planned)
                  c.table = read_log_by_plan(c.path, plan.plan, sink).table;
-             else
-                 c.table = read_log(c.path, sink);
+             else  // with the rows' places, which the window keeps for saving rows back
+                 c.table = read_log(c.path, sink, places);
              c.rows = c.table.row_count();
          }},
         // As a load does it: the summary and, at once, the rows' time positions.

@@ -4,6 +4,7 @@
 
 #include "chart/chart_types.h"
 #include "log/read/log_reader.h"
+#include "log/read/row_lines.h"
 #include "log_document.h"
 #include "log_follower.h"
 #include "support/temp_folder.h"
@@ -107,6 +108,12 @@ TEST_F(FollowerWithoutWindowTest, GrowsTheDocumentAndTellsTheView) {
     EXPECT_FALSE(follower.following());
     EXPECT_EQ(told.analyses, 1);
     EXPECT_FALSE(follower.notice()->isVisibleTo(&notice_parent));
+
+    // The document knows where the appended rows lie, to copy them back.
+    const std::filesystem::path out = folder / "rows.csv";
+    std::string message;
+    ASSERT_EQ(copy_row_lines(told.document->row_places(), 8, 14, out, message), RowLinesResult::written) << message;
+    EXPECT_EQ(test_support::read_file(out), header + rows(8, 7));
 }
 
 // Following that cannot start or has to end says why in the notice, and its

@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QToolBar>
 
+#include <fstream>
 #include <iterator>
 
 #include "chart/log_chart.h"
@@ -99,11 +100,25 @@ TEST_F(StretchLineTest, SavedRowsAreTheFilesOwnBytes) {
     EXPECT_EQ(test_support::read_file(out), want);
 }
 
-TEST_F(StretchLineTest, AFileChangedSinceItWasReadIsNotSaved) {
+// Rows appended since the load (a logger still writing) change none of the
+// rows marked: those are saved. A rewrite of theirs is said before a file
+// name is asked for, and nothing is written.
+TEST_F(StretchLineTest, RowsChangedSinceTheLoadAreNotSavedAppendedOnesAreNoChange) {
     load_and_mark(1, 2);
     std::ofstream(log_, std::ios::binary | std::ios::app) << "0:00:40,1,1\r\n";
     const std::filesystem::path out = temp_path("rows.csv");
     desktop.next_save_file = out;
+    menu_action("save_stretch_action")->trigger();
+    EXPECT_TRUE(desktop.boxes.empty());
+    EXPECT_EQ(test_support::read_file(out), header_ + rows_[1] + rows_[2]);
+
+    std::filesystem::remove(out);
+    {
+        std::fstream file(log_, std::ios::binary | std::ios::in | std::ios::out);
+        file.seekp(static_cast<std::streamoff>(header_.size() + rows_[0].size() + 8));
+        file.put('7');  // row 1's current
+    }
+    desktop.save_dialogs.clear();
     menu_action("save_stretch_action")->trigger();
     ASSERT_EQ(desktop.boxes.size(), 1u);
     EXPECT_EQ(desktop.boxes[0].kind, ShownBox::Warning);

@@ -11,6 +11,7 @@
 #include "log/read/log_reader.h"
 #include "read/log_source.h"
 #include "read/record_count.h"
+#include "util/byte_hash.h"
 
 namespace logview {
 namespace {
@@ -210,6 +211,10 @@ FollowStep LogFollow::step(std::size_t piece) {
         rows_ += rows->row_count();
         provisional_ = false;
         out.rows = std::move(rows);
+        if (out.skipped_lines.empty())
+            out.place = RowPlaces::Start{.offset = offset_, .line = line_, .row = out.first_row,
+                                         .end = offset_ + consumed,
+                                         .hash = hash_bytes(std::string_view(text).substr(0, consumed))};
     }
     offset_ += consumed;
     line_ = parser.line();

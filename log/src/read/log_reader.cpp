@@ -531,6 +531,7 @@ private:
         places_->separator = count.dialect.separator;
         places_->header_end = count.chunks.empty() ? 0 : count.chunks.front().offset;
         places_->starts.clear();
+        places_->hashed = true;  // each start's hash is set once its chunk is taken
         places_->starts.reserve(count.chunks.size());
         for (const ReadPosition& chunk : count.chunks) places_->starts.push_back({chunk.offset, chunk.line, chunk.row});
     }
@@ -540,6 +541,7 @@ private:
         std::string header_bytes(static_cast<std::size_t>(end), '\0');
         header_bytes.resize(source_.read(0, header_bytes.data(), header_bytes.size()));
         if (keep_hashes_) spans_.push_back({0, header_bytes.size(), hash_bytes(header_bytes)});
+        if (places_) places_->header_hash = hash_bytes(header_bytes);
         const std::size_t common = std::min(header_bytes.size(), leading_bytes_.size());
         if (header_bytes.compare(0, common, leading_bytes_, 0, common) != 0) throw changed_failure(source_);
         if (header_bytes.size() < end) {
@@ -629,6 +631,7 @@ private:
             if (keep_hashes_)
                 spans_.push_back({count.chunks[k].offset,
                                   static_cast<std::size_t>(used_end_ - count.chunks[k].offset), result.hash});
+            if (places_) places_->starts[k].end = used_end_, places_->starts[k].hash = result.hash;
             report(rows_);
         };
         const auto take = [&](std::size_t k, ChunkResult result) {
@@ -662,7 +665,7 @@ private:
             // A chunk of huge text cells: their block's room made once, not grown
             // by doubling (which peaked at 2.5 times the file for 44 KB labels).
             if (size >= huge_chunk_bytes) writer.reserve_text(first_row, size);
-            if (keep_hashes_) result.hash = hash_bytes(bytes);
+            if (keep_hashes_ || places_) result.hash = hash_bytes(bytes);
             parser.parse(bytes, result.short_read ? CsvEnd::eof : CsvEnd::boundary, handler);
             result.mismatch = handler.overflow || handler.row != end_row || parser.line() != next.line;
         } catch (const CsvError& error) {
@@ -727,6 +730,7 @@ private:
         parser.set_keep_fields(columns_.has_header() ? columns_.field_count() : max_columns + 1);
 
         std::string text;
+        ByteHasher read_bytes;  // all read from `from` on, for the place of the rows there
         std::size_t start = 0;  // of the unread part of text
         std::uint64_t offset = from.offset;
         while (true) {
@@ -745,6 +749,7 @@ private:
             text.resize(kept + got);
             if (got > 0 && keep_hashes_)
                 spans_.push_back({offset, got, hash_bytes(std::string_view(text).substr(kept, got))});
+            if (places_) read_bytes.add(std::string_view(text).substr(kept, got));
             offset += got;
             used_end_ = std::max(used_end_, offset);
             // Before a failure found by the count, a record cut off there is not read.
@@ -753,6 +758,8 @@ private:
             if (got == 0) break;
         }
         columns_.resize(rows_ - tail_base());  // with the row before, when streamed on from a later row
+        if (places_ && !places_->starts.empty() && places_->starts.back().offset == from.offset)
+            places_->starts.back().end = offset, places_->starts.back().hash = read_bytes.value();
     }
 
     void report(std::size_t rows) {

@@ -13,6 +13,7 @@
 #include "log/follow/followed_file.h"
 #include "log/table/log_table.h"
 #include "log/index/time_positions.h"
+#include "log/read/row_lines.h"
 
 namespace logview {
 
@@ -38,6 +39,9 @@ struct FollowStep {
     std::size_t first_row = 0;
     bool more = false;                // bytes wait beyond this step's piece: step again soon
     std::vector<std::uint64_t> skipped_lines;  // rows skipped (set_skip_bad_rows), by their lines in the file
+    // Where the rows read lie in the file, and the hash of their bytes: unless
+    // none were read, or rows were skipped (their numbers are not the file's).
+    std::optional<RowPlaces::Start> place;
     std::optional<FollowStop> stop;   // following has ended (rows may still hold the good rows before)
 };
 
