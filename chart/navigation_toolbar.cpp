@@ -261,6 +261,7 @@ NavigationToolbar::NavigationToolbar(ChartCanvas& canvas, QWidget* parent)
                      .keys = {Qt::Key_P},
                      .checkable = true,
                      .icon = pan_icon()});
+    pan_->setObjectName("pan_action");
     connect(pan_, &QAction::triggered, this, [this](bool on) { set_mode(on ? Mode::pan : Mode::none); });
     zoom_ = add_tool({.text = QStringLiteral("Масштаб"),
                       .tooltip = QStringLiteral("Увеличить прямоугольник, выделенный мышью (o; Esc — выход)"),
