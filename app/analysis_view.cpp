@@ -140,7 +140,7 @@ void App::update_range_line() {
         // On the time axis the duration is the axis's, from the first row's time to the last's.
         if (const std::optional<double> seconds = canvas_widget_->axis_seconds(rows)) ranges.back().duration_s = *seconds;
     }
-    QString text = breaking_between_items(qt_text(visible_range_line(ranges)));
+    QString text = breaking_between_items(qt_text(visible_range_line(ranges, canvas_widget_->energy_of(visible))));
     if (canvas_widget_->charge_counts_a_second_a_row()) text += QStringLiteral(" (заряд: 1\u00A0с на\u00A0строку)");
     GapFigures gaps;
     if (document_ && document_->charted())

@@ -28,6 +28,7 @@
 #include "log/index/time_positions.h"
 #include "log/util/shared_tasks.h"
 #include "log/table/smoothing.h"
+#include "log/index/stretch_sums.h"
 
 namespace logview::bench {
 
@@ -101,6 +102,13 @@ PhaseList core_phases() {
                  const std::size_t end = first + 1 + random() % (rows - first);
                  sink_value = range_index()->statistics(first, end).duration_s;
              }
+         }},
+        // What the first range line builds: the range index, and for a log
+        // with a voltage the energy's index after it (nothing without one).
+        {"range_index", {}, [](BenchContext& c) { sink_value = static_cast<double>(StatisticsIndex(c.table).size()); }},
+        {"energy_index", {},
+         [](BenchContext& c) {
+             if (c.table.has_voltage()) sink_value = static_cast<double>(EnergyIndex(c.table).size());
          }},
     };
 }

@@ -33,6 +33,7 @@
 #include "log/table/row_values.h"
 #include "log/util/russian_plural.h"
 #include "log/index/stretch_figures.h"
+#include "log/index/stretch_sums.h"
 #include "log/text/analysis_report.h"
 #include "navigation_toolbar.h"
 #include "row_placement.h"
@@ -95,6 +96,8 @@ struct ChartPanel {
     ReducedFor reduced = {};
     GapShading* gaps = nullptr;  // its veil over a time axis's gaps, made with the panel, gone with it
     std::size_t column = 0;      // of a column's panel: its place in State::columns
+    // Of a column's panel, the sums of its values for a stretch's mean: made for the first stretch asked for.
+    mutable std::unique_ptr<ValueSumIndex> sums = nullptr;
 
     std::size_t size() const {
         return std::visit([](const auto& series) { return series.size(); }, index);
@@ -118,6 +121,7 @@ struct LogChart::State {
     QCPRange time_range;  // last one told to visible_range_changed
     bool reduction = true;
     mutable std::unique_ptr<StatisticsIndex> statistics;
+    mutable std::unique_ptr<EnergyIndex> energy;  // of a log with a voltage, made on first use
     QPointer<NavigationToolbar> toolbar;  // the last one made, told of views set from outside it
     std::size_t position_count = 0;  // of the positions drawn, which append_rows may grow in place
     // The time axis while it is on (its memory is paid only then), and the rows placed by it or by the positions.
@@ -245,6 +249,7 @@ void LogChart::compose(std::shared_ptr<const LogTable> shared_table, ChartSeries
     s.colors = colors;
     canvas_->set_smoothing_window(s.series.smoothing_window);
     s.statistics.reset();
+    s.energy.reset();
     s.raw_current.reset();
     if (ChartPanel* charge = s.panel(PanelKind::charge); charge && !same_table) charge->index = ChargeIndex(table);
     // Markers stand at rows of the log they were set on: another log (drawn
@@ -384,11 +389,13 @@ void LogChart::append_rows(std::shared_ptr<const LogTable> shared_table, ChartSe
         case PanelKind::column:
             std::get<SeriesIndex>(panel.index).extend(SeriesValues::column(*s.columns[panel.column].values), first_changed);
             panel.extremes = extremes_over_all_rows(std::get<SeriesIndex>(panel.index));
+            if (panel.sums) panel.sums->extend(*s.columns[panel.column].values, first_changed);
             break;
         }
     }
     s.extremes_rows = table.row_count();
     if (s.statistics) s.statistics->extend(table, first_changed);
+    if (s.energy) s.energy->extend(table, first_changed);
     if (s.raw_current) {
         const SeriesValues raw = SeriesValues::current(table.current_A(), 0);
         s.raw_current->extend(raw, raw.first_changed_by(first_changed));
@@ -547,11 +554,35 @@ std::vector<RowRange> LogChart::visible_rows() const {
     return state_->placement.rows_between(time.lower, time.upper);
 }
 
+void LogChart::make_range_indexes() const {
+    const State& s = *state_;
+    if (!s.table) return;
+    // Each reads its blocks on two cores; side by side they gained little on
+    // fifteen cores and lost on two.
+    if (!s.statistics) s.statistics = std::make_unique<StatisticsIndex>(*s.table);
+    if (s.table->has_voltage() && !s.energy) s.energy = std::make_unique<EnergyIndex>(*s.table);
+}
+
 RangeStatistics LogChart::range_statistics(std::size_t first, std::size_t end) const {
     const State& s = *state_;
     if (!s.table) return {};
-    if (!s.statistics) s.statistics = std::make_unique<StatisticsIndex>(*s.table);
+    make_range_indexes();
     return s.statistics->statistics(first, end);
+}
+
+const EnergyIndex* LogChart::energy_index() const {
+    const State& s = *state_;
+    if (!s.table || !s.table->has_voltage()) return nullptr;
+    make_range_indexes();
+    return s.energy.get();
+}
+
+std::optional<StretchEnergy> LogChart::energy_of(const std::vector<RowRange>& rows) const {
+    const EnergyIndex* energy = energy_index();
+    if (!energy) return std::nullopt;
+    EnergySums sums;
+    for (const RowRange& range : rows) sums = EnergySums::join(sums, energy->sums(range.first, range.end));
+    return stretch_energy_of(sums);
 }
 
 void LogChart::set_reduction(bool enabled) {
@@ -638,6 +669,7 @@ void LogChart::set_column_panels(std::vector<ColumnPanel> columns) {
                 time_axis(canvas_->current_panel())->range().upper);
     emit canvas_->recomposed();
     canvas_->replot();
+    if (stretch_rows()) emit stretch_changed();  // its line reads the columns shown
 }
 
 void LogChart::take_column_panels() {
@@ -658,7 +690,12 @@ void LogChart::take_column_panels() {
         const auto shown = std::find_if(before.begin(), before.end(), [&](const ChartPanel& p) {
             return std::get<SeriesIndex>(p.index).values().same_as(values);
         });
-        panel.index = shown != before.end() ? std::move(shown->index) : PanelIndex(SeriesIndex(values));
+        if (shown != before.end()) {
+            panel.index = std::move(shown->index);
+            panel.sums = std::move(shown->sums);
+        } else {
+            panel.index = PanelIndex(SeriesIndex(values));
+        }
         s.panels.push_back(std::move(panel));
     }
     for (std::size_t i = 0; i < before.size(); ++i) {
@@ -683,16 +720,25 @@ QString LogChart::stretch_text() const {
     const State& s = *state_;
     const std::optional<RowRange> rows = stretch_rows();
     if (!rows || !s.table) return {};
-    if (!s.statistics) s.statistics = std::make_unique<StatisticsIndex>(*s.table);
+    make_range_indexes();
     const SeriesIndex* current = &s.current_index();
     if (current->values().averaged()) {
         if (!s.raw_current) s.raw_current = std::make_unique<SeriesIndex>(SeriesValues::current(s.table->current_A(), 0));
         current = s.raw_current.get();
     }
-    StretchFigures figures = stretch_figures(*s.statistics, *current, s.temperature_index(), rows->first, rows->end);
+    StretchFigures figures =
+        stretch_figures(*s.statistics, *current, s.temperature_index(), energy_index(), rows->first, rows->end);
     // On the time axis the duration is the one the axis shows between the markers' rows.
     if (const std::optional<double> seconds = axis_seconds(*rows)) figures.duration_s = *seconds;
-    return QString::fromStdString(stretch_line(figures));
+    std::vector<ColumnStretch> columns;
+    for (const ChartPanel& panel : s.panels) {
+        if (panel.kind != PanelKind::column) continue;
+        const ColumnPanel& column = s.columns[panel.column];
+        if (!panel.sums) panel.sums = std::make_unique<ValueSumIndex>(*column.values);
+        columns.push_back(column_stretch(column.name.toStdString(), std::get<SeriesIndex>(panel.index), *panel.sums,
+                                         rows->first, rows->end));
+    }
+    return QString::fromStdString(stretch_line(figures, columns));
 }
 
 void LogChart::place_marker(bool b, double x) {

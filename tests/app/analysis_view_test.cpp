@@ -1,7 +1,11 @@
 // The phase analysis in the window: the line on the rows in view and the phases window.
 #include "app_fixture.h"
 
+#include "log/read/log_reader.h"
+#include "log/stats/stretch_figures.h"
+#include "log/text/analysis_report.h"
 #include "phases_window.h"
+#include "qt_text.h"
 
 #include <QAction>
 #include <QApplication>
@@ -99,6 +103,35 @@ TEST_F(AnalysisViewTest, RangeLineOfTheWholeViewAgreesWithTheSummary) {
         << line.toStdString();
     EXPECT_TRUE(app.label_stats()->text().contains(QStringLiteral("Получено: 0.055 А·ч")));
     EXPECT_FALSE(line.contains(QStringLiteral("⚠")));
+}
+
+// With a voltage the line adds the energy of the rows in view; without one it reads as it did.
+TEST_F(AnalysisViewTest, RangeLineAddsTheEnergyOfTheRowsInViewOfALogWithAVoltage) {
+    app.load_log(write_log("cycle.csv", cycle_log(false)));
+    EXPECT_TRUE(plain_text(*app.range_line()).endsWith(QStringLiteral("· темп. 20.0…39.0 °C")))
+        << plain_text(*app.range_line()).toStdString();
+
+    // The cycle at 4 V while charging and 3.5 V after, one voltage missing.
+    std::string text = "elapsed_hms,current_A,voltage_V\n";
+    for (int i = 0; i < 200; ++i)
+        text += "0:0" + std::to_string(i / 60) + ":" + (i % 60 < 10 ? "0" : "") + std::to_string(i % 60) +
+                (i < 100 ? ",2," : ",-1,") + (i == 150 ? "" : i < 100 ? "4" : "3.5") + "\n";
+    const auto path = write_log("volts.csv", text);
+    app.load_log(path);
+    const LogTable table = read_log(path, {});
+    for (const auto& [first, last] : {std::pair<std::size_t, std::size_t>{0, 199}, {90, 120}}) {
+        SCOPED_TRACE(last);
+        if (first > 0) app.canvas_widget()->show_rows(first, last);
+        ASSERT_EQ(app.canvas_widget()->visible_rows(), (std::vector<RowRange>{{first, last + 1}}));
+        const std::optional<StretchEnergy> energy = compute_stretch_figures(table, first, last + 1).energy;
+        ASSERT_TRUE(energy);
+        EXPECT_TRUE(plain_text(*app.range_line()).endsWith(qt_text(" · " + energy_items(*energy))))
+            << plain_text(*app.range_line()).toStdString();
+    }
+    EXPECT_TRUE(plain_text(*app.range_line()).endsWith(
+        QStringLiteral("получено 0.022 Вт·ч · отдано 0.020 Вт·ч · ср. напряжение 3.661 В")))
+        << "10 s at 2 A and 4 V, 21 s at -1 A and 3.5 V: "
+        << plain_text(*app.range_line()).toStdString();
 }
 
 TEST_F(AnalysisViewTest, RangeLineWarnsOfMissingCurrents) {

@@ -10,6 +10,7 @@
 #include <iterator>
 
 #include "chart/log_chart.h"
+#include "columns_menu.h"
 #include "log/read/log_reader.h"
 #include "log/stats/stretch_figures.h"
 #include "log/text/analysis_report.h"
@@ -60,6 +61,43 @@ TEST_F(StretchLineTest, HiddenUntilBothMarkersAreSetThenReadsTheirRows) {
     app.load_log(log_);
     EXPECT_FALSE(app.stretch_line()->isVisible());
     EXPECT_FALSE(app.canvas_widget()->stretch_rows());
+}
+
+// A log with a voltage adds the energy between the markers, and each column
+// panel shown its figures there; without either the line reads as it did.
+TEST_F(StretchLineTest, EnergyAndColumnPanelsBetweenTheMarkers) {
+    std::string text = "elapsed_hms,current_A,voltage_V,pressure\n";
+    for (int i = 0; i < 40; ++i)
+        text += "0:00:" + std::string(i < 10 ? "0" : "") + std::to_string(i) + "," + std::to_string(i % 5 - 2) + "," +
+                (i % 7 == 0 ? "" : std::to_string(3 + i % 3) + ".5") + "," + (i % 6 == 0 ? "-" : std::to_string(90 + i % 11)) +
+                "\n";
+    const auto path = write_log("volts.csv", text);
+    const LogTable table = read_log(path, {});
+    app.load_log(path);
+    app.canvas_widget()->place_marker(false, 4);
+    app.canvas_widget()->place_marker(true, 29);
+    const StretchFigures figures = compute_stretch_figures(table, 4, 30);
+    ASSERT_TRUE(figures.energy);
+    EXPECT_EQ(app.stretch_line()->text(), qt_text(stretch_line(figures)));
+    EXPECT_TRUE(app.stretch_line()->text().contains(QStringLiteral(" Вт·ч · ср. напряжение ")));
+
+    ASSERT_TRUE(app.columns_menu()->entry("pressure"));
+    app.columns_menu()->entry("pressure")->setChecked(true);
+    app.columns_menu()->entry(ColumnsMenu::power_name())->setChecked(true);
+    const auto& panels = app.canvas_widget()->column_panels();
+    ASSERT_EQ(panels.size(), 2u);
+    const std::vector<ColumnStretch> columns{
+        compute_column_stretch("pressure", *panels[0].values, 4, 30),
+        compute_column_stretch("Мощность (Вт)", *panels[1].values, 4, 30)};
+    EXPECT_EQ(app.stretch_line()->text(), qt_text(stretch_line(figures, columns))) << app.stretch_line()->text().toStdString();
+    EXPECT_TRUE(app.stretch_line()->text().contains(QStringLiteral(" · pressure: ")));
+
+    // Moving a marker reads the columns' new rows.
+    app.canvas_widget()->place_marker(true, 12);
+    EXPECT_EQ(app.stretch_line()->text(),
+              qt_text(stretch_line(compute_stretch_figures(table, 4, 13),
+                                   {compute_column_stretch("pressure", *panels[0].values, 4, 13),
+                                    compute_column_stretch("Мощность (Вт)", *panels[1].values, 4, 13)})));
 }
 
 TEST_F(StretchLineTest, DurationRunsFromAsTimeToBsOnEitherAxis) {

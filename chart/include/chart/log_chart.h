@@ -8,10 +8,12 @@
 
 #include "chart/chart_types.h"
 #include "log/stats/log_statistics.h"
+#include "log/stats/stretch_figures.h"
 #include "log/table/series_values.h"
 #include "log/index/time_positions.h"
 
 namespace logview {
+class EnergyIndex;
 class LogTable;
 }
 
@@ -73,6 +75,9 @@ public:
     // The summary's figures over rows [first, end) of the table drawn, from a
     // range index built on first use.
     RangeStatistics range_statistics(std::size_t first, std::size_t end) const;
+    // The energy of those rows, for a log with a voltage, from a range index
+    // built on first use; nothing without a voltage.
+    std::optional<StretchEnergy> energy_of(const std::vector<RowRange>& rows) const;
 
     // On the time axis, the seconds from the first row of `rows` to their
     // last one as the axis places them; nothing in rows.
@@ -106,7 +111,9 @@ public:
     // set while it is on; they stay through pan, zoom, restyle and following.
     // The rows from A to B, [first, end), when both are set.
     std::optional<RowRange> stretch_rows() const;
-    // "A–B: 0:32:10 · получено …" of those rows, from the range indexes; empty unless both are set.
+    // "A–B: 0:32:10 · получено …" of those rows, from the range indexes, with
+    // the energy of a log with a voltage and the figures of each column panel
+    // shown; empty unless both are set.
     QString stretch_text() const;
     // Sets marker A or B at time coordinate `x` as a click there would (A
     // snaps to the first row at the nearest position, B to the last; B left
@@ -141,7 +148,7 @@ signals:
     // The data cursor's readout of the last toolbar made: the time, current and
     // temperature under the pointer; empty when it is off the panels.
     void readout_changed(const QString& text);
-    // A marker was set, moved or cleared.
+    // A marker was set, moved or cleared, or while both are set the column panels changed.
     void stretch_changed();
     // The time axis was switched on or off, or was offered or withdrawn (a restyle of another log, rows added).
     void time_axis_changed(bool on, bool available);
@@ -158,6 +165,10 @@ private:
     void fit_value_ranges();
     // The column panels' entries made again for the columns the state holds.
     void take_column_panels();
+    // The energy index of a log with a voltage, made on first use; null without one.
+    const EnergyIndex* energy_index() const;
+    // The range index, and the energy index of a log with a voltage, those not made yet.
+    void make_range_indexes() const;
 
     ChartCanvas* canvas_ = nullptr;
     std::unique_ptr<State> state_;

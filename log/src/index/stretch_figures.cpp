@@ -1,11 +1,13 @@
 #include "log/index/stretch_figures.h"
 
 #include <cmath>
+#include <utility>
 
 namespace logview {
 
 StretchFigures stretch_figures(const StatisticsIndex& statistics, const SeriesIndex& current,
-                               const SeriesIndex& temperature, std::size_t first, std::size_t end) {
+                               const SeriesIndex& temperature, const EnergyIndex* energy, std::size_t first,
+                               std::size_t end) {
     StretchFigures out = stretch_figures_of(statistics.statistics(first, end));
     out.duration_s = first + 1 < end ? statistics.statistics(first + 1, end).duration_s : 0.0;
 
@@ -21,6 +23,20 @@ StretchFigures stretch_figures(const StatisticsIndex& statistics, const SeriesIn
     const SeriesRange temperatures = temperature.range(first, end);
     if (temperatures.first) out.temp_first = temperatures.first->value;
     if (temperatures.last) out.temp_last = temperatures.last->value;
+    if (energy) out.energy = stretch_energy_of(energy->sums(first, end));
+    return out;
+}
+
+ColumnStretch column_stretch(std::string name, const SeriesIndex& values, const ValueSumIndex& sums,
+                             std::size_t first, std::size_t end) {
+    ColumnStretch out{.name = std::move(name)};
+    const SeriesRange range = values.range(first, end);
+    if (!range.first) return out;
+    out.first = range.first->value;
+    out.last = range.last->value;
+    out.min = range.min->value;
+    out.max = range.max->value;
+    out.mean = sums.sums(first, end).mean();
     return out;
 }
 

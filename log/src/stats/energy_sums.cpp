@@ -10,6 +10,20 @@ std::optional<double> time_weighted(double sum_v_dt, double sum_dt) {
 
 }  // namespace
 
+EnergySums EnergySums::join(const EnergySums& earlier, const EnergySums& later) noexcept {
+    EnergySums out;
+    out.energy_in_ = earlier.energy_in_ + later.energy_in_;
+    out.energy_out_ = earlier.energy_out_ + later.energy_out_;
+    out.charge_v_dt_ = earlier.charge_v_dt_ + later.charge_v_dt_;
+    out.charge_dt_ = earlier.charge_dt_ + later.charge_dt_;
+    out.discharge_v_dt_ = earlier.discharge_v_dt_ + later.discharge_v_dt_;
+    out.discharge_dt_ = earlier.discharge_dt_ + later.discharge_dt_;
+    out.all_v_dt_ = earlier.all_v_dt_ + later.all_v_dt_;
+    out.all_dt_ = earlier.all_dt_ + later.all_dt_;
+    out.without_voltage_ = earlier.without_voltage_ + later.without_voltage_;
+    return out;
+}
+
 EnergyStatistics EnergySums::to_statistics() const noexcept {
     EnergyStatistics out;
     out.wh_in = energy_in_ / 3600.0;

@@ -2,11 +2,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "log/stats/log_statistics.h"
 #include "log/table/row_values.h"
 
 namespace logview {
+
+StretchEnergy stretch_energy_of(const EnergySums& sums) {
+    const EnergyStatistics energy = sums.to_statistics();
+    return {.wh_in = energy.wh_in, .wh_out = energy.wh_out, .mean_v = sums.mean_voltage()};
+}
 
 StretchFigures stretch_figures_of(const RangeStatistics& range) {
     StretchFigures out;
@@ -33,6 +39,33 @@ StretchFigures compute_stretch_figures(const LogTable& table, std::size_t first,
             out.temp_last = temperature[row];
         }
     }
+    if (table.has_voltage()) {
+        const RowIntervals intervals(table);
+        const std::span<const double> voltage = table.voltage_V();
+        EnergySums sums;
+        for (std::size_t row = first; row < end; ++row) sums.add_row(current[row], intervals[row], voltage[row]);
+        out.energy = stretch_energy_of(sums);
+    }
+    return out;
+}
+
+ColumnStretch compute_column_stretch(std::string name, std::span<const double> values, std::size_t first,
+                                     std::size_t end) {
+    ColumnStretch out{.name = std::move(name)};
+    end = std::min(end, values.size());
+    double sum = 0;
+    std::size_t count = 0;
+    for (std::size_t row = first; row < end; ++row) {
+        const double v = values[row];
+        if (std::isnan(v)) continue;
+        if (!out.first) out.first = out.min = out.max = v;
+        out.last = v;
+        if (v < *out.min) out.min = v;
+        if (v > *out.max) out.max = v;
+        sum += v;
+        ++count;
+    }
+    if (count > 0) out.mean = sum / static_cast<double>(count);
     return out;
 }
 

@@ -618,7 +618,31 @@ std::string analysis_tables(const LogAnalysis& analysis, char separator, TableNu
     return writer.take();
 }
 
-std::string visible_range_line(const std::vector<RangeStatistics>& ranges) {
+namespace {
+
+// " · name: first → last (мин …, макс …, ср. …)" per column, 3 decimals as the cursor reads them out.
+std::string column_items(const std::vector<ColumnStretch>& columns) {
+    std::string out;
+    for (const ColumnStretch& c : columns) {
+        out += " · " + c.name + ": ";
+        if (!c.first || !c.last || !c.min || !c.max || !c.mean) {
+            out += "—";
+            continue;
+        }
+        out += format_fixed(*c.first, 3) + " → " + format_fixed(*c.last, 3) + " (мин " + format_fixed(*c.min, 3) +
+               ", макс " + format_fixed(*c.max, 3) + ", ср. " + format_fixed(*c.mean, 3) + ")";
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string energy_items(const StretchEnergy& energy) {
+    return "получено " + format_fixed(energy.wh_in, 3) + " Вт·ч · отдано " + format_fixed(energy.wh_out, 3) +
+           " Вт·ч · ср. напряжение " + (energy.mean_v ? format_fixed(*energy.mean_v, 3) + " В" : std::string("—"));
+}
+
+std::string visible_range_line(const std::vector<RangeStatistics>& ranges, const std::optional<StretchEnergy>& energy) {
     double duration = 0, charge_in = 0, charge_out = 0, largest = 0, smallest = 0;
     std::optional<double> temp_min, temp_max;
     for (const RangeStatistics& range : ranges) {
@@ -635,16 +659,18 @@ std::string visible_range_line(const std::vector<RangeStatistics>& ranges) {
         temp_min && temp_max ? format_fixed(*temp_min, 1) + "…" + format_fixed(*temp_max, 1) + " °C" : std::string("—");
     return "Видимый участок: " + shown_duration(duration) + " · получено " + format_fixed(charge_in, 3) +
            " А·ч · отдано " + format_fixed(charge_out, 3) + " А·ч · чисто " + format_fixed(charge_in - charge_out, 3) +
-           " А·ч · макс (+) " + format_fixed(largest, 2) + " А · мин (−) " + format_fixed(smallest, 2) + " А · темп. " + temperature;
+           " А·ч · макс (+) " + format_fixed(largest, 2) + " А · мин (−) " + format_fixed(smallest, 2) + " А · темп. " + temperature +
+           (energy ? " · " + energy_items(*energy) : std::string());
 }
 
-std::string stretch_line(const StretchFigures& f) {
+std::string stretch_line(const StretchFigures& f, const std::vector<ColumnStretch>& columns) {
     std::string temperature = "—";
     if (f.temp_first && f.temp_last && f.temp_max)
         temperature = format_fixed(*f.temp_first, 1) + " → " + format_fixed(*f.temp_last, 1) + " °C (макс " + format_fixed(*f.temp_max, 1) + ")";
     return "A–B: " + shown_duration(f.duration_s) + " · получено " + format_fixed(f.total_in, 3) + " А·ч · отдано " +
            format_fixed(f.total_out, 3) + " А·ч · чисто " + format_fixed(f.net_balance, 3) + " А·ч · ср. ток " +
-           format_fixed(f.mean_current, 2) + " А · пик " + format_fixed(f.peak, 2) + " А · темп. " + temperature;
+           format_fixed(f.mean_current, 2) + " А · пик " + format_fixed(f.peak, 2) + " А · темп. " + temperature +
+           (f.energy ? " · " + energy_items(*f.energy) : std::string()) + column_items(columns);
 }
 
 std::string quality_warning(const LogQuality& quality) {

@@ -29,16 +29,21 @@ LogTable table_of(std::vector<double> current, std::vector<double> temperature, 
 }
 
 // Currents that change sign, some missing, some 0; stamps that sometimes go back or are missing.
-LogTable random_table(std::size_t rows, bool stamped, std::mt19937_64& random) {
+// With `voltage`, a voltage_V column too, some of it missing.
+LogTable random_table(std::size_t rows, bool stamped, std::mt19937_64& random, bool voltage = false) {
     std::uniform_real_distribution<double> unit(0.0, 1.0);
-    std::vector<double> current(rows), temperature(rows), stamps;
+    std::vector<double> current(rows), temperature(rows), stamps, voltages;
     double stamp = 1.7e12;
     for (std::size_t i = 0; i < rows; ++i) {
         current[i] = unit(random) < 0.05 ? nan : unit(random) < 0.1 ? 0.0 : std::round((unit(random) - 0.45) * 20);
         temperature[i] = unit(random) < 0.1 ? nan : 15 + unit(random) * 30;
         stamp += unit(random) < 0.02 ? -500 : 500 + unit(random) * 1500;
         if (stamped) stamps.push_back(unit(random) < 0.01 ? nan : stamp);
+        if (voltage) voltages.push_back(unit(random) < 0.03 ? nan : 3 + unit(random));
     }
+    if (voltage && rows > 0)
+        return test_support::make_table({.current = std::move(current), .stamps = std::move(stamps),
+                                         .temperature = std::move(temperature), .voltage = std::move(voltages)});
     return table_of(std::move(current), std::move(temperature), std::move(stamps));
 }
 
@@ -223,20 +228,39 @@ void expect_near_figures(const StretchFigures& got, const StretchFigures& want) 
     EXPECT_EQ(got.temp_first, want.temp_first);
     EXPECT_EQ(got.temp_last, want.temp_last);
     EXPECT_EQ(got.temp_max, want.temp_max);
+    ASSERT_EQ(got.energy.has_value(), want.energy.has_value());
+    if (!want.energy) return;
+    near(got.energy->wh_in, want.energy->wh_in, "wh_in");
+    near(got.energy->wh_out, want.energy->wh_out, "wh_out");
+    ASSERT_EQ(got.energy->mean_v.has_value(), want.energy->mean_v.has_value());
+    if (want.energy->mean_v) near(*got.energy->mean_v, *want.energy->mean_v, "mean_v");
 }
 
 TEST(StretchFiguresTest, FromTheIndexesAsFromAPlainPass) {
     std::mt19937_64 random(14);
+    // A log with a voltage (the stamped ones) gets its energy; a column's
+    // figures (here the temperature's) come from its index and its sums.
     for (const SizeCase& c : size_cases) {
         SCOPED_TRACE(c.name);
-        const LogTable table = random_table(c.rows, c.stamped, random);
+        const LogTable table = random_table(c.rows, c.stamped, random, c.stamped);
         const StatisticsIndex statistics(table);
         const SeriesIndex current(SeriesValues::current(table.current_A(), 0));
         const SeriesIndex temperature(table.temperature_C());
+        const ValueSumIndex temperature_sums(table.temperature_C());
+        const std::optional<EnergyIndex> energy =
+            table.has_voltage() ? std::optional<EnergyIndex>(EnergyIndex(table)) : std::nullopt;
         for (const auto& [first, end] : ranges_of(c.rows, random)) {
             SCOPED_TRACE("rows " + std::to_string(first) + ".." + std::to_string(end));
-            expect_near_figures(stretch_figures(statistics, current, temperature, first, end),
+            expect_near_figures(stretch_figures(statistics, current, temperature, energy ? &*energy : nullptr, first, end),
                                 compute_stretch_figures(table, first, end));
+            const ColumnStretch got = column_stretch("t", temperature, temperature_sums, first, end);
+            ColumnStretch want = compute_column_stretch("t", table.temperature_C(), first, end);
+            ASSERT_EQ(got.mean.has_value(), want.mean.has_value());
+            if (want.mean) {
+                EXPECT_NEAR(*got.mean, *want.mean, 1e-9 * std::abs(*want.mean));
+            }
+            want.mean = got.mean;
+            EXPECT_EQ(got, want);
             if (::testing::Test::HasFailure()) return;
         }
     }

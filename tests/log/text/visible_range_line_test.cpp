@@ -46,6 +46,17 @@ TEST(VisibleRangeLine, DurationRoundsToTheNearestSecond) {
     }
 }
 
+// A log with a voltage: the energy of the rows in view ends the line, the mean voltage "—" over no time.
+TEST(VisibleRangeLine, EnergyOfALogWithAVoltage) {
+    const std::string charge = "Видимый участок: 0:01:00 · получено 0.100 А·ч · отдано 0.000 А·ч · чисто 0.100 А·ч · "
+                               "макс (+) 1.00 А · мин (−) 0.00 А · темп. —";
+    EXPECT_EQ(visible_range_line({range(60, 0.1, 0, 1, 0)}, StretchEnergy{.wh_in = 0.37049, .wh_out = 0, .mean_v = 3.7049}),
+              charge + " · получено 0.370 Вт·ч · отдано 0.000 Вт·ч · ср. напряжение 3.705 В");
+    EXPECT_EQ(visible_range_line({range(60, 0.1, 0, 1, 0)}, StretchEnergy{}),
+              charge + " · получено 0.000 Вт·ч · отдано 0.000 Вт·ч · ср. напряжение —");
+    EXPECT_EQ(visible_range_line({range(60, 0.1, 0, 1, 0)}, std::nullopt), charge) << "no voltage: the line as it was";
+}
+
 TEST(VisibleRangeLine, NothingInView) {
     EXPECT_EQ(visible_range_line({}),
               "Видимый участок: 0:00:00 · получено 0.000 А·ч · отдано 0.000 А·ч · чисто 0.000 А·ч · "
@@ -57,20 +68,32 @@ TEST(StretchLine, ReadsTheFiguresOfTheRowsBetweenTheMarkers) {
     const struct {
         const char* name;
         StretchFigures figures;
+        std::vector<ColumnStretch> columns;
         const char* line;
     } cases[] = {
         {.name = "with temperatures",
          .figures = {.duration_s = 1930, .total_in = 1.2041, .total_out = 0, .net_balance = 1.2041,
                      .mean_current = 2.2459, .peak = 5.05, .temp_first = 24.1, .temp_last = 31.3, .temp_max = 31.5},
+         .columns = {},
          .line = "A–B: 0:32:10 · получено 1.204 А·ч · отдано 0.000 А·ч · чисто 1.204 А·ч · ср. ток 2.25 А · "
                  "пик 5.05 А · темп. 24.1 → 31.3 °C (макс 31.5)"},
         {.name = "no temperature, a negative peak",
          .figures = {.duration_s = 0, .total_in = 0, .total_out = 0, .net_balance = 0, .mean_current = 0,
                      .peak = -3.5, .temp_first = std::nullopt, .temp_last = std::nullopt, .temp_max = std::nullopt},
+         .columns = {},
          .line = "A–B: 0:00:00 · получено 0.000 А·ч · отдано 0.000 А·ч · чисто 0.000 А·ч · ср. ток 0.00 А · "
                  "пик -3.50 А · темп. —"},
+        {.name = "energy and two column panels, one without a value between the markers",
+         .figures = {.duration_s = 60, .total_in = 0, .total_out = 0.05, .net_balance = -0.05, .mean_current = -3,
+                     .peak = -3, .temp_first = std::nullopt, .temp_last = std::nullopt, .temp_max = std::nullopt,
+                     .energy = StretchEnergy{.wh_in = 0, .wh_out = 0.1852, .mean_v = 3.7041}},
+         .columns = {{.name = "pressure", .first = 101.2, .last = 99.8, .min = 99.5, .max = 101.9, .mean = 100.4004},
+                     {.name = "Мощность (Вт)"}},
+         .line = "A–B: 0:01:00 · получено 0.000 А·ч · отдано 0.050 А·ч · чисто -0.050 А·ч · ср. ток -3.00 А · "
+                 "пик -3.00 А · темп. — · получено 0.000 Вт·ч · отдано 0.185 Вт·ч · ср. напряжение 3.704 В · "
+                 "pressure: 101.200 → 99.800 (мин 99.500, макс 101.900, ср. 100.400) · Мощность (Вт): —"},
     };
-    for (const auto& c : cases) EXPECT_EQ(stretch_line(c.figures), c.line) << c.name;
+    for (const auto& c : cases) EXPECT_EQ(stretch_line(c.figures, c.columns), c.line) << c.name;
 }
 
 TEST(GapWarningTest, CountsTimeAndChargeLeavingOutWhatReadsZero) {

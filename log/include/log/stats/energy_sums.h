@@ -49,6 +49,9 @@ public:
         without_voltage_ += static_cast<std::size_t>(!present);
     }
 
+    // The sums of the rows of `earlier`, then those of `later`.
+    static EnergySums join(const EnergySums& earlier, const EnergySums& later) noexcept;
+
     EnergyStatistics to_statistics() const noexcept;
     // Σ v·dt / Σ dt over every row with a voltage, whatever its current; empty when they stand for no time.
     std::optional<double> mean_voltage() const noexcept;

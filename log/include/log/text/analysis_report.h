@@ -92,12 +92,21 @@ std::string delimited_line(const std::vector<std::string>& fields, char separato
 // go back: "Видимый участок: 1:23:45 · получено 0.123 А·ч · отдано 0.045 А·ч ·
 // чисто 0.078 А·ч · макс (+) 2.50 А · мин (−) -1.20 А · темп. 20.1…35.2 °C".
 // The duration is the sum of the rows' intervals, written H:MM:SS (rounded to whole seconds).
-std::string visible_range_line(const std::vector<RangeStatistics>& ranges);
+// A log with a voltage adds the energy of those rows (energy_items).
+std::string visible_range_line(const std::vector<RangeStatistics>& ranges,
+                               const std::optional<StretchEnergy>& energy = std::nullopt);
 
 // One line on the rows between two markers: "A–B: 0:32:10 · получено 1.204 А·ч ·
 // отдано 0.000 А·ч · чисто 1.204 А·ч · ср. ток 2.25 А · пик 5.05 А · темп. 24.1 → 31.3 °C
-// (макс 31.5)", the temperature "—" when the rows have none.
-std::string stretch_line(const StretchFigures& figures);
+// (макс 31.5)", the temperature "—" when the rows have none; then the energy
+// when the log has a voltage (energy_items), and an item per column:
+// "pressure: 101.200 → 99.800 (мин 99.500, макс 101.900, ср. 100.400)", "pressure: —"
+// when it has no value there.
+std::string stretch_line(const StretchFigures& figures, const std::vector<ColumnStretch>& columns = {});
+
+// "получено 12.345 Вт·ч · отдано 1.234 Вт·ч · ср. напряжение 3.712 В", the mean
+// "—" over no time: 3 decimals, as the summary writes energy and voltage.
+std::string energy_items(const StretchEnergy& energy);
 
 // "⚠ разрывов: 2, шагов назад: 1, без тока: 5 %" with only the nonzero items,
 // or "" when the log has no gaps, backward steps or missing currents.
