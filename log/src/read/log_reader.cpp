@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "read/change_watch.h"
 #include "read/csv_dialect.h"
 #include "csv/csv_parser.h"
 #include "read/decimal_number.h"
@@ -320,16 +321,6 @@ LoadFailure memory_failure(const LogSource& source, std::uint64_t line) {
     return LoadFailure::in_file(FailureKind::memory, source.name(), line, "не хватает памяти, чтобы прочитать журнал");
 }
 
-LoadFailure changed_failure(const LogSource& source) {
-    return LoadFailure::naming(FailureKind::read, "", source.name(), " изменился во время чтения; откройте его снова");
-}
-
-// The file is shorter than the bytes already used: it is read again as it is now.
-struct CutShort {};
-
-// How many of a file's first bytes are checked to be unchanged after it is read.
-constexpr std::size_t leading_size = 4096;
-
 // From this size on, a chunk's text is given its room before it is parsed.
 constexpr std::size_t huge_chunk_bytes = std::size_t{16} << 20;
 
@@ -346,21 +337,13 @@ struct ChunkResult {
     std::vector<BadRow> bad;        // rows skipped, by their place among the chunk's rows written
 };
 
-// Bytes the read used, and their hash, to be read once more when the file's
-// marks cannot tell that they are unchanged.
-struct ReadSpan {
-    std::uint64_t offset = 0;
-    std::size_t size = 0;
-    std::uint64_t hash = 0;
-};
-
 class Reader {
 public:
     // `stream`: the rows are handed to it a chunk at a time (numbers only) and not kept.
     Reader(const LogSource& source, const ProgressSink& sink, const ReadHooks& hooks, bool one_worker,
            RowPlaces* places = nullptr, const RowsSink* stream = nullptr, SkipBadRows* skip = nullptr)
         : source_(source), sink_(sink), hooks_(hooks), rows_per_chunk_(hooks.rows_per_chunk), one_worker_(one_worker),
-          places_(places), stream_(stream), skip_(skip ? skip : hooks.skip_bad_rows),
+          places_(places), watch_(source, hooks.marks_seen), stream_(stream), skip_(skip ? skip : hooks.skip_bad_rows),
           columns_(stream ? ReadValues::numbers : ReadValues::all) {}
 
     // The rows of a log read with a stream (the table read() returns has none), those skipped left out.
@@ -378,7 +361,6 @@ public:
                 columns_ = Columns(stream_ ? ReadValues::numbers : ReadValues::all);
                 rows_ = 0;
                 used_end_ = 0;
-                spans_.clear();
                 tail_first_row_ = 0;
                 previous_row_.clear();
                 bad_.clear();
@@ -388,15 +370,9 @@ public:
 
 private:
     LogTable read_as_now(const FileState& opened) {
-        // The marks before the first byte is read, compared with those after the last.
-        began_ns_ = wall_clock_ns();
-        before_ = marks_now();
-        // Hashing what is parsed costs a tenth of the parse: only for a file
-        // whose times may not show a change.
-        keep_hashes_ = source_.from_file() && changed_lately(before_.modified_ns, began_ns_);
-        // The first bytes as the count finds them, to tell a file rewritten since.
-        leading_bytes_.assign(leading_size, '\0');
-        leading_bytes_.resize(source_.read(0, leading_bytes_.data(), leading_bytes_.size()));
+        // The marks before the first byte is read, compared with those after the
+        // last, and the first bytes as the count finds them, to tell a file rewritten since.
+        watch_.begin();
         const RecordCount count = count_records(source_, rows_per_chunk_);
         columns_.set_dialect(count.dialect);
         if (places_) note_places(count);
@@ -415,14 +391,14 @@ private:
             line = resume.line;
             parse_to_end(resume, count.failure ? count.stop : std::numeric_limits<std::uint64_t>::max());
         } catch (const CsvError& error) {
-            check_used_bytes(opened, used_end_);
-            check_unchanged();
+            watch_.check_used_bytes(opened, used_end_);
+            watch_.check_unchanged();
             throw parse_failure(source_, error);
         } catch (const std::bad_alloc&) {
             throw memory_failure(source_, line);
         }
-        check_used_bytes(opened, used_end_);
-        check_unchanged();
+        watch_.check_used_bytes(opened, used_end_);
+        watch_.check_unchanged();
         if (count.failure) throw *count.failure;
         if (!columns_.has_header())
             throw LoadFailure::in_file(FailureKind::parse, source_.name(), 0, "нет строки заголовка — файл пуст");
@@ -477,54 +453,9 @@ private:
         (*stream_)(table, first, log_row);
     }
 
-    // Whether the bytes used so far, up to `used_end`, are still the file's:
-    // the same file, not emptied, the same first bytes (the header). ReadError
-    // when they are not; CutShort when it merely ends before `used_end` now.
-    void check_used_bytes(const FileState& opened, std::uint64_t used_end) const {
-        const FileState now = source_.state_now();
-        if (!now.same_file(opened) || (now.size == 0 && opened.size > 0)) throw changed_failure(source_);
-        std::string leading(static_cast<std::size_t>(std::min<std::uint64_t>(leading_bytes_.size(), now.size)), '\0');
-        leading.resize(source_.read(0, leading.data(), leading.size()));
-        if (leading_bytes_.compare(0, leading.size(), leading) != 0) throw changed_failure(source_);
-        if (now.size < used_end) throw CutShort{};
-    }
-
     // Beyond the rows that may be skipped: the first one's failure, as a read
     // that skips none gives it (and no more a row's to skip).
     LoadFailure too_many_bad_rows() const { return parse_failure(source_, bad_.front().error).set_one_row(false); }
-
-    FileMark marks_now() const {
-        const FileMark told = source_.mark_now();
-        return hooks_.marks_seen ? hooks_.marks_seen(told) : told;
-    }
-
-    // Whether the file is the one read, by its size and its times before and
-    // after the read: a file of the same size whose bytes have another time
-    // is refused (rewritten in place, or only touched: the reader cannot tell
-    // which). A file last changed too near the read's start for a coarse
-    // clock to tell has the bytes used read once more and compared: then
-    // also when it grew (a log being written) or only its entry changed (a
-    // file renamed over it changes the one read only in its change time).
-    // ReadError when they are not the bytes read.
-    void check_unchanged() const {
-        if (!source_.from_file()) return;
-        const FileMark after = marks_now();
-        if (after.size == before_.size && after.modified_ns != before_.modified_ns) throw changed_failure(source_);
-        if (keep_hashes_ && !same_bytes_as_read()) throw changed_failure(source_);
-    }
-
-    // Whether every span of bytes used reads from the file as it did, on all cores.
-    bool same_bytes_as_read() const {
-        std::atomic<bool> same{true};
-        share_tasks(spans_.size() > 8, spans_.size(), [&](std::size_t k) {
-            if (!same) return;
-            const ReadSpan& span = spans_[k];
-            ReadBuffer buffer;
-            const std::string_view bytes = source_.view(span.offset, span.size, buffer);
-            if (bytes.size() != span.size || hash_bytes(bytes) != span.hash) same = false;
-        });
-        return same;
-    }
 
     // Where the counted rows begin, for finding their bytes again later.
     void note_places(const RecordCount& count) {
@@ -540,12 +471,13 @@ private:
         const std::uint64_t end = count.chunks.front().offset;
         std::string header_bytes(static_cast<std::size_t>(end), '\0');
         header_bytes.resize(source_.read(0, header_bytes.data(), header_bytes.size()));
-        if (keep_hashes_) spans_.push_back({0, header_bytes.size(), hash_bytes(header_bytes)});
+        if (watch_.hashes()) watch_.note_used(0, header_bytes.size(), hash_bytes(header_bytes));
         if (places_) places_->header_hash = hash_bytes(header_bytes);
-        const std::size_t common = std::min(header_bytes.size(), leading_bytes_.size());
-        if (header_bytes.compare(0, common, leading_bytes_, 0, common) != 0) throw changed_failure(source_);
+        const std::string& leading = watch_.leading_bytes();
+        const std::size_t common = std::min(header_bytes.size(), leading.size());
+        if (header_bytes.compare(0, common, leading, 0, common) != 0) throw changed_failure(source_);
         if (header_bytes.size() < end) {
-            check_used_bytes(opened, end);
+            watch_.check_used_bytes(opened, end);
             throw changed_failure(source_);
         }
         CsvParser parser(1, count.dialect.separator);
@@ -607,9 +539,9 @@ private:
                 // Text that is not what was counted: the file was cut short
                 // (read again) or changed (refused); a parse failure of text
                 // that is still the file's is the file's own.
-                check_used_bytes(opened, count.chunks[k + 1].offset);
+                watch_.check_used_bytes(opened, count.chunks[k + 1].offset);
                 if (result.failure && !result.short_read) {
-                    check_unchanged();
+                    watch_.check_unchanged();
                     std::rethrow_exception(result.failure);
                 }
                 throw changed_failure(source_);
@@ -628,9 +560,8 @@ private:
             }
             rows_ = count.chunks[k + 1].row;
             used_end_ = count.chunks[k + 1].offset;
-            if (keep_hashes_)
-                spans_.push_back({count.chunks[k].offset,
-                                  static_cast<std::size_t>(used_end_ - count.chunks[k].offset), result.hash});
+            watch_.note_used(count.chunks[k].offset, static_cast<std::size_t>(used_end_ - count.chunks[k].offset),
+                             result.hash);
             if (places_) places_->starts[k].end = used_end_, places_->starts[k].hash = result.hash;
             report(rows_);
         };
@@ -665,7 +596,7 @@ private:
             // A chunk of huge text cells: their block's room made once, not grown
             // by doubling (which peaked at 2.5 times the file for 44 KB labels).
             if (size >= huge_chunk_bytes) writer.reserve_text(first_row, size);
-            if (keep_hashes_ || places_) result.hash = hash_bytes(bytes);
+            if (watch_.hashes() || places_) result.hash = hash_bytes(bytes);
             parser.parse(bytes, result.short_read ? CsvEnd::eof : CsvEnd::boundary, handler);
             result.mismatch = handler.overflow || handler.row != end_row || parser.line() != next.line;
         } catch (const CsvError& error) {
@@ -747,8 +678,8 @@ private:
             text.resize(kept + want);
             const std::size_t got = want > 0 ? source_.read(offset, text.data() + kept, want) : 0;
             text.resize(kept + got);
-            if (got > 0 && keep_hashes_)
-                spans_.push_back({offset, got, hash_bytes(std::string_view(text).substr(kept, got))});
+            if (got > 0 && watch_.hashes())
+                watch_.note_used(offset, got, hash_bytes(std::string_view(text).substr(kept, got)));
             if (places_) read_bytes.add(std::string_view(text).substr(kept, got));
             offset += got;
             used_end_ = std::max(used_end_, offset);
@@ -774,12 +705,8 @@ private:
     const std::size_t rows_per_chunk_;
     const bool one_worker_;
     RowPlaces* const places_;  // null: nobody asked
-    std::string leading_bytes_;  // the file's first bytes (its header) as they were counted
+    ChangeWatch watch_;
     std::uint64_t used_end_ = 0;  // the end of the bytes parsed so far
-    std::vector<ReadSpan> spans_;  // the bytes parsed so far, in file order
-    FileMark before_;              // the file's marks when the read began
-    std::int64_t began_ns_ = 0;    // when it began, by the wall clock
-    bool keep_hashes_ = false;     // spans_ are kept: the file's times cannot tell a change
     std::uint64_t total_lines_ = 0;
     const RowsSink* const stream_;  // null: the rows are kept
     SkipBadRows* const skip_;       // null: a bad row is the read's failure

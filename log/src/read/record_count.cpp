@@ -75,8 +75,11 @@ std::string byte_at(unsigned char byte, std::uint64_t offset) {
 // goes 64 bytes a step; anything else byte by byte through the same states.
 class Counter {
 public:
-    Counter(const LogSource& source, std::uint64_t data_begin, std::size_t rows_per_chunk, CsvDialect dialect)
-        : source_(source), rows_per_chunk_(rows_per_chunk), separator_(dialect.separator) {
+    // `utf8`: the text is checked to be UTF-8 (else it is taken as bytes, a
+    // single-byte code page's).
+    Counter(const LogSource& source, std::uint64_t data_begin, std::size_t rows_per_chunk, CsvDialect dialect,
+            bool utf8 = true)
+        : source_(source), rows_per_chunk_(rows_per_chunk), separator_(dialect.separator), utf8_checked_(utf8) {
         count_.data_begin = data_begin;
         count_.dialect = dialect;
     }
@@ -85,8 +88,8 @@ public:
     // on: its lines and rows are numbered from 1 and 0 there, and its first
     // chunk begins there.
     static Counter from_record_start(const LogSource& source, std::uint64_t offset, std::size_t rows_per_chunk,
-                                     CsvDialect dialect) {
-        Counter counter(source, 0, rows_per_chunk, dialect);
+                                     CsvDialect dialect, bool utf8 = true) {
+        Counter counter(source, 0, rows_per_chunk, dialect, utf8);
         counter.header_records_ = 0;
         counter.count_.chunks.push_back({offset, 1, 0});
         counter.next_boundary_ = rows_per_chunk;
@@ -185,7 +188,7 @@ private:
     }
 
     void step(unsigned char byte, std::uint64_t offset) {
-        if (!utf8_.accept(byte)) {
+        if (utf8_checked_ && !utf8_.accept(byte)) {
             fail(offset, "текст не в кодировке UTF-8 (" + byte_at(byte, offset) + "); сохраните журнал в кодировке UTF-8");
             return;
         }
@@ -227,6 +230,7 @@ private:
     const LogSource& source_;
     const std::size_t rows_per_chunk_;
     const char separator_;
+    const bool utf8_checked_;
     RecordCount count_;
     Utf8Validator utf8_;
     CsvState state_ = CsvState::record_start;
@@ -258,13 +262,13 @@ bool feed_range(Counter& counter, const LogSource& source, std::uint64_t from, s
 }
 
 // Where the second half of a text of `size` bytes is counted from: just after
-// the first line feed from the middle on; nothing when there is none near.
-std::optional<std::uint64_t> second_half_start(const LogSource& source, std::uint64_t size) {
+// the first line feed from `middle` on; nothing when there is none near.
+std::optional<std::uint64_t> second_half_start(const LogSource& source, std::uint64_t middle, std::uint64_t size) {
     ReadBuffer buffer;
-    const std::string_view near = source.view(size / 2, piece_size, buffer);
+    const std::string_view near = source.view(middle, piece_size, buffer);
     const std::size_t line_feed = near.find('\n');
-    if (line_feed == std::string_view::npos || size / 2 + line_feed + 1 >= size) return std::nullopt;
-    return size / 2 + line_feed + 1;
+    if (line_feed == std::string_view::npos || middle + line_feed + 1 >= size) return std::nullopt;
+    return middle + line_feed + 1;
 }
 
 // The second half records where every grid_rows-th of its rows begins; a
@@ -277,7 +281,7 @@ constexpr std::size_t grid_rows = 64;
 // Nothing when the text no longer has them (it changed since it was counted).
 std::optional<std::vector<ReadPosition>> chunks_after(const LogSource& source, const RecordCount& later,
                                                       std::size_t first_row, std::uint64_t lines,
-                                                      std::size_t rows_per_chunk, CsvDialect dialect) {
+                                                      std::size_t rows_per_chunk, CsvDialect dialect, bool utf8) {
     std::vector<ReadPosition> chunks;
     for (std::size_t row = (first_row / rows_per_chunk + 1) * rows_per_chunk; row <= first_row + later.rows;
          row += rows_per_chunk) {
@@ -291,7 +295,7 @@ std::optional<std::vector<ReadPosition>> chunks_after(const LogSource& source, c
         const ReadPosition& grid = later.chunks[local / grid_rows];
         ReadPosition at = grid;
         if (const std::size_t more = local % grid_rows; more > 0) {
-            Counter on = Counter::from_record_start(source, grid.offset, more, dialect);
+            Counter on = Counter::from_record_start(source, grid.offset, more, dialect, utf8);
             feed_range(on, source, grid.offset, std::numeric_limits<std::uint64_t>::max(), 4096, 2);
             const RecordCount found = on.finish();
             if (found.chunks.size() < 2) {
@@ -322,18 +326,16 @@ bool counted_alike(const RecordCount& count, std::size_t rows_per_chunk) {
     return true;
 }
 
-}  // namespace
-
-RecordCount count_records(const LogSource& source, std::size_t rows_per_chunk, std::uint64_t parallel_bytes) {
-    ReadBuffer buffer;
-    const std::string_view start = source.view(0, 3, buffer);
-    const bool bom = start.size() == 3 && std::memcmp(start.data(), "\xEF\xBB\xBF", 3) == 0;
-    const CsvDialect dialect = detect_dialect(source, bom ? 3 : 0);
-    Counter counter(source, bom ? 3 : 0, rows_per_chunk, dialect);
+// The count of `source` from the counter `first_counter()` makes on: in one
+// pass, or for a large text in two halves on two cores.
+template <class MakeCounter>
+RecordCount count_from(const LogSource& source, std::size_t rows_per_chunk, std::uint64_t parallel_bytes,
+                       std::uint64_t from, CsvDialect dialect, bool utf8, const MakeCounter& first_counter) {
+    Counter counter = first_counter();
     constexpr std::uint64_t to_the_end = std::numeric_limits<std::uint64_t>::max();
     const auto count_in_one_pass = [&] {
-        Counter again(source, bom ? 3 : 0, rows_per_chunk, dialect);
-        feed_range(again, source, 0, to_the_end);
+        Counter again = first_counter();
+        feed_range(again, source, from, to_the_end);
         return again.finish();
     };
 
@@ -343,20 +345,21 @@ RecordCount count_records(const LogSource& source, std::size_t rows_per_chunk, s
     // runs across), else the first half's counter goes on through it.
     const std::uint64_t size = source.size_now();
     std::optional<std::uint64_t> middle;
-    if (size >= parallel_bytes && task_threads() > 1) middle = second_half_start(source, size);
+    if (size >= parallel_bytes && size > from && task_threads() > 1)
+        middle = second_half_start(source, from + (size - from) / 2, size);
     if (!middle) {
-        feed_range(counter, source, 0, to_the_end);
+        feed_range(counter, source, from, to_the_end);
         return counter.finish();
     }
     bool fed = false;
     std::optional<RecordCount> second;
-    run_both(true, [&] { fed = feed_range(counter, source, 0, *middle); }, [&] {
-        Counter later = Counter::from_record_start(source, *middle, grid_rows, dialect);
+    run_both(true, [&] { fed = feed_range(counter, source, from, *middle); }, [&] {
+        Counter later = Counter::from_record_start(source, *middle, grid_rows, dialect, utf8);
         if (feed_range(later, source, *middle, to_the_end)) second = later.finish();
     });
     if (fed && second && !second->failure && counter.at_record_start()) {
-        if (const auto chunks =
-                chunks_after(source, *second, counter.rows_so_far(), counter.lines_so_far(), rows_per_chunk, dialect)) {
+        if (const auto chunks = chunks_after(source, *second, counter.rows_so_far(), counter.lines_so_far(),
+                                             rows_per_chunk, dialect, utf8)) {
             counter.append(*second, *chunks);
             RecordCount joined = counter.finish();
             if (counted_alike(joined, rows_per_chunk)) return joined;
@@ -368,6 +371,28 @@ RecordCount count_records(const LogSource& source, std::size_t rows_per_chunk, s
     // Text that is not UTF-8: counted again in one pass, so that the failure
     // reads exactly as one pass tells it (where its last piece ended included).
     return count_in_one_pass();
+}
+
+}  // namespace
+
+RecordCount count_records(const LogSource& source, std::size_t rows_per_chunk, std::uint64_t parallel_bytes) {
+    ReadBuffer buffer;
+    const std::string_view start = source.view(0, 3, buffer);
+    const bool bom = start.size() == 3 && std::memcmp(start.data(), "\xEF\xBB\xBF", 3) == 0;
+    const CsvDialect dialect = detect_dialect(source, bom ? 3 : 0);
+    return count_from(source, rows_per_chunk, parallel_bytes, 0, dialect, true,
+                      [&] { return Counter(source, bom ? 3 : 0, rows_per_chunk, dialect); });
+}
+
+RecordCount count_rows_from(const LogSource& source, std::size_t rows_per_chunk, const RowsStart& start,
+                            std::uint64_t parallel_bytes) {
+    RecordCount count = count_from(source, rows_per_chunk, parallel_bytes, start.offset, start.dialect, start.utf8, [&] {
+        return Counter::from_record_start(source, start.offset, rows_per_chunk, start.dialect, start.utf8);
+    });
+    count.data_begin = start.offset;
+    count.lines += start.lines_before;
+    for (ReadPosition& chunk : count.chunks) chunk.line += start.lines_before;
+    return count;
 }
 
 }  // namespace logview

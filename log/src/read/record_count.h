@@ -45,4 +45,20 @@ struct RecordCount {
 RecordCount count_records(const LogSource& source, std::size_t rows_per_chunk,
                           std::uint64_t parallel_bytes = std::uint64_t{8} << 20);
 
+// Where a log's rows begin when its header line is not its first: the first
+// byte after the header line, the lines up to there, the dialect the rows are
+// split by, and whether they are UTF-8 (else the bytes of a single-byte code page).
+struct RowsStart {
+    std::uint64_t offset = 0;
+    std::uint64_t lines_before = 0;
+    CsvDialect dialect;
+    bool utf8 = true;
+};
+
+// As count_records, of the rows from `start` on, without a header record:
+// chunk 0 begins at start.offset, lines are numbered in the whole text, and
+// `lines` counts those before too.
+RecordCount count_rows_from(const LogSource& source, std::size_t rows_per_chunk, const RowsStart& start,
+                            std::uint64_t parallel_bytes = std::uint64_t{8} << 20);
+
 }  // namespace logview
