@@ -18,8 +18,13 @@
 #include "plan/plan_hooks.h"
 #include "plan/plan_lines.h"
 #include "plan/time_text.h"
+#include "log/util/ordered_chunks.h"
+#include "read/change_watch.h"
 #include "read/decimal_number.h"
 #include "read/log_source.h"
+#include "read/read_hooks.h"
+#include "read/record_count.h"
+#include "util/byte_hash.h"
 #include "util/utf8.h"
 
 namespace logview {
@@ -27,28 +32,46 @@ namespace {
 
 constexpr double missing = std::numeric_limits<double>::quiet_NaN();
 constexpr std::size_t piece_size = std::size_t{4} << 20;
-constexpr std::size_t rows_per_report = 5000;
+constexpr std::size_t reported_rows = 5000;  // after the chunks, the progress moves once per so many rows
+
+// How many times a file cut short is read again before it is refused.
+constexpr int max_reads = 3;
 
 // Text that is not UTF-8 after a header that was: the log is read again as Windows-1252.
 struct NotUtf8 {};
 
 // How a state cell signs a magnitude: +1 charge, -1 discharge, 0 neither.
-signed char state_sign(std::string_view text) {
-    const std::string state = folded(text);
-    for (const std::string_view word : {"c", "charge", "chg", "cc chg", "cccv chg", "cv chg", "cc_chg", "cccv_chg"})
-        if (state == word) return 1;
-    for (const std::string_view word :
-         {"d", "discharge", "dchg", "cc dchg", "cccv dchg", "cv dchg", "cc_dchg", "cccv_dchg"})
-        if (state == word) return -1;
+// Read for every row: without a copy of the text.
+signed char state_sign(std::string_view text) noexcept {
+    static constexpr std::string_view charge[] = {"c", "charge", "chg", "cc chg", "cccv chg", "cv chg", "cc_chg",
+                                                  "cccv_chg"};
+    static constexpr std::string_view discharge[] = {"d",       "discharge", "dchg",    "cc dchg",
+                                                     "cccv dchg", "cv dchg",   "cc_dchg", "cccv_dchg"};
+    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+    const auto folded_is = [&](std::string_view word) {
+        if (word.size() != text.size()) return false;
+        for (std::size_t i = 0; i < word.size(); ++i) {
+            const char c = text[i] >= 'A' && text[i] <= 'Z' ? static_cast<char>(text[i] - 'A' + 'a') : text[i];
+            if (c != word[i]) return false;
+        }
+        return true;
+    };
+    for (const std::string_view word : charge)
+        if (folded_is(word)) return 1;
+    for (const std::string_view word : discharge)
+        if (folded_is(word)) return -1;
     return 0;
 }
 
 class PlannedReader {
 public:
+    // `one_worker`: the chunks are parsed one after another (with test hooks, or when asked).
     PlannedReader(const LogSource& source, const ColumnPlan& plan, const ProgressSink& sink, RowPlaces* places,
-                  bool all_cores)
-        : source_(source), plan_(plan), sink_(sink), places_(places), all_cores_(all_cores),
-          read_decimal_(decimal_reader(plan.decimal_point)) {
+                  const ReadHooks& hooks, bool one_worker)
+        : source_(source), plan_(plan), sink_(sink), places_(places), hooks_(hooks), one_worker_(one_worker),
+          watch_(source, hooks.marks_seen), read_decimal_(decimal_reader(plan.decimal_point)) {
         const std::size_t n = plan.names.size();
         role_.assign(n, Role::extra);
         role_[plan.time.column.index] = Role::time;
@@ -58,32 +81,210 @@ public:
         for (std::size_t i = 0; i < n; ++i)
             if (role_[i] == Role::extra && plan.names[i] == columns::elapsed_hms) role_[i] = Role::elapsed, has_elapsed_ = true;
         if (plan.current.sign == CurrentSign::state && plan.current.state) state_index_ = plan.current.state->index;
-        for (std::size_t i = 0; i < n; ++i) extra_count_ += role_[i] == Role::extra ? std::size_t{1} : std::size_t{0};
+        for (std::size_t i = 0; i < n; ++i) {
+            if (role_[i] != Role::extra) {
+                read_fields_.emplace_back(i, role_[i]);
+                continue;
+            }
+            ++extra_count_;
+            if (i > 0 && role_[i - 1] == Role::extra) extra_runs_.back().second = i;
+            else extra_runs_.emplace_back(i, i);
+        }
     }
 
+    // A file cut short while it is read is read again from the top, as a fresh
+    // read would take it; what else changes its used bytes is refused.
     PlannedLog read() {
-        if (places_) {
-            places_->separator = plan_.separator;
-            places_->header_begin = plan_.header_begin;
-            places_->header_end = plan_.header_end;
-            places_->starts.clear();
+        const FileState opened = source_.state_now();
+        for (int attempt = 1;; ++attempt) {
+            try {
+                return read_as_now(opened);
+            } catch (const CutShort&) {
+                if (attempt == max_reads) throw changed_failure(source_);
+                time_ = {}, current_ = {}, temperature_ = {}, voltage_ = {};
+                elapsed_ = {}, extras_ = {};
+                signs_.clear();
+                left_out_.clear();
+                used_end_ = 0;
+            }
         }
-        const std::uint64_t size = source_.size_now();
-        // A first guess of the rows, so that the columns rarely grow.
-        const std::size_t guess = static_cast<std::size_t>(
-            std::min<std::uint64_t>(size / std::max<std::uint64_t>(16, plan_.header_end - plan_.header_begin), 1u << 30));
-        if (!parse_on_all_cores(size)) {
-            for (NumberColumn* column : {&time_, &current_, &temperature_, &voltage_}) column->reserve(guess);
-            parse(size);
-        }
-        return finish();
     }
 
 private:
     enum class Role : std::uint8_t { extra, time, current, temperature, voltage, elapsed };
 
-    void parse(std::uint64_t size) {
-        CsvParser parser(plan_.header_line + 1, plan_.separator);
+    // Counted as the log's own rows are (chunks of rows on every core, the
+    // rows after the last whole chunk on this thread), the file's marks and
+    // first bytes compared before and after.
+    PlannedLog read_as_now(const FileState& opened) {
+        watch_.begin();
+        const RowsStart start{plan_.header_end, plan_.header_line, {plan_.separator, plan_.decimal_point},
+                              plan_.encoding == TextEncoding::utf8};
+        const RecordCount count = count_rows_from(source_, hooks_.rows_per_chunk, start);
+        if (count.failure) throw NotUtf8{};
+        if (places_) {
+            places_->separator = plan_.separator;
+            places_->header_begin = plan_.header_begin;
+            places_->header_end = plan_.header_end;
+            places_->starts.clear();
+            // Rows left out break the count's numbering: each row then has a start of its own.
+            if (plan_.level_fields == 0)
+                for (const ReadPosition& chunk : count.chunks) places_->starts.push_back({chunk.offset, chunk.line, chunk.row});
+        }
+        if (hooks_.after_count) hooks_.after_count();
+        total_rows_ = count.rows;
+        used_end_ = plan_.header_end;
+        ReadPosition resume{plan_.header_end, plan_.header_line + 1, 0};
+        if (!count.chunks.empty()) {
+            size_columns(count.chunks.back().row);
+            parse_chunks(count, opened);
+            resume = count.chunks.back();
+        }
+        parse_to_end(resume, opened);
+        watch_.check_used_bytes(opened, used_end_);
+        watch_.check_unchanged();
+        return finish();
+    }
+
+    void size_columns(std::size_t rows) {
+        time_.resize(rows);
+        current_.resize(rows);
+        if (plan_.temperature) temperature_.resize(rows);
+        if (plan_.voltage) voltage_.resize(rows);
+        if (state_index_) signs_.resize(rows);
+        if (has_elapsed_) elapsed_.resize_unset(rows);
+        if (extra_count_ > 0) extras_.resize_unset(rows);
+    }
+
+    // What a worker made of one chunk.
+    struct ChunkResult {
+        bool short_read = false;  // the file ended inside the chunk: it shrank after the count
+        bool mismatch = false;    // the chunk's text is not what was counted: it changed after the count
+        std::exception_ptr failure;
+        std::uint64_t hash = 0;                 // of the chunk's bytes, when the watch hashes them
+        std::vector<std::size_t> left_out;      // rows of other header levels, by their place among the rows written
+        std::vector<RowPlaces::Start> starts;  // with rows left out: each kept row's, numbered from the chunk's first
+    };
+
+    // Per thread: what a record's conversion works in.
+    struct Scratch {
+        std::vector<CsvField> inner;
+        std::string fragment;
+        std::size_t extra_bytes = 0;  // of the extra fields stored since the chunk began
+        double extra_share = 0;       // of a chunk's bytes that its extra fields took, in the last chunk
+    };
+
+    // Parses every chunk but the last on all cores (on one worker with test
+    // hooks), each into its own rows of the columns, taken in file order;
+    // parse_to_end goes on from the last.
+    void parse_chunks(const RecordCount& count, const FileState& opened) {
+        const std::size_t parallel = count.chunks.size() - 1;
+        if (parallel == 0) return;
+        ChunkOrder order;
+        const HelperCores helpers(one_worker_ || parallel < 2 ? 0 : std::min(task_threads(), parallel) - 1);
+        order.workers = 1 + helpers.count();
+        const auto make_work = [&] {
+            return [this, &count, buffer = ReadBuffer(), scratch = Scratch()](std::size_t k) mutable {
+                ChunkResult result = parse_chunk(count.chunks[k], count.chunks[k + 1], buffer, scratch);
+                if (hooks_.after_chunk) hooks_.after_chunk(k);
+                return result;
+            };
+        };
+        const auto take = [&](std::size_t k, ChunkResult result) {
+            const ReadPosition& chunk = count.chunks[k];
+            const ReadPosition& next = count.chunks[k + 1];
+            if (result.short_read || result.failure || result.mismatch) {
+                // Text that is not what was counted: the file was cut short
+                // (read again) or changed (refused); a parse failure of text
+                // that is still the file's is the file's own.
+                watch_.check_used_bytes(opened, next.offset);
+                if (result.failure && !result.short_read) {
+                    watch_.check_unchanged();
+                    std::rethrow_exception(result.failure);
+                }
+                throw changed_failure(source_);
+            }
+            if (places_ && plan_.level_fields > 0) {
+                const std::size_t kept_before = chunk.row - left_out_.size();
+                for (RowPlaces::Start start : result.starts) {
+                    start.row += kept_before;
+                    places_->starts.push_back(start);
+                }
+            }
+            left_out_.insert(left_out_.end(), result.left_out.begin(), result.left_out.end());
+            used_end_ = next.offset;
+            watch_.note_used(chunk.offset, static_cast<std::size_t>(next.offset - chunk.offset), result.hash);
+            report(next.row);
+        };
+        run_ordered_chunks<ChunkResult>(parallel, order, make_work, take);
+    }
+
+    ChunkResult parse_chunk(const ReadPosition& chunk, const ReadPosition& next, ReadBuffer& buffer,
+                            Scratch& scratch) {
+        ChunkResult result;
+        CsvParser parser(chunk.line, plan_.separator);
+        parser.set_keep_fields(plan_.names.size() + 1);
+        struct Handler {
+            PlannedReader& reader;
+            CsvParser& parser;
+            Scratch& scratch;
+            ChunkResult& result;
+            const char* base;
+            std::uint64_t base_offset;
+            std::size_t row;
+            std::size_t end;
+            std::size_t kept = 0;
+            bool overflow = false;
+            bool on_record(std::span<const CsvField> fields, std::size_t count) {
+                if (row == end) {
+                    overflow = true;
+                    return false;
+                }
+                if (reader.store(fields, count, parser.record_line(), scratch, row)) {
+                    if (reader.plan_.level_fields > 0)
+                        result.starts.push_back(
+                            {base_offset + static_cast<std::uint64_t>(fields[0].raw.data() - base), parser.record_line(),
+                             kept});
+                    ++kept;
+                } else {
+                    reader.write_left_out(row);
+                    result.left_out.push_back(row);
+                }
+                ++row;
+                return true;
+            }
+        };
+        try {
+            const auto size = static_cast<std::size_t>(next.offset - chunk.offset);
+            const std::string_view bytes = source_.view(chunk.offset, size, buffer);
+            result.short_read = bytes.size() < size;
+            if (watch_.hashes()) result.hash = hash_bytes(bytes);
+            // The block's room for the extra fields made once, as much as the
+            // last chunk's took and a little more: grown by doubling, it was
+            // copied again and again (a tenth of the parse on 15 columns).
+            if (extra_count_ > 0 && chunk.row % TextColumn::block_rows == 0 && scratch.extra_share > 0)
+                extras_.reserve_block(chunk.row, static_cast<std::size_t>(static_cast<double>(bytes.size()) *
+                                                                          scratch.extra_share * 1.0625));
+            scratch.extra_bytes = 0;
+            Handler handler{*this, parser, scratch, result, bytes.data(), chunk.offset, chunk.row, next.row};
+            parser.parse(bytes, result.short_read ? CsvEnd::eof : CsvEnd::boundary, handler);
+            if (!bytes.empty())
+                scratch.extra_share = static_cast<double>(scratch.extra_bytes) / static_cast<double>(bytes.size());
+            result.mismatch = handler.overflow || handler.row != next.row || parser.line() != next.line;
+        } catch (const CsvError& error) {
+            result.failure = std::make_exception_ptr(parse_failure(error.line, error.what));
+        } catch (const LoadFailure& failure) {
+            result.failure = std::make_exception_ptr(failure);
+        }
+        return result;
+    }
+
+    // Reads on from `from` to the end of the text as it is now (a file may
+    // have grown), on this thread, piece by piece: a record that a piece cuts
+    // off waits for the next.
+    void parse_to_end(const ReadPosition& from, const FileState& opened) {
+        CsvParser parser(from.line, plan_.separator);
+        parser.set_keep_fields(plan_.names.size() + 1);
         struct Handler {
             PlannedReader& reader;
             CsvParser& parser;
@@ -96,15 +297,13 @@ private:
             }
         };
         std::string text;
-        std::uint64_t offset = plan_.header_end;  // of text's first byte
-        std::uint64_t read_to = plan_.header_end;
+        std::uint64_t offset = from.offset;  // of text's first byte
+        std::uint64_t read_to = from.offset;
         Utf8Validator utf8;
         while (true) {
             const std::size_t kept = text.size();
             text.resize(kept + piece_size);
-            const std::size_t got = read_to < std::max(size, source_.size_now())
-                                        ? source_.read(read_to, text.data() + kept, piece_size)
-                                        : 0;
+            const std::size_t got = source_.read(read_to, text.data() + kept, piece_size);
             text.resize(kept + got);
             if (plan_.encoding == TextEncoding::utf8) {
                 for (std::size_t i = kept; i < text.size(); ++i) {
@@ -114,191 +313,49 @@ private:
                 }
                 if (got == 0 && !utf8.complete()) throw NotUtf8{};
             }
+            if (got > 0 && watch_.hashes())
+                watch_.note_used(read_to, got, hash_bytes(std::string_view(text).substr(kept, got)));
             read_to += got;
+            used_end_ = std::max(used_end_, read_to);
             Handler handler{*this, parser, text.data(), offset};
             std::size_t used = 0;
             try {
                 used = parser.parse(text, got == 0 ? CsvEnd::eof : CsvEnd::more, handler);
             } catch (const CsvError& error) {
-                throw LoadFailure::in_file(FailureKind::parse, source_.name(), error.line, error.what);
+                watch_.check_used_bytes(opened, used_end_);
+                watch_.check_unchanged();
+                throw parse_failure(error.line, error.what);
             }
             text.erase(0, used);
             offset += used;
-            report(read_to, size);
             if (got == 0) break;
         }
+        report(time_.size());
     }
 
-    // Where a chunk of rows_per_report rows begins (the last may be shorter).
-    struct ChunkStart {
-        std::uint64_t offset = 0;
-        std::uint64_t line = 0;
-        std::size_t row = 0;
-    };
-
-    // A large log of one line a row (no quotes, no other header levels, no
-    // line wrapped in quotes) is parsed in chunks of rows on every core: one
-    // pass on this thread finds where every chunk begins, then each chunk is
-    // converted into its own rows of columns sized for all. False, with
-    // nothing read, for a log that is not of that kind.
-    bool parse_on_all_cores(std::uint64_t size) {
-        constexpr std::uint64_t least_bytes = std::uint64_t{8} << 20;
-        if (!all_cores_ || plan_.unwrapped || plan_.level_fields > 0 || task_threads() < 2 ||
-            size < plan_.header_end + least_bytes)
-            return false;
-        // Pieces of whole lines: each but the last ends after a line feed.
-        std::vector<std::uint64_t> cuts{plan_.header_end};
-        {
-            ReadBuffer buffer;
-            for (std::uint64_t at = plan_.header_end + piece_size; at < size;) {
-                const std::string_view bytes = source_.view(at, 64 << 10, buffer);
-                const std::size_t feed = bytes.find('\n');
-                if (bytes.empty()) break;
-                if (feed == std::string_view::npos) {
-                    at += bytes.size();
-                    continue;
-                }
-                if (at + feed + 1 < size) cuts.push_back(at + feed + 1);
-                at = at + feed + 1 + piece_size;
-            }
-            cuts.push_back(size);
-        }
-        const std::size_t pieces = cuts.size() - 1;
-        // Each piece's rows (lines that hold text) and lines, then where its chunks begin.
-        struct Piece {
-            std::size_t rows = 0;
-            std::uint64_t lines = 0;
-            bool plain = true;  // no quote, no lone CR
-            bool utf8 = true;
-            std::vector<ChunkStart> starts;
-        };
-        std::vector<Piece> found(pieces);
-        const auto walk = [&](std::size_t p, ReadBuffer& buffer, const auto& on_row) {
-            const std::string_view piece =
-                source_.view(cuts[p], static_cast<std::size_t>(cuts[p + 1] - cuts[p]), buffer);
-            const char* const base = piece.data();
-            std::uint64_t lines = 0;
-            for (std::size_t at = 0; at < piece.size();) {
-                const void* feed = std::memchr(base + at, '\n', piece.size() - at);
-                const std::size_t end =
-                    feed ? static_cast<std::size_t>(static_cast<const char*>(feed) - base) : piece.size();
-                const std::size_t text_end = end > at && base[end - 1] == '\r' ? end - 1 : end;
-                if (text_end > at) on_row(cuts[p] + at, lines);
-                ++lines;
-                at = end + 1;
-            }
-            return std::pair{piece, lines};
-        };
-        share_tasks(true, pieces, [&](std::size_t p) {
-            ReadBuffer buffer;
-            Piece& piece = found[p];
-            const auto [bytes, lines] = walk(p, buffer, [&](std::uint64_t, std::uint64_t) { ++piece.rows; });
-            piece.lines = lines;
-            const std::size_t returns = static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\r'));
-            std::size_t returns_before_feeds = 0;
-            for (std::size_t at = 0; (at = bytes.find("\r\n", at)) != std::string_view::npos; at += 2)
-                ++returns_before_feeds;
-            piece.plain = bytes.find('"') == std::string_view::npos && returns == returns_before_feeds;
-            piece.utf8 = plan_.encoding != TextEncoding::utf8 || is_utf8(bytes, false);
-        });
-        for (const Piece& piece : found) {
-            if (!piece.plain) return false;  // quotes or lone CRs: read the common way
-            if (!piece.utf8) throw NotUtf8{};
-        }
-        std::vector<std::size_t> first_row(pieces + 1, 0);
-        std::vector<std::uint64_t> first_line(pieces + 1, plan_.header_line + 1);
-        for (std::size_t p = 0; p < pieces; ++p) {
-            first_row[p + 1] = first_row[p] + found[p].rows;
-            first_line[p + 1] = first_line[p] + found[p].lines;
-        }
-        const std::size_t rows = first_row[pieces];
-        share_tasks(true, pieces, [&](std::size_t p) {
-            ReadBuffer buffer;
-            std::size_t row = first_row[p];
-            walk(p, buffer, [&](std::uint64_t offset, std::uint64_t line) {
-                if (row % rows_per_report == 0) found[p].starts.push_back({offset, first_line[p] + line, row});
-                ++row;
-            });
-        });
-        std::vector<ChunkStart> chunks;
-        for (const Piece& piece : found) chunks.insert(chunks.end(), piece.starts.begin(), piece.starts.end());
-        found.clear();
-        time_.resize(rows);
-        current_.resize(rows);
-        if (plan_.temperature) temperature_.resize(rows);
-        if (plan_.voltage) voltage_.resize(rows);
-        if (state_index_) signs_.resize(rows);
-        if (has_elapsed_) elapsed_.resize_unset(rows);
-        if (extra_count_ > 0) extras_.resize_unset(rows);
-        if (places_)
-            for (const ChunkStart& chunk : chunks) places_->starts.push_back({chunk.offset, chunk.line, chunk.row});
-        chunks.push_back({size, 0, rows});
-
-        // In batches, so that the progress moves between them (on this thread).
-        const std::size_t batch = task_threads() * 8;
-        const std::size_t count = chunks.size() - 1;
-        std::vector<std::optional<LoadFailure>> failures(count);
-        for (std::size_t first = 0; first < count; first += batch) {
-            const std::size_t last = std::min(count, first + batch);
-            share_tasks(true, last - first, [&](std::size_t k) {
-                const std::size_t c = first + k;
-                try {
-                    parse_chunk(chunks[c], chunks[c + 1]);
-                } catch (const LoadFailure& failure) {
-                    failures[c] = failure;
-                }
-            });
-            for (std::size_t c = first; c < last; ++c)
-                if (failures[c]) throw *failures[c];
-            report(chunks[last].offset, size);
-        }
-        return true;
+    LoadFailure parse_failure(std::uint64_t line, const std::string& what) const {
+        return LoadFailure::in_file(FailureKind::parse, source_.name(), line, what);
     }
-
-    void parse_chunk(const ChunkStart& chunk, const ChunkStart& next) {
-        ReadBuffer buffer;
-        const std::string_view bytes =
-            source_.view(chunk.offset, static_cast<std::size_t>(next.offset - chunk.offset), buffer);
-        if (bytes.size() != next.offset - chunk.offset)
-            throw LoadFailure::naming(FailureKind::read, "", source_.name(), " изменился во время чтения; откройте его снова");
-        CsvParser parser(chunk.line, plan_.separator);
-        Scratch scratch;
-        struct Handler {
-            PlannedReader& reader;
-            CsvParser& parser;
-            Scratch& scratch;
-            std::size_t row;
-            std::size_t end;
-            bool on_record(std::span<const CsvField> fields, std::size_t count) {
-                if (row == end) return false;
-                reader.store(fields, count, parser.record_line(), scratch, row++);
-                return true;
-            }
-        } handler{*this, parser, scratch, chunk.row, next.row};
-        try {
-            parser.parse(bytes, CsvEnd::eof, handler);
-        } catch (const CsvError& error) {
-            throw LoadFailure::in_file(FailureKind::parse, source_.name(), error.line, error.what);
-        }
-        if (handler.row != next.row)
-            throw LoadFailure::naming(FailureKind::read, "", source_.name(), " изменился во время чтения; откройте его снова");
-    }
-
-    // Per thread: what a record's conversion works in.
-    struct Scratch {
-        std::vector<CsvField> inner;
-        std::string fragment;
-    };
 
     // The sequential read: a record appended as the next row, or left out.
     void on_record(std::span<const CsvField> outer, std::size_t count, std::uint64_t line, std::uint64_t offset) {
         const std::size_t row = time_.size();
         if (!store(outer, count, line, scratch_, std::nullopt)) {
-            ++rows_left_out_;
+            ++tail_left_out_;
             return;
         }
-        if (places_ && (plan_.level_fields > 0 || row % rows_per_report == 0))
-            places_->starts.push_back({offset, line, row});
+        if (places_ && plan_.level_fields > 0) places_->starts.push_back({offset, line, row - left_out_.size()});
+        if (row % reported_rows == 0) report(row);
+    }
+
+    // A row of another header level, written where the chunk's rows go: every cell missing until it is taken out.
+    void write_left_out(std::size_t row) {
+        time_[row] = current_[row] = missing;
+        if (plan_.temperature) temperature_[row] = missing;
+        if (plan_.voltage) voltage_[row] = missing;
+        if (state_index_) signs_[row] = 0;
+        if (has_elapsed_) elapsed_.set_missing(row);
+        if (extra_count_ > 0) extras_.set_missing(row);
     }
 
     // Converts a record and stores it as row `at` of columns sized for it, or
@@ -330,13 +387,11 @@ private:
         if (count == n + 1 && fields[n].value.empty()) count = n;
         count = std::min(count, n);  // fields past the header's names are not read
         double time = missing, current = missing, temperature = missing, voltage = missing;
-        std::string& fragment = scratch.fragment;
-        fragment.clear();
-        bool any_extra = false;
         std::optional<std::string_view> elapsed;  // nullopt: missing
-        for (std::size_t i = 0; i < count; ++i) {
+        for (const auto& [i, role] : read_fields_) {
+            if (i >= count) break;
             const std::string_view value = fields[i].value;
-            switch (role_[i]) {
+            switch (role) {
                 case Role::time: time = read_time(value); break;
                 case Role::current: current = read_decimal_(value) * plan_.current.amperes_per_unit; break;
                 case Role::temperature: temperature = read_decimal_(value) * plan_.temperature->scale; break;
@@ -344,13 +399,22 @@ private:
                 case Role::elapsed:
                     if (!is_missing_marker(value)) elapsed = value;
                     break;
-                case Role::extra:
-                    if (any_extra) fragment += plan_.separator;
-                    if (plan_.encoding == TextEncoding::utf8) fragment += fields[i].raw;
-                    else append_windows1252(fields[i].raw, fragment);
-                    any_extra = true;
-                    break;
+                case Role::extra: break;
             }
+        }
+        // The extra fields as written, joined by the separator: a run of
+        // neighbouring ones is one stretch of the record's bytes.
+        std::string& fragment = scratch.fragment;
+        fragment.clear();
+        bool any_extra = false;
+        for (const auto& [first, last] : extra_runs_) {
+            if (first >= count) break;
+            const std::string_view from = fields[first].raw, to = fields[std::min(last, count - 1)].raw;
+            const std::string_view run(from.data(), static_cast<std::size_t>(to.data() + to.size() - from.data()));
+            if (any_extra) fragment += plan_.separator;
+            if (plan_.encoding == TextEncoding::utf8) fragment += run;
+            else append_windows1252(run, fragment);
+            any_extra = true;
         }
         const signed char sign =
             state_index_ ? (*state_index_ < count ? state_sign(fields[*state_index_].value) : 0) : 0;
@@ -368,6 +432,7 @@ private:
             if (extra_count_ > 0) {
                 if (any_extra) extras_.set(row, fragment);
                 else extras_.set_missing(row);
+                scratch.extra_bytes += fragment.size();
             }
             return true;
         }
@@ -405,11 +470,39 @@ private:
         return missing;
     }
 
-    void report(std::uint64_t done, std::uint64_t size) {
-        if (!sink_ || size <= plan_.header_end) return;
-        const double share = static_cast<double>(std::min(done, size) - plan_.header_end) /
-                             static_cast<double>(size - plan_.header_end);
-        sink_(share * 100.0);
+    void report(std::size_t rows) {
+        if (!sink_ || total_rows_ == 0) return;
+        sink_(std::min(100.0, static_cast<double>(rows) / static_cast<double>(total_rows_) * 100.0));
+    }
+
+    // The rows of other header levels that the chunks wrote, taken out, those after them moving up.
+    void take_out_left_out() {
+        if (left_out_.empty()) return;
+        const auto kept = [&](std::size_t row, std::size_t& next) {
+            if (next < left_out_.size() && left_out_[next] == row) return ++next, false;
+            return true;
+        };
+        const auto compact = [&](auto& values) {
+            std::size_t to = 0, next = 0;
+            for (std::size_t row = 0; row < values.size(); ++row)
+                if (kept(row, next)) values[to++] = values[row];
+            values.resize(to);
+        };
+        const auto without = [&](const TextColumn& column) {
+            TextColumn out;
+            std::size_t next = 0;
+            column.visit(0, column.size(), [&](std::size_t row, std::string_view cell, bool is_missing) {
+                if (!kept(row, next)) return;
+                if (is_missing) out.push_missing();
+                else out.push_back(cell);
+            });
+            return out;
+        };
+        for (NumberColumn* column : {&time_, &current_, &temperature_, &voltage_})
+            if (!column->empty()) compact(*column);
+        if (state_index_) compact(signs_);
+        if (has_elapsed_) elapsed_ = without(elapsed_);
+        if (extra_count_ > 0) extras_ = without(extras_);
     }
 
     // A column that reads as numbers in fewer than half the rows is a wrong plan, not a log.
@@ -423,11 +516,12 @@ private:
     }
 
     PlannedLog finish() {
+        take_out_left_out();
         refuse_unless_half(current_, plan_.current.column, "ток");
         refuse_unless_half(time_, plan_.time.column, "время");
         PlannedLog out;
         out.plan = plan_;
-        out.rows_left_out = rows_left_out_;
+        out.rows_left_out = left_out_.size() + tail_left_out_;
         sign_currents(out.plan.current);
 
         std::vector<std::string> names;
@@ -482,29 +576,36 @@ private:
     const ColumnPlan& plan_;
     const ProgressSink& sink_;
     RowPlaces* const places_;
-    const bool all_cores_;
+    const ReadHooks& hooks_;
+    const bool one_worker_;
+    ChangeWatch watch_;
     const DecimalReader read_decimal_;
     std::vector<Role> role_;
     bool has_elapsed_ = false;
     std::optional<std::size_t> state_index_;
     std::size_t extra_count_ = 0;
+    std::vector<std::pair<std::size_t, Role>> read_fields_;         // the fields read as values, in order
+    std::vector<std::pair<std::size_t, std::size_t>> extra_runs_;  // neighbouring extra fields, first and last
     Scratch scratch_;
     NumberColumn time_, current_, temperature_, voltage_;
     TextColumn elapsed_, extras_;
     std::vector<signed char> signs_;
-    std::size_t rows_left_out_ = 0;
+    std::vector<std::size_t> left_out_;  // rows the chunks wrote of other header levels, ascending
+    std::size_t tail_left_out_ = 0;      // records after the last chunk left out
+    std::size_t total_rows_ = 0;         // records counted after the header
+    std::uint64_t used_end_ = 0;         // the end of the bytes parsed so far
 };
 
 PlannedLog read_planned(const LogSource& source, const ColumnPlan& plan, const ProgressSink& sink, RowPlaces* places,
-                        bool all_cores = true) {
+                        const ReadHooks& hooks = {}, bool one_worker = false) {
     try {
         try {
-            return PlannedReader(source, plan, sink, places, all_cores).read();
+            return PlannedReader(source, plan, sink, places, hooks, one_worker).read();
         } catch (const NotUtf8&) {
             ColumnPlan windows = plan;
             windows.encoding = TextEncoding::windows1252;
             if (places) places->starts.clear();
-            return PlannedReader(source, windows, sink, places, all_cores).read();
+            return PlannedReader(source, windows, sink, places, hooks, one_worker).read();
         }
     } catch (const LoadFailure&) {
         throw;
@@ -534,7 +635,12 @@ PlannedLog read_log_by_plan(const LogText& text, const ColumnPlan& plan, const P
 
 PlannedLog read_log_by_plan(const LogText& text, const ColumnPlan& plan, bool all_cores) {
     const LogSource source(text.bytes, std::string(text.name));
-    return read_planned(source, plan, {}, nullptr, all_cores);
+    return read_planned(source, plan, {}, nullptr, {}, !all_cores);
+}
+
+PlannedLog read_log_by_plan(const std::filesystem::path& path, const ColumnPlan& plan, const ReadHooks& hooks) {
+    const LogSource source(path);
+    return read_planned(source, plan, {}, nullptr, hooks, true);
 }
 
 }  // namespace logview

@@ -1,7 +1,8 @@
 // A log that changes while it is read, changed at a chosen step of the read
 // (after the count, after chunk k) so that each case is one deterministic run:
 // cut short, it reads as a fresh read of what is left; grown, with the rows
-// appended and every row whole; rewritten or emptied, it is refused.
+// appended and every row whole; rewritten or emptied, it is refused. A log of
+// another tester's layout, read through its column plan, is refused alike.
 #include "read/read_hooks.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +21,9 @@
 #include <string>
 #include <vector>
 
+#include "log/plan/column_plan.h"
 #include "log/util/load_failure.h"
+#include "plan/plan_hooks.h"
 #include "support/temp_folder.h"
 #include "streamed_rows.h"
 
@@ -62,11 +65,17 @@ void write_file(const std::filesystem::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
-// A read of the whole log, or of its numbers as stream_log_numbers hands them over.
-enum class ReadKind { whole, streamed };
+// A read of the whole log, of its numbers as stream_log_numbers hands them
+// over, or of a log of another layout through the plan found for it first.
+enum class ReadKind { whole, streamed, planned };
+
+const char* kind_name(ReadKind kind) {
+    return kind == ReadKind::whole ? "whole" : kind == ReadKind::streamed ? "streamed" : "planned";
+}
 
 LogTable read_as(ReadKind kind, const std::filesystem::path& path, const ReadHooks& hooks) {
     if (kind == ReadKind::whole) return read_log(path, {}, hooks);
+    if (kind == ReadKind::planned) return read_log_by_plan(path, find_column_plan(path).plan, hooks).table;
     return test_support::gathered([&](const RowsSink& sink) { return stream_log_numbers(path, sink, hooks); });
 }
 
@@ -74,6 +83,8 @@ LogTable read_as(ReadKind kind, const std::filesystem::path& path, const ReadHoo
 std::string fresh_read(const std::filesystem::path& path, const std::string& bytes, ReadKind kind = ReadKind::whole) {
     write_file(path, bytes);
     if (kind == ReadKind::whole) return outcome_of([&] { return read_log(path, {}); });
+    if (kind == ReadKind::planned)
+        return outcome_of([&] { return read_log_by_plan(path, find_column_plan(path).plan, ProgressSink{}).table; });
     return outcome_of(
         [&] { return test_support::gathered([&](const RowsSink& sink) { return stream_log_numbers(path, sink); }); });
 }
@@ -106,6 +117,15 @@ std::string read_changed_at(const std::filesystem::path& path, int step, const s
 }
 
 const std::string header = "elapsed_hms,current_A,temperature_C,note\n";
+// The same columns in another tester's names, read through a plan: as long,
+// so that the rows lie where they lie under the design's header.
+const std::string planned_header = "Time,Current (A),Temperature (C),Comment\n";
+static_assert(sizeof "elapsed_hms,current_A,temperature_C,note\n" == sizeof "Time,Current (A),Temperature (C),Comment\n");
+
+// A log's text under the header its read takes.
+std::string under_header(ReadKind kind, const std::string& rows_text) {
+    return (kind == ReadKind::planned ? planned_header : header) + rows_text;
+}
 
 // 20 rows (five chunks); row 5 has a note in Cyrillic.
 std::string rows(int count, int first = 0) {
@@ -256,14 +276,17 @@ std::vector<RewriteCase> rewrite_cases() {
 class Rewritten : public testing::TestWithParam<RewriteCase> {};
 
 // Bytes already used that are no longer the file's: refused, never "empty"
-// and never a mix of two versions.
+// and never a mix of two versions; a log read through its plan too.
 TEST_P(Rewritten, IsRefused) {
     const TempLog file(full);
-    for (const int step : {-1, 0, 1}) {
-        SCOPED_TRACE("changed at step " + std::to_string(step));
-        write_file(file.path(), full);
-        EXPECT_EQ(read_changed_at(file.path(), step, [&] { GetParam().change(file.path()); }),
-                  "ReadError: '" + file.path().string() + "' изменился во время чтения; откройте его снова");
+    for (const ReadKind kind : {ReadKind::whole, ReadKind::planned}) {
+        const std::string text = under_header(kind, rows(20));
+        for (const int step : {-1, 0, 1}) {
+            SCOPED_TRACE(std::string(kind_name(kind)) + ", changed at step " + std::to_string(step));
+            write_file(file.path(), text);
+            EXPECT_EQ(read_changed_at(file.path(), step, [&] { GetParam().change(file.path()); }, kind),
+                      "ReadError: '" + file.path().string() + "' изменился во время чтения; откройте его снова");
+        }
     }
 }
 
@@ -319,9 +342,10 @@ class InPlace : public testing::TestWithParam<InPlaceCase> {};
 TEST_P(InPlace, IsRefusedOrReadAsOneVersion) {
     const InPlaceCase& c = GetParam();
     const TempLog file(long_log);
-    for (const ReadKind kind : {ReadKind::whole, ReadKind::streamed}) {
-        SCOPED_TRACE(kind == ReadKind::whole ? "whole" : "streamed");
-        write_file(file.path(), long_log);
+    for (const ReadKind kind : {ReadKind::whole, ReadKind::streamed, ReadKind::planned}) {
+        SCOPED_TRACE(kind_name(kind));
+        const std::string text = under_header(kind, rows(400));
+        write_file(file.path(), text);
         const auto change = [&] { c.rewrite ? rewrite_currents(file.path()) : touch_an_hour_back(file.path()); };
         const std::string outcome = read_changed_at(file.path(), c.step, change, kind,
                                                     c.clock == Clock::standing ? standing_clock() : nullptr);
@@ -329,7 +353,7 @@ TEST_P(InPlace, IsRefusedOrReadAsOneVersion) {
             EXPECT_EQ(outcome,
                       "ReadError: '" + file.path().string() + "' изменился во время чтения; откройте его снова");
         } else {
-            write_file(file.path(), long_log);
+            write_file(file.path(), text);
             change();
             std::ifstream in(file.path(), std::ios::binary);
             const std::string after((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
