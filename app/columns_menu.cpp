@@ -2,7 +2,9 @@
 
 #include <QAction>
 #include <QCursor>
+#include <QIcon>
 #include <QMenu>
+#include <QPixmap>
 #include <QSignalBlocker>
 #include <QWidget>
 
@@ -17,6 +19,12 @@
 namespace logview {
 namespace {
 
+// A square of the colour, for its entry in a menu.
+QIcon swatch(const QColor& color) {
+    QPixmap square(16, 16);
+    square.fill(color);
+    return QIcon(square);
+}
 
 }  // namespace
 
@@ -33,6 +41,10 @@ void ColumnsMenu::attach(chart::ChartToolbar& toolbar, chart::LogChart& chart, L
 
     menu_ = new QMenu(&toolbar);
     menu_->setObjectName("columns_menu");
+    color_menu_ = new QMenu(menu_);
+    color_menu_->setObjectName("column_color_menu");
+    QObject::disconnect(panel_menu_);
+    panel_menu_ = connect(&chart, &chart::LogChart::column_panel_menu_requested, this, &ColumnsMenu::show_color_menu);
     menu_->setToolTipsVisible(true);
     const auto add_entry = [&](std::size_t column, const QString& name, bool numbers) {
         QAction* entry = menu_->addAction(name);
@@ -78,6 +90,29 @@ void ColumnsMenu::attach(chart::ChartToolbar& toolbar, chart::LogChart& chart, L
         const bool under_button = button && button->isVisible();
         menu_->popup(under_button ? button->mapToGlobal(QPoint(0, button->height())) : QCursor::pos());
     });
+}
+
+void ColumnsMenu::show_color_menu(std::size_t panel, const QPoint& global) {
+    // The panel's column: the checked entries are the panels, in their order.
+    std::vector<const Entry*> shown;
+    for (const Entry& e : entries_)
+        if (e.action->isChecked()) shown.push_back(&e);
+    if (!color_menu_ || panel >= shown.size()) return;
+    const std::size_t column = shown[panel]->column;
+    const std::optional<QColor> now = color_of(column);
+    color_menu_->clear();
+    color_menu_->setTitle(shown[panel]->action->text());
+    for (const PaletteEntry& color : palette_) {
+        QAction* choice = color_menu_->addAction(swatch(QColor(color.hex)), color.name);
+        choice->setCheckable(true);
+        choice->setChecked(now && *now == QColor(color.hex));
+        connect(choice, &QAction::triggered, this, [this, column, hex = color.hex] {
+            colors_[column] = QColor(hex);
+            show_checked();
+        });
+    }
+    // A popup, not a modal loop, as the columns' menu.
+    color_menu_->popup(global);
 }
 
 QAction* ColumnsMenu::entry(const QString& name) const {

@@ -27,6 +27,8 @@ class LogDocument;
 // max_panels. A column whose first present cells are not all numbers is
 // greyed. None is checked after a load; "Как в прошлый раз" checks the
 // columns last shown for a log with the same header in this session.
+// A right-click on a column panel offers the palette for its curve: the
+// colour chosen stays while the panel is shown, until a load.
 class ColumnsMenu : public QObject {
     Q_OBJECT
 public:
@@ -50,6 +52,12 @@ public:
     QAction* entry(const QString& name) const;
     QAction* same_as_last_time() const noexcept { return same_as_last_; }
 
+    // The palette for the curve of column panel `panel` (its place among the
+    // chart's column panels), popped up at `global`: what a right-click on the
+    // panel shows. Its entries are the palette's names, the curve's own checked.
+    void show_color_menu(std::size_t panel, const QPoint& global);
+    QMenu* color_menu() const noexcept { return color_menu_; }
+
 private:
     void show_checked();
     void limit_checks();
@@ -59,6 +67,8 @@ private:
     chart::LogChart* chart_ = nullptr;
     LogDocument* document_ = nullptr;
     QMenu* menu_ = nullptr;
+    QMenu* color_menu_ = nullptr;
+    QMetaObject::Connection panel_menu_;  // of the chart attached
     QAction* tool_ = nullptr;
     QAction* same_as_last_ = nullptr;
     struct Entry {

@@ -187,6 +187,18 @@ LogChart::LogChart(std::shared_ptr<const LogTable> table, ChartSeries series, co
     };
     state_->markers = std::make_unique<StretchMarkers>(*canvas_, std::move(rows));
     connect(state_->markers.get(), &StretchMarkers::changed, this, &LogChart::stretch_changed);
+    canvas_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(canvas_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        std::size_t column = 0;
+        for (const PanelFrame& frame : canvas_->frames()) {
+            if (frame.kind != PanelKind::column) continue;
+            if (frame.rect->outerRect().contains(at) || (frame.title && frame.title->outerRect().contains(at))) {
+                emit column_panel_menu_requested(column, canvas_->mapToGlobal(at));
+                return;
+            }
+            ++column;
+        }
+    });
     compose(std::move(table), std::move(series), colors, true);
 }
 

@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QMenu>
 
+#include <algorithm>
 #include <fstream>
 
 namespace logview::testing {
@@ -101,6 +102,58 @@ TEST_F(ColumnsMenuTest, EveryColumnButTheTimeLabelAndThePowerInHeaderOrder) {
     app.load_log(write_rows("plain.csv", 20));
     EXPECT_FALSE(columns().same_as_last_time()->isEnabled()) << "another header";
     EXPECT_EQ(columns().entry("Мощность (Вт)"), nullptr) << "no voltage, no power";
+}
+
+// A right-click on a column panel offers the palette; the colour chosen stays
+// through a restyle and other panels coming and going, and goes with its
+// panel switched off or a load.
+TEST_F(ColumnsMenuTest, PanelsColourFromItsMenuKeptWhileItIsShown) {
+    const auto path = write_log("columns.csv", header + rows_with_columns(0, 50));
+    app.load_log(path);
+    columns().entry("pressure")->setChecked(true);
+    columns().entry("k1")->setChecked(true);
+    const auto colour_of = [&](std::size_t panel) { return app.canvas_widget()->column_panels().at(panel).color; };
+    const QColor first_pressure = colour_of(0);
+    const auto choose = [&](std::size_t panel, const QString& name) {
+        columns().show_color_menu(panel, QPoint());
+        QMenu& menu = *columns().color_menu();
+        EXPECT_TRUE(menu.isVisible()) << "a popup, no modal loop";
+        QAction* wanted = nullptr;
+        for (QAction* choice : menu.actions())
+            if (choice->text() == name) wanted = choice;
+        EXPECT_NE(wanted, nullptr) << name.toStdString();
+        if (wanted) wanted->trigger();
+        menu.hide();
+    };
+    columns().show_color_menu(1, QPoint());
+    EXPECT_EQ(columns().color_menu()->title(), QStringLiteral("k1"));
+    const auto entries = columns().color_menu()->actions();
+    ASSERT_EQ(entries.size(), 8);
+    EXPECT_EQ(std::count_if(entries.begin(), entries.end(), [](QAction* a) { return a->isChecked(); }), 1);
+    columns().color_menu()->hide();
+
+    choose(1, QStringLiteral("Серый"));
+    EXPECT_EQ(colour_of(1), QColor("#9E9E9E"));
+    EXPECT_EQ(colour_of(0), first_pressure) << "the other panel keeps its colour";
+    columns().entry("k3")->setChecked(true);
+    app.apply_ma_filter();  // a restyle
+    EXPECT_EQ(colour_of(1), QColor("#9E9E9E"));
+    columns().show_color_menu(1, QPoint());
+    for (QAction* choice : columns().color_menu()->actions())
+        EXPECT_EQ(choice->isChecked(), choice->text() == QStringLiteral("Серый")) << choice->text().toStdString();
+    columns().color_menu()->hide();
+
+    // Switched off, the panel takes a colour of the palette again.
+    choose(0, QStringLiteral("Чёрный"));
+    EXPECT_EQ(colour_of(0), QColor("#000000"));
+    columns().entry("pressure")->setChecked(false);
+    columns().entry("pressure")->setChecked(true);
+    EXPECT_NE(colour_of(0), QColor("#000000"));
+    // After a load, too.
+    choose(0, QStringLiteral("Жёлтый"));
+    app.load_log(path);
+    columns().entry("pressure")->setChecked(true);
+    EXPECT_NE(colour_of(0), QColor("#FFEB3B"));
 }
 
 }  // namespace

@@ -3,6 +3,9 @@
 // again, the figure as it was.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QSignalSpy>
 
 #include <algorithm>
 #include <memory>
@@ -89,6 +92,47 @@ TEST(ColumnPanels, StandUnderTheTemperatureAboveTheChargeAndLeaveTheFigureAsItWa
     EXPECT_EQ(item_names(canvas), two_panels);
     EXPECT_EQ(canvas.plottableCount(), curves);
     EXPECT_EQ(canvas.axisRectCount(), 2);
+}
+
+// A right-click over a column panel, its plot or its title, asks for that
+// panel's menu; over the design's panels and the charge's it asks for none.
+TEST(ColumnPanels, RightClickOverAColumnPanelAsksForItsMenu) {
+    const LogTable table = make_log({1, 2, -1, -2, 0, 1}, std::vector<double>{20, 21, 22, 21, 20, 19});
+    auto chart = build_chart(table, unsmoothed_series(table), blue_orange);
+    ChartCanvas& canvas = chart->canvas();
+    canvas.resize(1200, 900);
+    canvas.setViewport(canvas.rect());
+    chart->set_charge_shown(true);
+    chart->set_column_panels({{.name = QStringLiteral("pressure"), .values = column_of({5, 7, 1, 3, 3, 9}), .color = {}},
+                              {.name = QStringLiteral("level"), .values = column_of({1, 1, 1, 1, 1, 1}), .color = {}}});
+    canvas.replot();
+    QSignalSpy asked(chart.get(), &LogChart::column_panel_menu_requested);
+    const auto right_click = [&](QPoint at) {
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, canvas.mapToGlobal(at));
+        QApplication::sendEvent(&canvas, &event);
+    };
+    const struct {
+        const char* name;
+        QPoint at;
+        int panel;  // -1: none asked for
+    } cases[] = {
+        {"the second column's plot", canvas.frames()[3].rect->rect().center(), 1},
+        {"the first column's title", canvas.frames()[2].title->outerRect().center(), 0},
+        {"the temperature's plot", canvas.frames()[1].rect->rect().center(), -1},
+        {"the charge's plot", canvas.frames()[4].rect->rect().center(), -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        asked.clear();
+        right_click(c.at);
+        if (c.panel < 0) {
+            EXPECT_TRUE(asked.isEmpty());
+            continue;
+        }
+        ASSERT_EQ(asked.size(), 1);
+        EXPECT_EQ(asked[0][0].value<std::size_t>(), static_cast<std::size_t>(c.panel));
+        EXPECT_EQ(asked[0][1].toPoint(), canvas.mapToGlobal(c.at));
+    }
 }
 
 TEST(ColumnPanels, GrowWithTheLogAndGoWithAnotherLog) {

@@ -150,6 +150,9 @@ signals:
     void readout_changed(const QString& text);
     // A marker was set, moved or cleared, or while both are set the column panels changed.
     void stretch_changed();
+    // A right-click (a context menu's request) over a column panel, its plot or
+    // its title: its place among column_panels(), and the point on the screen.
+    void column_panel_menu_requested(std::size_t panel, const QPoint& global);
     // The time axis was switched on or off, or was offered or withdrawn (a restyle of another log, rows added).
     void time_axis_changed(bool on, bool available);
 
