@@ -15,6 +15,7 @@
 #include "log/read/column_numbers.h"
 #include "log_document.h"
 #include "qt_text.h"
+#include "remembered_columns.h"
 
 namespace logview {
 namespace {
@@ -62,9 +63,9 @@ void ColumnsMenu::attach(chart::ChartToolbar& toolbar, chart::LogChart& chart, L
     menu_->addSeparator();
     same_as_last_ = menu_->addAction(QStringLiteral("Как в прошлый раз"));
     same_as_last_->setObjectName("columns_same_as_last");
-    same_as_last_->setEnabled(last_shown_.contains(header_));
+    same_as_last_->setEnabled(!remembered_columns(header_).isEmpty());
     connect(same_as_last_, &QAction::triggered, this, [this] {
-        const QStringList& names_shown = last_shown_[header_];
+        const QStringList names_shown = remembered_columns(header_);
         {
             const QSignalBlocker quiet(this);
             std::size_t checked = 0;
@@ -178,8 +179,11 @@ void ColumnsMenu::show_checked() {
         names_shown << entry->text();
     }
     colors_ = std::move(kept);
-    last_shown_[header_] = names_shown;
-    same_as_last_->setEnabled(true);
+    // The last columns shown: switching every panel off forgets none of them.
+    if (!names_shown.isEmpty()) {
+        remember_columns(header_, names_shown);
+        same_as_last_->setEnabled(true);
+    }
     limit_checks();
     chart_->set_column_panels(std::move(panels));
 }

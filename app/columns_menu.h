@@ -26,7 +26,8 @@ class LogDocument;
 // with a voltage; a checked column gets a panel under the temperature, up to
 // max_panels. A column whose first present cells are not all numbers is
 // greyed. None is checked after a load; "Как в прошлый раз" checks the
-// columns last shown for a log with the same header in this session.
+// columns last shown for a log with the same header, in this run or an
+// earlier one (the user's settings keep them).
 // A right-click on a column panel offers the palette for its curve: the
 // colour chosen stays while the panel is shown, until a load.
 class ColumnsMenu : public QObject {
@@ -80,7 +81,6 @@ private:
     std::vector<QColor> taken_;
     std::map<std::size_t, QColor> colors_;  // of the columns shown, kept while shown
     QString header_;                        // of the log the menu is for
-    std::map<QString, QStringList> last_shown_;  // by header: the names of the columns last shown
 };
 
 }  // namespace logview

@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QSettings>
 
 #include <algorithm>
 #include <fstream>
@@ -32,6 +33,10 @@ const std::string header = "elapsed_hms,current_A,voltage_V,note,pressure,temper
 
 class ColumnsMenuTest : public AppFixture {
 protected:
+    // Each test starts with no columns remembered (the run's own settings folder).
+    ColumnsMenuTest() { settings().remove("columns_shown"); }
+    static QSettings settings() { return QSettings(QSettings::IniFormat, QSettings::UserScope, "tavrel", "tavrel-reader"); }
+
     ColumnsMenu& columns() { return *app.columns_menu(); }
     QStringList entry_texts() {
         QStringList texts;
@@ -102,6 +107,36 @@ TEST_F(ColumnsMenuTest, EveryColumnButTheTimeLabelAndThePowerInHeaderOrder) {
     app.load_log(write_rows("plain.csv", 20));
     EXPECT_FALSE(columns().same_as_last_time()->isEnabled()) << "another header";
     EXPECT_EQ(columns().entry("Мощность (Вт)"), nullptr) << "no voltage, no power";
+}
+
+// "Как в прошлый раз" is kept in the user's settings: a window of a later run
+// (a fresh menu, fresh settings objects) brings back the columns last shown
+// for the header; switching every panel off forgets none of them.
+TEST_F(ColumnsMenuTest, SameAsLastTimeIsKeptInTheUsersSettingsByHeader) {
+    const auto path = write_log("columns.csv", header + rows_with_columns(0, 50));
+    app.load_log(path);
+    columns().entry("k2")->setChecked(true);
+    columns().entry("Мощность (Вт)")->setChecked(true);
+    columns().entry("pressure")->setChecked(true);
+    columns().entry("k2")->setChecked(false);
+    columns().entry("Мощность (Вт)")->setChecked(false);
+    columns().entry("pressure")->setChecked(false);
+    EXPECT_FALSE(settings().childGroups().isEmpty()) << "written to the settings file";
+
+    QWidget later_root;
+    ScriptedDesktop later_desktop;
+    RecordingHooks later_hooks;
+    App later(later_root, later_desktop, later_hooks.hooks());
+    later.load_log(path);
+    ColumnsMenu& menu = *later.columns_menu();
+    ASSERT_TRUE(menu.same_as_last_time()->isEnabled());
+    menu.same_as_last_time()->trigger();
+    QStringList names;
+    for (const chart::ColumnPanel& panel : later.canvas_widget()->column_panels()) names << panel.name;
+    EXPECT_EQ(names, (QStringList{"pressure"})) << "the last set shown, not an empty one";
+
+    later.load_log(write_rows("plain.csv", 20));
+    EXPECT_FALSE(later.columns_menu()->same_as_last_time()->isEnabled()) << "nothing kept for another header";
 }
 
 // A right-click on a column panel offers the palette; the colour chosen stays
