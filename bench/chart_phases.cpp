@@ -96,8 +96,8 @@ void ChartPhaseRunner::paint() {
 void ChartPhaseRunner::build_and_paint() {
     build();
     canvas_->resize(1200, 800);
-    canvas_->show();  // its resize event replots the figure
-    QApplication::processEvents();  // and this puts it on screen
+    canvas_->show();  // its resize event lays the figure out
+    QApplication::processEvents();  // and its first paint draws it on screen
     zoomed_ = false;
 }
 

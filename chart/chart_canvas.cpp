@@ -4,6 +4,7 @@
 #include <QEvent>
 
 #include <algorithm>
+#include <utility>
 
 #include "chart_look.h"
 
@@ -75,6 +76,13 @@ QCPAxisRect* make_panel(QCustomPlot* plot) {
     return panel;
 }
 
+// Posted at the normal priority, it comes before the window's request to
+// paint, which is posted at a low one: the figure is drawn once, then painted.
+QEvent::Type drawing_owed_event() {
+    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
+}
+
 }  // namespace
 
 ChartCanvas::ChartCanvas(QWidget* parent)
@@ -83,6 +91,8 @@ ChartCanvas::ChartCanvas(QWidget* parent)
     // run after the replot that showing the figure does (a widget gets a
     // resize event when first shown), and draw every curve a second time.
     QCoreApplication::removePostedEvents(this, QEvent::MetaCall);
+    // Any replot draws the figure at the canvas's size: a resize's drawing is done.
+    connect(this, &QCustomPlot::beforeReplot, this, [this] { drawing_owed_ = false; });
     setObjectName("chart_canvas");  // for whoever drives the chart by its events without chart/'s headers
     setBackground(look::figure_background);
     // Ten million points stay fast: thin solid lines as one polyline, no antialiasing while dragging.
@@ -115,6 +125,24 @@ void ChartCanvas::lay_out_at(QSize size) {
 void ChartCanvas::updateLayout() {
     balance_panel_heights();
     QCustomPlot::updateLayout();
+}
+
+void ChartCanvas::resizeEvent(QResizeEvent*) {
+    lay_out();  // whoever maps pixels before the paint finds the new layout
+    if (!std::exchange(drawing_owed_, true)) QCoreApplication::postEvent(this, new QEvent(drawing_owed_event()));
+}
+
+void ChartCanvas::customEvent(QEvent* event) {
+    if (event->type() != drawing_owed_event())
+        QCustomPlot::customEvent(event);
+    else if (drawing_owed_)
+        replot(rpQueuedRefresh);
+}
+
+void ChartCanvas::paintEvent(QPaintEvent* event) {
+    // Painted before the event came (grabbed, rendered): drawn now, and painted once more.
+    if (drawing_owed_) replot(rpQueuedRefresh);
+    QCustomPlot::paintEvent(event);
 }
 
 void ChartCanvas::insert_panel(std::size_t at, PanelKind kind) {

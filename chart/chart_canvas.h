@@ -105,6 +105,12 @@ protected:
     // equal plot heights, then the layout, then afterLayout (where the curves
     // are reduced for the panels' widths in pixels).
     void updateLayout() override;
+    // A resize lays the figure out at once but draws it once before the next
+    // paint: while a window is put together, each widget shown beside the
+    // chart resizes it again, and the base class drew every curve each time.
+    void resizeEvent(QResizeEvent* event) override;
+    void customEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void balance_panel_heights();
@@ -117,6 +123,7 @@ private:
     QCPMarginGroup* edges_ = nullptr;
     QString document_name_;
     int smoothing_window_ = 0;
+    bool drawing_owed_ = false;  // resized since the figure was last drawn
 };
 
 }  // namespace logview::chart

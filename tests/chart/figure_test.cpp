@@ -1,6 +1,7 @@
 // The two-panel figure, checked through QCustomPlot's object model.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -487,6 +488,39 @@ TEST(FigureTest, LogWithoutTimeColumnIsALoadFailure) {
     LogTable table;
     table.add_column(std::string(columns::current_A), std::vector<double>{1, 2});
     EXPECT_THROW(unsmoothed_series(table), LoadFailure);
+}
+
+// While a window is put together each widget shown beside the chart resizes
+// it: each resize lays the figure out at once; it is drawn once, then painted.
+TEST(FigureTest, ResizesLayTheFigureOutAtOnceAndItIsDrawnOnceBeforeThePaint) {
+    const Chart chart = build(make_log({1, 2, -1}, std::vector<double>{20, 21, 22}));
+    chart.widget->resize(900, 700);
+    chart.widget->show();
+    QApplication::processEvents();  // its first drawing and paint
+    struct PaintCount : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* event) override {
+            paints += event->type() == QEvent::Paint;
+            return false;
+        }
+    } painted;
+    chart.canvas.installEventFilter(&painted);
+    int drawings = 0;
+    QObject::connect(&chart.canvas, &QCustomPlot::afterReplot, [&] { ++drawings; });
+    for (const int width : {800, 700, 640}) {
+        chart.widget->resize(width, 600);
+        EXPECT_EQ(chart.canvas.viewport(), chart.canvas.rect());
+        EXPECT_LE(chart.canvas.current_panel()->outerRect().right(), chart.canvas.width());
+    }
+    EXPECT_EQ(drawings, 0);
+    QApplication::processEvents();
+    EXPECT_EQ(drawings, 1);
+    EXPECT_EQ(painted.paints, 1);
+    // Grabbed before the event loop runs: drawn for the grab, not again after.
+    chart.widget->resize(600, 500);
+    (void)chart.widget->grab();
+    QApplication::processEvents();
+    EXPECT_EQ(drawings, 2);
 }
 
 TEST(FigureTest, RendersToPng) {
