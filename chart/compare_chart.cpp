@@ -7,6 +7,7 @@
 #include "figure_files.h"
 #include "widget_font.h"
 #include "row_placement.h"
+#include "segment_lines.h"
 #include "time_ticker.h"
 
 #include "log/index/range_index.h"
@@ -204,10 +205,14 @@ CompareChart::CompareChart(std::vector<ComparedLog> logs, bool charge_shown, QWi
     legend->setBrush(QColor(255, 255, 255, 220));
     for (Item& item : s.items)
         for (const Panel& panel : s.panels) {
-            QCPGraph* graph =
-                plot.addGraph(panel.rect->axis(QCPAxis::atBottom), panel.rect->axis(QCPAxis::atLeft));
-            QPen pen(item.log.color, look::curve_width_pt * logicalDpiY() / 72.0);
-            pen.setCapStyle(Qt::FlatCap);
+            // Drawn as the main chart draws its curves: the points are a
+            // reduction for the screen already, and a pen of a pixel at least
+            // with square ends covers the pixels between a column's lowest and
+            // highest point, as the reduction takes it to.
+            auto* graph = new SegmentGraph(panel.rect->axis(QCPAxis::atBottom), panel.rect->axis(QCPAxis::atLeft));
+            graph->setAdaptiveSampling(false);
+            QPen pen(item.log.color, std::max(look::curve_width_pt * logicalDpiY() / 72.0, 1.0));
+            pen.setCapStyle(Qt::SquareCap);
             graph->setPen(pen);
             graph->setName(item.log.name);
             graph->removeFromLegend();
@@ -256,25 +261,53 @@ CompareChart::~CompareChart() = default;
 
 void CompareChart::reduce_curves() {
     State& s = *state_;
-    const std::size_t panels = s.panels.size();
-    std::vector<std::vector<CurvePoint>> points(s.items.size() * panels);
+    const std::size_t panels = s.panels.size(), items = s.items.size();
+    // The panels' time axes share their range and, as their edges are one
+    // margin group's, their pixel columns: an item's rows then fall into the
+    // same columns in each, found once.
+    const auto time_of = [&](std::size_t panel) -> const QCPAxis& { return *s.panels[panel].rect->axis(QCPAxis::atBottom); };
+    const auto same_columns = [&](std::size_t panel) {
+        const QCPAxis &first = time_of(0), &other = time_of(panel);
+        return other.range() == first.range() && other.axisRect()->left() == first.axisRect()->left() &&
+               other.axisRect()->right() == first.axisRect()->right();
+    };
+    std::size_t frames = 1;
+    for (std::size_t panel = 1; panel < panels; ++panel)
+        if (!same_columns(panel)) frames = panels;
+    const auto frame_of = [&](std::size_t curve) { return curve / panels * frames + (frames > 1 ? curve % panels : 0); };
+    // A curve in parts, so that eight items' dozen curves keep every core busy to the end.
+    const std::size_t parts = 4;
+    std::vector<std::vector<ColumnRows>> columns(items * frames);
+    share_tasks(true, columns.size(), [&](std::size_t f) {
+        columns[f] = split_columns(column_rows(s.items[f / frames].placement, time_of(f % frames)), parts);
+    });
     // The reductions read only the indexes and the axes, which stay as they are meanwhile.
-    share_tasks(true, points.size(), [&](std::size_t k) {
-        Item& item = s.items[k / panels];
+    std::vector<std::vector<CurvePart>> curves(items * panels, std::vector<CurvePart>(parts));
+    share_tasks(true, curves.size() * parts, [&](std::size_t task) {
+        const std::size_t k = task / parts, part = task % parts;
+        const Item& item = s.items[k / panels];
+        const std::vector<ColumnRows>& frame = columns[frame_of(k)];
+        if (part >= frame.size()) return;
         const QCPGraph& graph = *item.graphs[k % panels];
-        const QCPAxis& time = *graph.keyAxis();
-        const QCPAxis& value = *graph.valueAxis();
         with_index(item, s.panels[k % panels], [&](const auto& index) {
-            points[k] = reduce_curve(item.placement, index, time, value, look::value_limit);
+            curves[k][part] =
+                reduce_columns(item.placement, frame[part], index, *graph.keyAxis(), *graph.valueAxis(), look::value_limit);
         });
     });
-    for (std::size_t k = 0; k < points.size(); ++k) {
+    std::vector<QVector<QCPGraphData>> drawn(curves.size());
+    share_tasks(true, curves.size(), [&](std::size_t k) {
+        std::size_t size = 0;
+        for (const CurvePart& part : curves[k]) size += part.points.size();
+        drawn[k].reserve(static_cast<qsizetype>(size));
+        join_parts(curves[k], [&](const CurvePoint& point) { drawn[k].emplaceBack(point.x, point.value); });
+    });
+    for (std::size_t k = 0; k < curves.size(); ++k) {
         QCPGraph& graph = *s.items[k / panels].graphs[k % panels];
         // More points than pixel columns are strokes up and down each column,
         // which antialiasing leaves looking the same but paints at half the speed.
-        const int columns = std::max(graph.keyAxis()->axisRect()->width(), 0);
-        graph.setAntialiased(points[k].size() <= static_cast<std::size_t>(columns));
-        set_curve_points(graph, points[k]);
+        const int pixel_columns = std::max(graph.keyAxis()->axisRect()->width(), 0);
+        graph.setAntialiased(drawn[k].size() <= pixel_columns);
+        graph.data()->set(drawn[k], true);  // in key order already
     }
 }
 

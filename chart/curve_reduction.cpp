@@ -9,6 +9,8 @@
 #include <span>
 #include <type_traits>
 
+#include "log/util/shared_tasks.h"
+
 namespace logview::chart {
 
 namespace {
@@ -118,19 +120,23 @@ template <class Xs, class Index>
 class Reducer {
 public:
     Reducer(const Xs& x, const Index& series, const QCPAxis& time, const QCPAxis& value, bool graph,
-            double value_limit)
-        : x_(x), series_(series), columns_(time, graph), value_(value), limit_(value_limit) {}
+            double value_limit, const ColumnRows* column_rows = nullptr)
+        : x_(x), series_(series), columns_(time, graph), value_(value), limit_(value_limit), column_rows_(column_rows) {}
 
     void reduce_run(std::size_t begin, std::size_t end) {
-        for (std::size_t row = begin; row < end;) {
-            const std::int64_t column = columns_.of(static_cast<double>(x_[row]));
-            std::size_t row_end = end;
-            if (column != Columns::right_bucket) row_end = end_of_column(column, row, end);
-            if (column == Columns::left_bucket || column == Columns::right_bucket)
-                add_bucket(row, row_end);
-            else
-                add_column(row, row_end);
-            row = row_end;
+        if constexpr (!std::is_integral_v<typename Xs::value_type>) {
+            reduce_run_by_columns(begin, end);
+        } else {
+            for (std::size_t row = begin; row < end;) {
+                const std::int64_t column = columns_.of(static_cast<double>(x_[row]));
+                std::size_t row_end = end;
+                if (column != Columns::right_bucket) row_end = end_of_column(column, row, end);
+                if (column == Columns::left_bucket || column == Columns::right_bucket)
+                    add_bucket(row, row_end);
+                else
+                    add_column(row, row_end);
+                row = row_end;
+            }
         }
     }
 
@@ -138,6 +144,7 @@ public:
     void break_before(std::size_t row) { add_break(row - 1); }
 
     std::vector<CurvePoint> take() { return std::move(points_); }
+    bool opens_with_break() const noexcept { return opens_with_break_; }
 
 private:
     // A gap-free piece of rows inside one pixel column, and the first missing
@@ -147,28 +154,36 @@ private:
         std::size_t gap_after;
     };
 
-    // The first row of [row, end) past the pixel column `column`, which row is in.
-    std::size_t end_of_column(std::int64_t column, std::size_t row, std::size_t end) {
-        if constexpr (std::is_integral_v<typename Xs::value_type>) {
-            // Positions mostly rise by one a row, so the row past the column
-            // is looked for near where that puts it: a search over all rows
-            // reads a row in every few megabytes of a long log, each a cache
-            // miss, and this a page or two.
-            const auto last = static_cast<std::int64_t>(columns_.last_position_in(column, x_[row]));
-            return first_past(row, end, row + 1 + static_cast<std::size_t>(last - x_[row]),
-                              [&](std::size_t r) { return static_cast<std::int64_t>(x_[r]) > last; });
-        } else {
-            // Seconds have no next position to step to: the rows' columns never
-            // go back within a run. Rows come about as densely as in the column
-            // before, so the end is looked for as many rows on: each x of a time
-            // axis reads a stamp, and a search over all rows read a couple of
-            // dozen of them far apart for every column.
-            const std::size_t past_end =
-                first_past(row, end, row + std::max<std::size_t>(previous_column_rows_, 1),
-                           [&](std::size_t r) { return columns_.of(x_[r]) != column; });
-            previous_column_rows_ = past_end - row;
-            return past_end;
+    // The rows of [begin, end) column by column, as found beforehand.
+    void reduce_run_by_columns(std::size_t begin, std::size_t end) {
+        const std::vector<ColumnStart>& columns = column_rows_->columns;
+        // Runs come in row order: the column holding `begin` is at or after the last one's.
+        auto column = std::upper_bound(columns.begin() + static_cast<std::ptrdiff_t>(next_column_), columns.end(),
+                                       begin, [](std::size_t row, const ColumnStart& c) { return row < c.first_row; });
+        if (column == columns.begin()) return;  // before the columns' rows: none of the part's
+        --column;
+        for (std::size_t row = begin; row < end && column != columns.end(); ++column) {
+            const std::size_t column_end =
+                std::min(column + 1 != columns.end() ? column[1].first_row : column_rows_->end_row, end);
+            if (column->column == Columns::left_bucket || column->column == Columns::right_bucket)
+                add_bucket(row, column_end);
+            else
+                add_column(row, column_end);
+            row = column_end;
+            next_column_ = static_cast<std::size_t>(column - columns.begin());
         }
+    }
+
+    // The first row of [row, end) past the pixel column `column`, which row is
+    // in, for positions (a time axis's columns are found beforehand).
+    std::size_t end_of_column(std::int64_t column, std::size_t row, std::size_t end) {
+        // Positions mostly rise by one a row, so the row past the column
+        // is looked for near where that puts it: a search over all rows
+        // reads a row in every few megabytes of a long log, each a cache
+        // miss, and this a page or two.
+        const auto last = static_cast<std::int64_t>(columns_.last_position_in(column, x_[row]));
+        return first_past(row, end, row + 1 + static_cast<std::size_t>(last - x_[row]),
+                          [&](std::size_t r) { return static_cast<std::int64_t>(x_[r]) > last; });
     }
 
     double clamped(double value) const { return std::isnan(value) ? nan : std::clamp(value, -limit_, limit_); }
@@ -178,6 +193,7 @@ private:
 
     void add_break(std::size_t row) {
         if (!points_.empty() && std::isnan(points_.back().value)) return;
+        if (points_.empty()) opens_with_break_ = true;
         points_.push_back({static_cast<double>(x_[row]), nan});
     }
 
@@ -335,24 +351,30 @@ private:
     const QCPAxis& value_;
     double limit_;
     std::vector<CurvePoint> points_;
-    std::size_t previous_column_rows_ = 1;  // of the last column ended by time (end_of_column)
     std::vector<Piece> pieces_;
     std::vector<Stroke> strokes_;
     std::vector<const Piece*> as_they_are_;  // inner pieces of one row or one value
+    const ColumnRows* column_rows_;          // the rows' columns when found beforehand
+    std::size_t next_column_ = 0;            // where the next run's column is looked for from
+    bool opens_with_break_ = false;
 };
 
+// The rows [from, to) reduced run by run, broken at the time axis's gaps
+// (to's too when a part after it goes on in the same run).
 template <class Xs, class Index>
-std::vector<CurvePoint> reduce_rows(const RowPlacement& placement, const Xs& x, const Index& series,
-                                    const QCPAxis& time, const QCPAxis& value, double value_limit) {
-    Reducer<Xs, Index> reducer(x, series, time, value, placement.non_decreasing(), value_limit);
+void reduce_rows(Reducer<Xs, Index>& reducer, const RowPlacement& placement, const Index& series, std::size_t from,
+                 std::size_t to) {
     const TimePositions& positions = placement.positions();
     const std::span<const std::size_t> breaks = placement.breaks();
-    auto next_break = breaks.begin();
+    auto next_break = std::lower_bound(breaks.begin(), breaks.end(), from);
     for (std::size_t run = 0; run < positions.run_count(); ++run) {
-        const std::size_t end = std::min(positions.run_end(run), series.size());
-        std::size_t begin = positions.run_begin(run);
+        const std::size_t run_end = std::min(positions.run_end(run), series.size());
+        const std::size_t end = std::min(run_end, to);
+        std::size_t begin = std::max(positions.run_begin(run), from);
+        if (begin >= end) continue;
         // A time axis is one run, cut at its gaps.
-        for (; next_break != breaks.end() && *next_break < end; ++next_break) {
+        for (; next_break != breaks.end() && (*next_break < end || (*next_break == to && to < run_end));
+             ++next_break) {
             if (*next_break <= begin) continue;
             reducer.reduce_run(begin, *next_break);
             reducer.break_before(*next_break);
@@ -360,6 +382,13 @@ std::vector<CurvePoint> reduce_rows(const RowPlacement& placement, const Xs& x, 
         }
         reducer.reduce_run(begin, end);
     }
+}
+
+template <class Xs, class Index>
+std::vector<CurvePoint> reduce_rows(const RowPlacement& placement, const Xs& x, const Index& series,
+                                    const QCPAxis& time, const QCPAxis& value, double value_limit) {
+    Reducer<Xs, Index> reducer(x, series, time, value, placement.non_decreasing(), value_limit);
+    reduce_rows(reducer, placement, series, 0, series.size());
     return reducer.take();
 }
 
@@ -371,10 +400,21 @@ struct SecondsOfRows {
 };
 
 template <class Index>
+CurvePart reduce_columns_of(const RowPlacement& placement, const ColumnRows& columns, const Index& series,
+                            const QCPAxis& time, const QCPAxis& value, double value_limit) {
+    const SecondsOfRows seconds{*placement.time()};
+    Reducer<SecondsOfRows, Index> reducer(seconds, series, time, value, placement.non_decreasing(), value_limit,
+                                          &columns);
+    reduce_rows(reducer, placement, series, columns.first_row(), columns.end_row);
+    const bool opens_with_break = reducer.opens_with_break();
+    return {reducer.take(), opens_with_break};
+}
+
+template <class Index>
 std::vector<CurvePoint> reduce_any(const RowPlacement& placement, const Index& series, const QCPAxis& time,
                                    const QCPAxis& value, double value_limit) {
-    if (const TimeAxis* seconds = placement.time())
-        return reduce_rows(placement, SecondsOfRows{*seconds}, series, time, value, value_limit);
+    if (placement.time()) return reduce_columns_of(placement, column_rows(placement, time), series, time, value,
+                                                   value_limit).points;
     return reduce_rows(placement, placement.positions().x, series, time, value, value_limit);
 }
 
@@ -396,6 +436,46 @@ std::vector<CurvePoint> every_row_of(const RowPlacement& placement, const Index&
 }
 
 }  // namespace
+
+ColumnRows column_rows(const RowPlacement& placement, const QCPAxis& time) {
+    const TimeAxis& axis = *placement.time();
+    const Columns columns(time, placement.non_decreasing());
+    ColumnRows found;
+    found.end_row = axis.size();
+    // x never goes back on a time axis, so neither do the rows' columns.
+    for (std::size_t row = 0; row < axis.size();) {
+        const std::int64_t column = columns.of(axis.x(row));
+        found.columns.push_back({column, row});
+        if (column == Columns::right_bucket) break;
+        row = axis.first_row_past(row + 1, [&](double x) { return columns.of(x) > column; });
+    }
+    return found;
+}
+
+std::vector<ColumnRows> split_columns(const ColumnRows& columns, std::size_t count) {
+    std::vector<ColumnRows> parts;
+    const std::size_t total = columns.columns.size();
+    count = std::clamp<std::size_t>(count, 1, std::max<std::size_t>(total, 1));
+    for (std::size_t k = 0; k < count; ++k) {
+        const ShareRange share = share_range(k, count, total);
+        ColumnRows part;
+        part.columns.assign(columns.columns.begin() + static_cast<std::ptrdiff_t>(share.first),
+                            columns.columns.begin() + static_cast<std::ptrdiff_t>(share.end));
+        part.end_row = share.end < total ? columns.columns[share.end].first_row : columns.end_row;
+        parts.push_back(std::move(part));
+    }
+    return parts;
+}
+
+CurvePart reduce_columns(const RowPlacement& placement, const ColumnRows& columns, const SeriesIndex& series,
+                         const QCPAxis& time, const QCPAxis& value, double value_limit) {
+    return reduce_columns_of(placement, columns, series, time, value, value_limit);
+}
+
+CurvePart reduce_columns(const RowPlacement& placement, const ColumnRows& columns, const ChargeIndex& charge,
+                         const QCPAxis& time, const QCPAxis& value, double value_limit) {
+    return reduce_columns_of(placement, columns, charge, time, value, value_limit);
+}
 
 std::vector<CurvePoint> reduce_curve(const RowPlacement& placement, const SeriesIndex& series, const QCPAxis& time,
                                      const QCPAxis& value, double value_limit) {

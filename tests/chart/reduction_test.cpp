@@ -7,7 +7,10 @@
 #include <QImage>
 #include <QLocale>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
+#include <utility>
 #include <random>
 #include <string>
 #include <vector>
@@ -16,6 +19,10 @@
 #include "chart_canvas.h"
 #include "chart_look.h"
 #include "chart_test_tables.h"
+#include "curve_reduction.h"
+#include "log/index/time_axis.h"
+#include "log/table/series_values.h"
+#include "row_placement.h"
 #include "log/stats/log_statistics.h"
 #include "log/table/smoothing.h"
 #include "value_tag.h"
@@ -228,6 +235,49 @@ INSTANTIATE_TEST_SUITE_P(
                     .missing_share = 0.02, .gap_every = 0, .repeat_share = 0.02, .back_every = 0, .zoom_lower = 0.05,
                     .zoom_upper = 0.3, .temperature_step = 0.5}),
     [](const auto& row) { return std::string(row.param.name); });
+
+// A curve on a time axis reduced in parts of its pixel columns (on several
+// cores) and joined: the points of the whole reduced at once.
+TEST(ReductionTest, ACurveReducedInPartsIsTheWholeReduced) {
+    const LogTable table = picture_log({.name = "pauses", .rows = 40'000, .missing_share = 0.01, .gap_every = 3'000,
+                                        .repeat_share = 0.3, .back_every = 0, .zoom_lower = 0, .zoom_upper = 1,
+                                        .pause_every = 2'500});
+    auto positions = time_positions_of(table);
+    auto axis = std::make_shared<const TimeAxis>(compute_time_axis(table, positions));
+    const RowPlacement placement(std::move(positions), axis);
+    const SeriesIndex current(SeriesValues::current(table.current_A(), 1));
+    const SeriesIndex temperature(SeriesValues::column(table.temperature_C()));
+    const ChargeIndex charge(table);
+    QCustomPlot plot;
+    plot.resize(900, 400);
+    plot.replot();
+    const auto same = [](const std::vector<CurvePoint>& a, const std::vector<CurvePoint>& b) {
+        return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const CurvePoint& p, const CurvePoint& q) {
+            return p.x == q.x && (p.value == q.value || (std::isnan(p.value) && std::isnan(q.value)));
+        });
+    };
+    for (const auto& [lower, upper] : {std::pair{-50.0, axis->last_x() + 50}, std::pair{9'000.0, 13'500.0},
+                                      std::pair{axis->last_x() - 400, axis->last_x() + 2000}}) {
+        plot.xAxis->setRange(lower, upper);
+        const ColumnRows columns = column_rows(placement, *plot.xAxis);
+        const auto check = [&](const auto& index, double low, double high, const char* name) {
+            plot.yAxis->setRange(low, high);
+            const std::vector<CurvePoint> whole = reduce_curve(placement, index, *plot.xAxis, *plot.yAxis, 1e249);
+            for (const std::size_t count : {1u, 2u, 5u, 64u}) {
+                std::vector<CurvePart> parts;
+                for (const ColumnRows& part : split_columns(columns, count))
+                    parts.push_back(reduce_columns(placement, part, index, *plot.xAxis, *plot.yAxis, 1e249));
+                std::vector<CurvePoint> joined;
+                join_parts(parts, [&](const CurvePoint& point) { joined.push_back(point); });
+                EXPECT_TRUE(same(joined, whole)) << name << " in " << count << " parts, " << lower << " to " << upper
+                                                 << ": " << joined.size() << " points against " << whole.size();
+            }
+        };
+        check(current, -4, 4, "current");
+        check(temperature, 20, 30, "temperature");
+        check(charge, -1, 1, "charge");
+    }
+}
 
 TEST(ReductionTest, SavingAtAnotherSizeReducesForTheSavedWidth) {
     std::vector<double> current;

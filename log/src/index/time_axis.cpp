@@ -95,20 +95,6 @@ std::optional<double> dated_start(const LogTable& table) {
     return std::nullopt;
 }
 
-// The first row of [0, rows) for which below(row) is false, below being true then false along the rows.
-template <class Below>
-std::size_t partition_rows(std::size_t rows, const Below& below) {
-    std::size_t low = 0, high = rows;
-    while (low < high) {
-        const std::size_t middle = low + (high - low) / 2;
-        if (below(middle))
-            low = middle + 1;
-        else
-            high = middle;
-    }
-    return low;
-}
-
 }  // namespace
 
 std::optional<double> hms_fraction_seconds(std::string_view label) noexcept {
@@ -168,11 +154,17 @@ double TimeAxis::x(std::size_t row) const noexcept {
 }
 
 std::size_t TimeAxis::lower_bound(double t) const noexcept {
-    return partition_rows(rows_, [&](std::size_t row) { return x(row) < t; });
+    return first_row_past(0, [t](double at) { return !(at < t); });
 }
 
 std::size_t TimeAxis::upper_bound(double t) const noexcept {
-    return partition_rows(rows_, [&](std::size_t row) { return x(row) <= t; });
+    return first_row_past(0, [t](double at) { return !(at <= t); });
+}
+
+void TimeAxis::index_blocks() {
+    block_first_x_.clear();
+    block_first_x_.reserve(rows_ / stretch_block_rows + 1);
+    for (std::size_t first = 0; first < rows_; first += stretch_block_rows) block_first_x_.push_back(x(first));
 }
 
 std::optional<std::size_t> TimeAxis::gap_around(double t) const noexcept {
@@ -218,6 +210,7 @@ TimeAxis compute_time_axis(const LogTable& table, std::shared_ptr<const TimePosi
     const std::size_t rows = axis.rows_;
     if (axis.steps_ == TimeAxisSteps::one_second_per_row) {
         if (rows > 1) axis.median_step_s_ = 1.0;
+        axis.index_blocks();
         return axis;
     }
     const LabelSeconds labels(table, positions);
@@ -338,6 +331,7 @@ TimeAxis compute_time_axis(const LogTable& table, std::shared_ptr<const TimePosi
         }
     }
     axis.median_step_s_ = median;
+    axis.index_blocks();
     if (!median) return axis;
     const double gap_above = gap_factor * *median;
     if (misled || candidates_overflow) {

@@ -188,6 +188,38 @@ TEST(TimeAxis, StampedXIsTheDirectSumOfTheSummarysIntervals) {
     }
 }
 
+// Rows are looked for among the blocks' first rows, then in one block: the
+// rows a search over every row finds, from any row on, over stamps that go
+// back or are missing, labels, and one second a row.
+TEST(TimeAxis, FindsTheRowsASearchOverEveryRowFinds) {
+    Log stamped{counting_labels(1500), {}};
+    double stamp = 1.7e12;
+    for (std::size_t i = 0; i < 1500; ++i) {
+        stamp += static_cast<double>((i * 7919) % 1013) - (i % 97 == 0 ? 1500.0 : 0.0);
+        stamped.stamps.push_back(i % 131 == 5 || (i >= 600 && i < 900) ? nan : stamp);
+    }
+    Log labelled{counting_labels(1500), {}};
+    Log counted{std::vector<std::optional<std::string>>(1500, "x"), {}};
+    for (const Log& log : {stamped, labelled, counted}) {
+        const LogTable table = table_of(log);
+        const TimeAxis axis = compute_time_axis(table, positions_of(table));
+        const auto first_not_below = [&](std::size_t from, double t) {
+            std::size_t row = from;
+            while (row < axis.size() && axis.x(row) < t) ++row;
+            return row;
+        };
+        std::vector<double> times{-1.0, axis.last_x() + 1, nan};
+        for (std::size_t row = 0; row < axis.size(); row += 7) times.insert(times.end(), {axis.x(row), axis.x(row) + 0.25});
+        for (const double t : times) {
+            ASSERT_EQ(axis.lower_bound(t), first_not_below(0, t)) << t;
+            ASSERT_EQ(axis.upper_bound(t), first_not_below(0, std::nextafter(t, HUGE_VAL))) << t;
+            for (const std::size_t from : {std::size_t{1}, std::size_t{255}, std::size_t{256}, std::size_t{700}, std::size_t{1499}})
+                ASSERT_EQ(axis.first_row_past(from, [t](double x) { return !(x < t); }), first_not_below(from, t))
+                    << t << " from " << from;
+        }
+    }
+}
+
 TEST(TimeAxis, StartsAtTheFirstPresentStampWhenItIsADate) {
     const auto start_of = [](std::vector<double> stamps) {
         const LogTable table = table_of({counting_labels(stamps.size()), stamps});

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -55,6 +56,13 @@ public:
     // The first row whose x is not below `t` (size() when none), and the first above it.
     std::size_t lower_bound(double t) const noexcept;
     std::size_t upper_bound(double t) const noexcept;
+    // The first row from `from` on whose x makes `past` true (size() when
+    // none), for a `past` false up to some x and true from there on. Looked
+    // for among the first rows' x of the blocks of rows, which lie side by
+    // side, then among one block's rows: a search over the rows themselves
+    // reads stamps megabytes apart, a cache miss each.
+    template <class Past>
+    std::size_t first_row_past(std::size_t from, const Past& past) const;
 
 private:
     friend TimeAxis compute_time_axis(const LogTable& table, std::shared_ptr<const TimePositions> positions);
@@ -70,6 +78,7 @@ private:
         double x_at(double stamp) const noexcept { return held ? base_x : base_x + (stamp - base_stamp) / 1000.0; }
     };
     double label_seconds(std::size_t position) const noexcept;
+    void index_blocks();
 
     TimeAxisSteps steps_ = TimeAxisSteps::one_second_per_row;
     std::size_t rows_ = 0;
@@ -78,6 +87,7 @@ private:
     // Per block of stretch_block_rows rows, the stretch its first row lies in: x looks only from there.
     static constexpr std::size_t stretch_block_rows = 256;
     std::vector<std::size_t> first_stretch_of_block_;
+    std::vector<double> block_first_x_;  // x of each block's first row (any steps)
     std::shared_ptr<const TimePositions> positions_;  // for the labels' steps
     bool absent_first_label_ = false;
     double first_seconds_ = 0;
@@ -85,6 +95,37 @@ private:
     std::vector<std::size_t> gap_rows_;
     std::optional<double> start_ms_;
 };
+
+template <class Past>
+std::size_t TimeAxis::first_row_past(std::size_t from, const Past& past) const {
+    constexpr std::size_t block_rows = stretch_block_rows;
+    const std::size_t blocks = block_first_x_.size();
+    // The first block past, of those starting after `from`: in widening steps, then by halving.
+    std::size_t low = from / block_rows + 1, high = low;
+    for (std::size_t step = 1; high < blocks && !past(block_first_x_[high]); step *= 2) {
+        low = high + 1;
+        high += step;
+    }
+    high = std::min(high, blocks);
+    while (low < high) {
+        const std::size_t middle = low + (high - low) / 2;
+        if (past(block_first_x_[middle]))
+            high = middle;
+        else
+            low = middle + 1;
+    }
+    // The row is in the block before it, not before `from`.
+    std::size_t first = std::max(from, (low - 1) * block_rows);
+    std::size_t end = std::min(low * block_rows, rows_);
+    while (first < end) {
+        const std::size_t middle = first + (end - first) / 2;
+        if (past(x(middle)))
+            end = middle;
+        else
+            first = middle + 1;
+    }
+    return first;
+}
 
 // The seconds of an H:MM:SS[.fff] label (hours of any number of digits,
 // minutes and seconds of two digits below 60, a fraction of any number of
