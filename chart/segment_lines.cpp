@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <vector>
 
 namespace logview::chart {
 namespace {
@@ -12,12 +14,90 @@ bool drawn_as_segments(const QCPPainter& painter) {
            !painter.modes().testFlag(QCPPainter::pmVectorized) && !painter.modes().testFlag(QCPPainter::pmNoCaching);
 }
 
+// Draws vertical lines (top to bottom) of a one-pixel pen with square ends,
+// one opaque colour: set in an image of their extent and the image drawn
+// over, where the painter draws at whole device pixels, one to one, over what
+// is there. The raster engine writes a one-pixel line's or rectangle's
+// pixels one at a time, with a call each; the image, row by row.
+void draw_spans(QCPPainter& painter, const std::vector<QLine>& spans) {
+    if (spans.empty()) return;
+    const bool one_to_one = painter.transform().type() == QTransform::TxNone && painter.device() &&
+                            painter.device()->devicePixelRatio() == 1 &&
+                            painter.compositionMode() == QPainter::CompositionMode_SourceOver;
+    if (!one_to_one) {
+        painter.drawLines(QVector<QLine>(spans.begin(), spans.end()));
+        return;
+    }
+    QRect extent(QPoint(0, 0), QSize(painter.device()->width(), painter.device()->height()));
+    if (painter.hasClipping()) extent &= painter.clipBoundingRect().toAlignedRect();
+    int left = spans.front().x1(), right = spans.back().x1(), top = spans.front().y1(), bottom = top;
+    for (const QLine& span : spans) {
+        top = std::min(top, span.y1());
+        bottom = std::max(bottom, span.y2());
+    }
+    extent &= QRect(QPoint(left, top), QPoint(right, bottom));
+    if (extent.isEmpty()) return;
+    QImage image(extent.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    const QRgb color = qPremultiply(painter.pen().color().rgba());
+    const auto stride = static_cast<std::ptrdiff_t>(image.bytesPerLine() / 4);
+    auto* pixels = reinterpret_cast<QRgb*>(image.bits());
+    for (const QLine& span : spans) {
+        if (span.x1() < extent.left() || span.x1() > extent.right()) continue;
+        const int from = std::max(span.y1(), extent.top()), to = std::min(span.y2(), extent.bottom());
+        QRgb* pixel = pixels + static_cast<std::ptrdiff_t>(from - extent.top()) * stride + (span.x1() - extent.left());
+        for (int y = from; y <= to; ++y, pixel += stride) *pixel = color;
+    }
+    painter.drawImage(extent.topLeft(), image);
+}
+
+// Draws `lines` with the vertical ones joined where they overlap or touch in
+// one pixel column, for a one-pixel pen with square ends (which covers both
+// end pixels of a line) of one opaque colour: the same pixels, each written
+// once, a column's as a rectangle filled (the lines' own way writes a
+// vertical line's pixels one at a time). A reduced curve goes up and down a
+// column many times over, between pieces cut by gaps, and its strokes cover
+// the column's pixels again and again.
+void draw_with_columns_joined(QCPPainter& painter, const QVector<QLine>& lines) {
+    QVector<QLine> others;
+    std::vector<QLine> spans;  // top to bottom
+    std::vector<QPoint> dots;  // lines of no length, drawn as they were unless a span covers them
+    for (const QLine& line : lines) {
+        if (line.x1() != line.x2())
+            others.push_back(line);
+        else if (line.y1() == line.y2())
+            dots.push_back(line.p1());
+        else
+            spans.emplace_back(line.x1(), std::min(line.y1(), line.y2()), line.x1(), std::max(line.y1(), line.y2()));
+    }
+    const auto before = [](const QLine& a, const QLine& b) { return a.x1() != b.x1() ? a.x1() < b.x1() : a.y1() < b.y1(); };
+    std::sort(spans.begin(), spans.end(), before);
+    std::size_t joined = 0;
+    for (const QLine& span : spans) {
+        QLine* last = joined > 0 ? &spans[joined - 1] : nullptr;
+        if (last && last->x1() == span.x1() && span.y1() <= last->y2() + 1)
+            last->setP2(QPoint(span.x1(), std::max(last->y2(), span.y2())));
+        else
+            spans[joined++] = span;
+    }
+    spans.resize(joined);
+    for (const QPoint& dot : dots) {
+        // The last span starting at or above the dot in its column.
+        const auto at = std::upper_bound(spans.begin(), spans.end(), QLine(dot, dot), before);
+        const bool covered = at != spans.begin() && at[-1].x1() == dot.x() && at[-1].y2() >= dot.y();
+        if (!covered) others.push_back(QLine(dot, dot));
+    }
+    painter.drawLines(others);
+    draw_spans(painter, spans);
+}
+
 // The segments between consecutive points, none touching a NaN (a gap);
 // without antialiasing at whole pixels, as the library rounds each one.
 void draw_segments(QCPPainter& painter, const QVector<QPointF>& points) {
     // A one-pixel pen on screen is drawn cosmetic, as the library does: the same
     // look at a fraction of the cost.
-    if (qFuzzyCompare(painter.pen().widthF(), 1.0)) {
+    const bool one_pixel = qFuzzyCompare(painter.pen().widthF(), 1.0);
+    if (one_pixel) {
         QPen pen = painter.pen();
         pen.setWidth(0);
         painter.setPen(pen);
@@ -54,7 +134,10 @@ void draw_segments(QCPPainter& painter, const QVector<QPointF>& points) {
         last_vertical = vertical;
         last_end = line.p2();
     }
-    painter.drawLines(whole);
+    if (opaque && one_pixel && painter.pen().capStyle() == Qt::SquareCap)
+        draw_with_columns_joined(painter, whole);
+    else
+        painter.drawLines(whole);
 }
 
 }  // namespace

@@ -40,7 +40,8 @@ Points dense_walk(int count, bool back) {
 enum class Kind { graph, curve };
 
 // The plot as the screen shows it, with the library's plain plottable or ours.
-QImage picture(const Points& points, Kind kind, bool ours, bool antialiased, const QColor& color) {
+QImage picture(const Points& points, Kind kind, bool ours, bool antialiased, const QColor& color,
+              double value_share) {
     QCustomPlot plot;
     plot.setPlottingHint(QCP::phFastPolylines, true);
     plot.resize(640, 400);
@@ -62,6 +63,7 @@ QImage picture(const Points& points, Kind kind, bool ours, bool antialiased, con
     plottable->setPen(pen);
     plottable->setAntialiased(antialiased);
     plottable->rescaleAxes();
+    value->scaleRange(value_share);  // a share below 1 cuts the line at the plot's edges
     plot.replot(QCustomPlot::rpImmediateRefresh);
     return plot.grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
@@ -71,6 +73,7 @@ struct LineCase {
     Kind kind;
     bool antialiased;
     QColor color;
+    double value_share = 1;  // of the values shown
 };
 
 class SegmentLinesTest : public ::testing::TestWithParam<LineCase> {};
@@ -78,8 +81,8 @@ class SegmentLinesTest : public ::testing::TestWithParam<LineCase> {};
 TEST_P(SegmentLinesTest, PaintTheLibrarysPicture) {
     const LineCase& c = GetParam();
     const Points points = dense_walk(20'000, c.kind == Kind::curve);
-    const QImage library = picture(points, c.kind, false, c.antialiased, c.color);
-    const QImage batched = picture(points, c.kind, true, c.antialiased, c.color);
+    const QImage library = picture(points, c.kind, false, c.antialiased, c.color, c.value_share);
+    const QImage batched = picture(points, c.kind, true, c.antialiased, c.color, c.value_share);
     ASSERT_EQ(library.size(), batched.size());
     int differing = 0;
     for (int y = 0; y < library.height(); ++y)
@@ -91,6 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, SegmentLinesTest,
     ::testing::Values(LineCase{"graph", Kind::graph, false, QColor("#1976D2")},
                       LineCase{"graph_antialiased", Kind::graph, true, QColor("#1976D2")},
+                      LineCase{"graph_cut_at_the_edges", Kind::graph, false, QColor("#1976D2"), 0.3},
                       LineCase{"graph_translucent", Kind::graph, false, QColor(25, 118, 210, 120)},
                       LineCase{"curve_going_back", Kind::curve, false, QColor("#FF9800")},
                       LineCase{"curve_antialiased", Kind::curve, true, QColor("#FF9800")}),
