@@ -3,6 +3,7 @@
 #include "app/desktop.h"
 #include "app/build_settings.h"
 #include "columns_menu.h"
+#include "progress_bar_shown.h"
 #include "copyable_label.h"
 #include "file_drop.h"
 #include "link_label.h"
@@ -145,6 +146,14 @@ App::App(QWidget& root_window, Desktop& desktop, ViewHooks hooks)
     // Between the chart's box and the lines under it.
     static_cast<QBoxLayout*>(plot_frame_->layout())->insertWidget(1, follower_->notice());
     columns_menu_ = new ColumnsMenu(color_map_, root_);
+    // A column read for its first panel shows its progress as a load does, user input waiting.
+    columns_menu_->set_progress_run([this](const std::function<void(const ProgressSink&)>& read) {
+        const ProgressBarShown shown(*this);
+        read([this](double percent) {
+            set_progress(percent);
+            process_idle_work();
+        });
+    });
     add_with_gaps(*rows, header_frame_, look::header_row_gaps);
     add_with_gaps(*rows, top_frame_, look::control_row_gaps);
     add_with_gaps(*rows, main_frame_, look::main_area_gaps, 1);

@@ -13,6 +13,7 @@
 #include "chart/log_chart.h"
 #include "chart/tool_icons.h"
 #include "log/read/column_numbers.h"
+#include "log/util/shared_tasks.h"
 #include "log_document.h"
 #include "qt_text.h"
 #include "remembered_columns.h"
@@ -169,7 +170,12 @@ void ColumnsMenu::show_checked() {
                    const NumberColumn* numeric = table->number_column(table->column_names()[column])) {
             values = std::shared_ptr<const NumberColumn>(table, numeric);  // the table's own, not a copy
         } else {
-            const std::shared_ptr<const ColumnNumbers> numbers = document_->column_numbers(column);
+            std::shared_ptr<const ColumnNumbers> numbers;
+            if (progress_run_ && !document_->has_column_numbers(column) &&
+                table->row_count() / task_threads() >= progress_rows_)
+                progress_run_([&](const ProgressSink& sink) { numbers = document_->column_numbers(column, sink); });
+            else
+                numbers = document_->column_numbers(column);
             values = std::shared_ptr<const NumberColumn>(numbers, &numbers->values);
             const std::size_t not_numbers = numbers->not_number_rows.size();
             entry->setToolTip(not_numbers == 0 ? QString()

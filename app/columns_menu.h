@@ -4,12 +4,14 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <vector>
 
 #include "app/palette.h"
 #include "chart/chart_types.h"
+#include "log/read/log_reader.h"
 
 class QAction;
 class QMenu;
@@ -59,6 +61,16 @@ public:
     void show_color_menu(std::size_t panel, const QPoint& global);
     QMenu* color_menu() const noexcept { return color_menu_; }
 
+    // How a long first read of a column shows its progress: `run(read)` calls
+    // read(sink) once, the progress bar up meanwhile, sink moving it.
+    using ProgressRun = std::function<void(const std::function<void(const ProgressSink&)>& read)>;
+    void set_progress_run(ProgressRun run) { progress_run_ = std::move(run); }
+    // From this many rows a core on (the cores the process may use), a
+    // column's first read as numbers shows the progress bar: 3 M rows of text
+    // take a core about a fifth of a second, and fewer pass before a bar
+    // would be seen.
+    void set_progress_rows(std::size_t rows_per_core) noexcept { progress_rows_ = rows_per_core; }
+
 private:
     void show_checked();
     void limit_checks();
@@ -70,6 +82,8 @@ private:
     QMenu* menu_ = nullptr;
     QMenu* color_menu_ = nullptr;
     QMetaObject::Connection panel_menu_;  // of the chart attached
+    ProgressRun progress_run_;
+    std::size_t progress_rows_ = 3'000'000;  // a core
     QAction* tool_ = nullptr;
     QAction* same_as_last_ = nullptr;
     struct Entry {

@@ -66,14 +66,12 @@ std::size_t LogDocument::append(std::span<const FollowStep> steps) {
     return first_changed;
 }
 
-std::shared_ptr<const ColumnNumbers> LogDocument::column_numbers(std::size_t column) {
-    std::shared_ptr<ColumnNumbers>& numbers = column_numbers_[column];
-    if (!numbers) {
-        auto read = std::make_shared<ColumnNumbers>();
-        read_column_numbers(*table_, column, 0, *read);
-        numbers = std::move(read);
-    }
-    return numbers;
+std::shared_ptr<const ColumnNumbers> LogDocument::column_numbers(std::size_t column, const ProgressSink& progress) {
+    if (const auto found = column_numbers_.find(column); found != column_numbers_.end()) return found->second;
+    auto read = std::make_shared<ColumnNumbers>();
+    read_column_numbers(*table_, column, 0, *read, progress);
+    column_numbers_[column] = read;
+    return read;
 }
 
 std::shared_ptr<const NumberColumn> LogDocument::power() {

@@ -66,8 +66,10 @@ public:
     const StatisticsAccumulator& summary() const noexcept { return summary_; }
 
     // The numbers of the column at `column` (its place in the header), read
-    // on first asking and grown by append from then on.
-    std::shared_ptr<const ColumnNumbers> column_numbers(std::size_t column);
+    // on first asking (telling `progress` how far, when given) and grown by append from then on.
+    std::shared_ptr<const ColumnNumbers> column_numbers(std::size_t column, const ProgressSink& progress = {});
+    // Whether they have been read.
+    bool has_column_numbers(std::size_t column) const { return column_numbers_.contains(column); }
     // The power of each row, voltage times current (NaN where either is
     // missing), made on first asking and grown by append; null without a voltage.
     std::shared_ptr<const NumberColumn> power();

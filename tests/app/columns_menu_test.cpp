@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QProgressBar>
 #include <QSettings>
 
 #include <algorithm>
@@ -137,6 +138,31 @@ TEST_F(ColumnsMenuTest, SameAsLastTimeIsKeptInTheUsersSettingsByHeader) {
 
     later.load_log(write_rows("plain.csv", 20));
     EXPECT_FALSE(later.columns_menu()->same_as_last_time()->isEnabled()) << "nothing kept for another header";
+}
+
+// A column's first read from a long log shows the progress bar, moving, as a
+// load does; a column read before, or a short log, shows none.
+TEST_F(ColumnsMenuTest, FirstReadOfALongColumnShowsTheProgressBar) {
+    const auto path = write_log("columns.csv", header + rows_with_columns(0, 12'000));
+    app.load_log(path);
+    columns().set_progress_rows(1);  // "long" for this log however many cores there are
+    std::vector<int> values;
+    QObject::connect(app.progress_bar(), &QProgressBar::valueChanged, app.progress_bar(),
+                     [&](int value) { values.push_back(value); });
+    const ShowWatcher bar(*app.progress_bar());
+    columns().entry("pressure")->setChecked(true);
+    EXPECT_EQ(bar.values_at_show, (std::vector<int>{0}));
+    EXPECT_FALSE(app.progress_bar()->isVisible()) << "gone with the read";
+    ASSERT_GE(values.size(), 2u) << "it moved, then went back to 0";
+    EXPECT_EQ(values[values.size() - 2], app.progress_bar()->maximum()) << "to the end";
+    EXPECT_EQ(app.canvas_widget()->column_panels().size(), 1u);
+
+    columns().entry("pressure")->setChecked(false);
+    columns().entry("pressure")->setChecked(true);  // read already
+    columns().set_progress_rows(12'001);
+    columns().entry("k1")->setChecked(true);  // fewer rows than "long" on a single core
+    EXPECT_EQ(bar.values_at_show.size(), 1u);
+    EXPECT_EQ(app.canvas_widget()->column_panels().size(), 2u);
 }
 
 // A right-click on a column panel offers the palette; the colour chosen stays

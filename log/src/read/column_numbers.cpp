@@ -20,7 +20,8 @@ char decimal_point_of(const LogTable& table) noexcept { return table.separator()
 
 }  // namespace
 
-void read_column_numbers(const LogTable& table, std::size_t column, std::size_t first, ColumnNumbers& into) {
+void read_column_numbers(const LogTable& table, std::size_t column, std::size_t first, ColumnNumbers& into,
+                         const ProgressSink& progress) {
     const std::size_t rows = table.row_count();
     first = std::min({first, into.values.size(), rows});
     // The cells read again are judged afresh.
@@ -36,7 +37,7 @@ void read_column_numbers(const LogTable& table, std::size_t column, std::size_t 
     const DecimalReader read_decimal = decimal_reader(decimal_point_of(table));
     const std::size_t shares = (rows - first + share_rows - 1) / share_rows;
     std::vector<std::vector<std::size_t>> not_numbers(shares);
-    share_tasks(shares > 1, shares, [&](std::size_t share) {
+    const auto read_share = [&](std::size_t share) {
         const std::size_t from = first + share * share_rows, to = std::min(rows, from + share_rows);
         for (std::size_t row = from; row < to; ++row) {
             const std::optional<std::string> cell = table.text_cell(column, row);
@@ -47,7 +48,17 @@ void read_column_numbers(const LogTable& table, std::size_t column, std::size_t 
             }
             into.values[row] = value;
         }
-    });
+    };
+    // With progress to tell, the shares are read in steps, each on all cores
+    // (a round of shares per core at least, so that none waits long for the others).
+    const std::size_t per_step =
+        progress ? std::max((shares + column_progress_steps - 1) / column_progress_steps, task_threads()) : shares;
+    for (std::size_t done = 0; done < shares;) {
+        const std::size_t count = std::min(per_step, shares - done);
+        share_tasks(count > 1, count, [&](std::size_t k) { read_share(done + k); });
+        done += count;
+        if (progress) progress(100.0 * static_cast<double>(done) / static_cast<double>(shares));
+    }
     for (const std::vector<std::size_t>& rows_of_share : not_numbers)
         into.not_number_rows.insert(into.not_number_rows.end(), rows_of_share.begin(), rows_of_share.end());
 }

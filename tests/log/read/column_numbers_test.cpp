@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <string>
 #include <vector>
@@ -85,6 +87,18 @@ TEST(ColumnNumbers, ALongColumnReadsAsItsCells) {
         }
     }
     EXPECT_EQ(level.not_number_rows, bad);
+
+    // Read in steps to tell the progress: the same numbers, the share read rising to 100 %.
+    std::vector<double> told;
+    ColumnNumbers stepped;
+    read_column_numbers(table, 2, 0, stepped, [&](double percent) { told.push_back(percent); });
+    EXPECT_TRUE(std::equal(stepped.values.begin(), stepped.values.end(), level.values.begin(), level.values.end(),
+                           [](double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }));
+    EXPECT_EQ(stepped.not_number_rows, bad);
+    ASSERT_FALSE(told.empty());
+    EXPECT_LE(told.size(), column_progress_steps);
+    EXPECT_TRUE(std::is_sorted(told.begin(), told.end()));
+    EXPECT_EQ(told.back(), 100.0);
 }
 
 }  // namespace

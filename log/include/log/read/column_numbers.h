@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "log/read/log_reader.h"
 #include "log/table/log_table.h"
 
 namespace logview {
@@ -17,8 +18,12 @@ struct ColumnNumbers {
 
 // Reads rows [first, table.row_count()) of the column at `column` (its place
 // in the header) into `into`, whose rows from `first` on are replaced (first
-// at most into.values.size()); on all cores for a long log.
-void read_column_numbers(const LogTable& table, std::size_t column, std::size_t first, ColumnNumbers& into);
+// at most into.values.size()); on all cores for a long log. `progress`, when
+// given, hears on the calling thread the share of those rows read, in
+// column_progress_steps steps, each a read on all cores.
+void read_column_numbers(const LogTable& table, std::size_t column, std::size_t first, ColumnNumbers& into,
+                         const ProgressSink& progress = {});
+inline constexpr std::size_t column_progress_steps = 20;
 
 // Whether the first `cells` present cells of the column (all, if it has fewer)
 // are all numbers: a column whose start is text is no curve.
