@@ -36,7 +36,9 @@
 #include "log/index/stretch_sums.h"
 #include "log/text/analysis_report.h"
 #include "navigation_toolbar.h"
+#include "pending_curves.h"
 #include "row_placement.h"
+#include "segment_lines.h"
 #include "time_ticker.h"
 #include "stretch_markers.h"
 
@@ -131,6 +133,12 @@ struct LogChart::State {
     std::unique_ptr<StretchMarkers> markers;
     // The raw current's index for a stretch's peak while the curve drawn is smoothed.
     mutable std::unique_ptr<SeriesIndex> raw_current;
+    // Between the canvas's beforeReplot and afterReplot: the curves are reduced while it draws.
+    bool replotting = false;
+    // The reductions of the replot under way, the curve each is for, and whether it has its points.
+    std::unique_ptr<PendingCurves> pending;
+    std::vector<QCPAbstractPlottable*> pending_curves;
+    std::vector<bool> pending_shown;
 
     ChartPanel* panel(PanelKind kind) {
         const auto it = std::find_if(panels.begin(), panels.end(), [kind](const ChartPanel& p) { return p.kind == kind; });
@@ -174,6 +182,12 @@ LogChart::LogChart(std::shared_ptr<const LogTable> table, ChartSeries series, co
     // Every drawing, on screen or into a file, lays the figure out first: the
     // curves are reduced then, for the widths the panels have at that moment.
     connect(canvas_, &QCustomPlot::afterLayout, this, [this] { refresh_curves(false); });
+    // In a replot each curve takes its points as it is drawn (show_pending); the ones not drawn take them at its end.
+    connect(canvas_, &QCustomPlot::beforeReplot, this, [this] { state_->replotting = true; });
+    connect(canvas_, &QCustomPlot::afterReplot, this, [this] {
+        state_->replotting = false;
+        finish_pending();
+    });
     // The current's and the temperature's panels, always there; their veils
     // are kept through every composition (clearing the figure leaves them).
     for (const PanelFrame& frame : canvas_->frames())
@@ -510,25 +524,25 @@ void LogChart::refresh_curves(bool force) {
                 panel.index);
         };
     };
-    const auto show = [](QCPAbstractPlottable* curve, const std::vector<CurvePoint>& points) {
-        // With more points than pixel columns the curve is strokes up and down
-        // each column, which antialiasing leaves looking the same but paints
-        // at half the speed; fewer points are joined by slanted lines, which it smooths.
-        const int columns = std::max(curve->keyAxis()->axisRect()->width(), 0);
-        curve->setAntialiased(points.size() <= static_cast<std::size_t>(columns));
-        set_curve_points(*curve, points);
-    };
     if (s.table) {
-        std::vector<std::function<std::vector<CurvePoint>()>> reductions;
-        for (ChartPanel& panel : s.panels) reductions.push_back(reduction_of(panel));
-        const auto due = std::count_if(reductions.begin(), reductions.end(), [](const auto& r) { return bool(r); });
-        // The reductions read only the indexes and the axes, which stay as they are meanwhile.
-        std::vector<std::vector<CurvePoint>> points(reductions.size());
-        share_tasks(due > 1, reductions.size(), [&](std::size_t i) {
-            if (reductions[i]) points[i] = reductions[i]();
-        });
-        for (std::size_t i = 0; i < reductions.size(); ++i)
-            if (reductions[i]) show(s.panels[i].curve, points[i]);
+        finish_pending();  // a replot's points are shown before others are worked out
+        std::vector<PendingCurves::Reduction> reductions;
+        for (ChartPanel& panel : s.panels)
+            if (PendingCurves::Reduction reduction = reduction_of(panel)) {
+                reductions.push_back(std::move(reduction));
+                s.pending_curves.push_back(panel.curve);
+            }
+        if (!reductions.empty()) {
+            // The reductions read only the indexes and the axes, which stay as
+            // they are meanwhile: the drawing reads them too, and sets nothing there.
+            const bool parallel = reductions.size() > 1;
+            s.pending = std::make_unique<PendingCurves>(std::move(reductions), parallel);
+            s.pending_shown.assign(s.pending_curves.size(), false);
+            for (std::size_t k = 0; k < s.pending_curves.size(); ++k)
+                if (auto* drawn = dynamic_cast<BeforeDraw*>(s.pending_curves[k]))
+                    drawn->set_before_draw([this, k] { show_pending(k); });
+            if (!s.replotting) finish_pending();
+        }
     }
 
     const QCPRange time = time_axis(canvas_->current_panel())->range();
@@ -536,6 +550,35 @@ void LogChart::refresh_curves(bool force) {
         s.time_range = time;
         emit visible_range_changed();
     }
+}
+
+void LogChart::show_pending(std::size_t k) {
+    State& s = *state_;
+    if (!s.pending || s.pending_shown[k]) return;
+    s.pending_shown[k] = true;
+    QCPAbstractPlottable* curve = s.pending_curves[k];
+    const std::vector<CurvePoint>* points = s.pending->points(k);
+    if (!points) return;  // finish_pending tells its failure
+    // With more points than pixel columns the curve is strokes up and down
+    // each column, which antialiasing leaves looking the same but paints
+    // at half the speed; fewer points are joined by slanted lines, which it smooths.
+    const int columns = std::max(curve->keyAxis()->axisRect()->width(), 0);
+    curve->setAntialiased(points->size() <= static_cast<std::size_t>(columns));
+    set_curve_points(*curve, *points);
+}
+
+void LogChart::finish_pending() {
+    State& s = *state_;
+    if (!s.pending) return;
+    for (std::size_t k = 0; k < s.pending_curves.size(); ++k) {
+        show_pending(k);
+        if (auto* drawn = dynamic_cast<BeforeDraw*>(s.pending_curves[k])) drawn->set_before_draw({});
+    }
+    const std::exception_ptr failure = s.pending->finish();
+    s.pending.reset();
+    s.pending_curves.clear();
+    s.pending_shown.clear();
+    if (failure) std::rethrow_exception(failure);
 }
 
 std::optional<double> LogChart::axis_seconds(RowRange rows) const {

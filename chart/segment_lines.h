@@ -2,7 +2,24 @@
 
 #include <qcustomplot.h>
 
+#include <functional>
+
 namespace logview::chart {
+
+// Work a curve does at the start of each drawing, before it reads its data:
+// a figure whose points are worked out while it is drawn hands them over there.
+class BeforeDraw {
+public:
+    void set_before_draw(std::function<void()> hook) { before_draw_ = std::move(hook); }
+
+protected:
+    void run_before_draw() const {
+        if (before_draw_) before_draw_();
+    }
+
+private:
+    std::function<void()> before_draw_;
+};
 
 // A graph and a parametric curve that paint their line on screen as the
 // plotting library does when told to draw thin solid lines fast, segment by
@@ -10,19 +27,27 @@ namespace logview::chart {
 // each pixel column, and consecutive segments within one column are drawn as
 // the one segment that covers the same pixels. The picture is the library's
 // (a test compares them). Exports (PNG, PDF) draw as the library does.
-class SegmentGraph : public QCPGraph {
+class SegmentGraph : public QCPGraph, public BeforeDraw {
 public:
     using QCPGraph::QCPGraph;
 
 protected:
+    void draw(QCPPainter* painter) override {
+        run_before_draw();
+        QCPGraph::draw(painter);
+    }
     void drawLinePlot(QCPPainter* painter, const QVector<QPointF>& lines) const override;
 };
 
-class SegmentCurve : public QCPCurve {
+class SegmentCurve : public QCPCurve, public BeforeDraw {
 public:
     using QCPCurve::QCPCurve;
 
 protected:
+    void draw(QCPPainter* painter) override {
+        run_before_draw();
+        QCPCurve::draw(painter);
+    }
     void drawCurveLine(QCPPainter* painter, const QVector<QPointF>& lines) const override;
 };
 

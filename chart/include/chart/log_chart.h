@@ -163,6 +163,10 @@ private:
     // Extremes of the temperature, then both panels drawn afresh showing time positions [lower, upper].
     void draw_panels(bool first_drawing, double lower, double upper);
     void refresh_curves(bool force);
+    // The points of the curve of pending reduction k, set once they are worked out.
+    void show_pending(std::size_t k);
+    // Every pending reduction's points set, the reductions gone; throws the first one's failure.
+    void finish_pending();
     // The row a marker at time coordinate x snaps to: the first or the last at the nearest position.
     std::optional<std::size_t> row_near(double x, bool last) const;
     void fit_value_ranges();
