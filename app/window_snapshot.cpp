@@ -7,6 +7,7 @@
 #include "app/app.h"
 #include "app/desktop.h"
 #include "chart/log_chart.h"
+#include "columns_menu.h"
 
 #include <QAction>
 #include <QApplication>
@@ -87,12 +88,15 @@ int main(int argc, char** argv) {
                 QApplication::processEvents();
             };
             mouse(QEvent::MouseMove, 0.5, Qt::NoButton);
-            // TAVREL_SNAPSHOT_TOOLS: "t" the time axis on, "q" the charge panel, "m"
+            // TAVREL_SNAPSHOT_TOOLS: "t" the time axis on, "q" the charge panel, "v" the voltage's, "m"
             // markers A and B at a third and two thirds of the time axis shown.
             const char* tools = std::getenv("TAVREL_SNAPSHOT_TOOLS");
             logview::chart::LogChart& chart = *app.canvas_widget();
             if (tools && std::strchr(tools, 't')) chart.set_time_axis(true);
             if (tools && std::strchr(tools, 'q')) chart.set_charge_shown(true);
+            // "v": the log's voltage as a column panel, as "Столбцы" shows it.
+            if (tools && std::strchr(tools, 'v'))
+                if (QAction* voltage = app.columns_menu()->entry(QStringLiteral("voltage_V"))) voltage->setChecked(true);
             // "e": markers near the right edge instead, then the view zoomed to them.
             const bool at_edge = tools && std::strchr(tools, 'e');
             if (tools && (std::strchr(tools, 'm') || at_edge)) {

@@ -242,8 +242,9 @@ CurvePanelLook column_panel_look(const QString& name) {
         .highest_marker = "column_highest_marker",
         .lowest_tag = "column_lowest_tag",
         .highest_tag = "column_highest_tag",
-        .tag_text = [](double value) { return QString::fromStdString(format_fixed(value, 3)); },
+        .tag_text = nullptr,
         .value_sub_ticks = false,
+        .tags_apart = true,
     };
 }
 
@@ -261,10 +262,16 @@ QCPAbstractPlottable* draw_curve_panel(ChartCanvas& canvas, const PanelFrame& fr
         const double high_x = placement.x(extremes->highest.row);
         add_marker_line(canvas, panel, low_x, color, look_of.lowest_marker);
         add_marker_line(canvas, panel, high_x, color, look_of.highest_marker);
-        add_value_tag(canvas, panel, low_x, clamped(extremes->lowest.value), look_of.tag_text(extremes->lowest.value),
-                      color, look::min_tag_offset, look_of.lowest_tag);
-        add_value_tag(canvas, panel, high_x, clamped(extremes->highest.value),
-                      look_of.tag_text(extremes->highest.value), color, look::max_tag_offset, look_of.highest_tag);
+        const double low = extremes->lowest.value, high = extremes->highest.value;
+        int decimals = 3;
+        while (look_of.tags_apart && low != high && decimals < 6 && format_fixed(low, decimals) == format_fixed(high, decimals))
+            ++decimals;
+        const auto tag_text = [&](double value) {
+            return look_of.tags_apart ? QString::fromStdString(format_fixed(value, decimals)) : look_of.tag_text(value);
+        };
+        add_value_tag(canvas, panel, low_x, clamped(low), tag_text(low), color, look::min_tag_offset, look_of.lowest_tag);
+        add_value_tag(canvas, panel, high_x, clamped(high), tag_text(high), color, look::max_tag_offset,
+                      look_of.highest_tag);
     } else if (!curve) {
         auto* text = new QCPItemText(&canvas);
         text->position->setAxisRect(&panel);

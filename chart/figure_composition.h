@@ -59,11 +59,14 @@ struct CurvePanelLook {
     QString placeholder = {};
     const char* placeholder_name = nullptr;
     bool value_sub_ticks = true;
+    // The tags with 3 decimals, or more (up to 6) where 3 would write the
+    // lowest and the highest value alike (a cell's voltage at rest), in place of tag_text.
+    bool tags_apart = false;
 };
 // The temperature's panel and the running charge's.
 const CurvePanelLook& temperature_panel_look();
 const CurvePanelLook& charge_panel_look();
-// A column's, titled and labelled by its name, values tagged with 3 decimals.
+// A column's, titled and labelled by its name, values tagged with 3 decimals or more (tags_apart).
 CurvePanelLook column_panel_look(const QString& name);
 
 // A panel below the current's: an empty curve with markers and tags at its

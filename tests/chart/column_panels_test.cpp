@@ -94,6 +94,30 @@ TEST(ColumnPanels, StandUnderTheTemperatureAboveTheChargeAndLeaveTheFigureAsItWa
     EXPECT_EQ(canvas.axisRectCount(), 2);
 }
 
+// A column's tags take 3 decimals, more where 3 would write its lowest and highest alike.
+TEST(ColumnPanels, TagsTellTheLowestFromTheHighest) {
+    const LogTable table = make_log({1, 2, -1, -2}, std::vector<double>{20, 21, 22, 21});
+    const struct {
+        const char* name;
+        std::vector<double> values;
+        const char* lowest;
+        const char* highest;
+    } cases[] = {
+        {"apart at 3 decimals", {5, 7, 3, 9}, "3.000", "9.000"},
+        {"a voltage at rest", {3.30105, 3.30117, 3.30093, 3.3011}, "3.3009", "3.3012"},
+        {"apart only at the 7th decimal: 6 at most", {1.0000001, 1.0000002, 1.0000001, 1.0000001}, "1.000000", "1.000000"},
+        {"one value throughout", {1, 1, 1, 1}, "1.000", "1.000"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto chart = build_chart(table, unsmoothed_series(table), blue_orange);
+        chart->set_column_panels({{.name = QStringLiteral("v"), .values = column_of(c.values), .color = {}}});
+        ChartCanvas& canvas = chart->canvas();
+        EXPECT_EQ(qobject_cast<ValueTag*>(item_named(canvas, "column_lowest_tag"))->text(), QString::fromUtf8(c.lowest));
+        EXPECT_EQ(qobject_cast<ValueTag*>(item_named(canvas, "column_highest_tag"))->text(), QString::fromUtf8(c.highest));
+    }
+}
+
 // A right-click over a column panel, its plot or its title, asks for that
 // panel's menu; over the design's panels and the charge's it asks for none.
 TEST(ColumnPanels, RightClickOverAColumnPanelAsksForItsMenu) {
