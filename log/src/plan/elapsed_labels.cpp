@@ -40,6 +40,14 @@ std::size_t write_label(char* out, std::uint64_t units, bool fractions) {
     return static_cast<std::size_t>(p - out);
 }
 
+// How long write_label's label of `units` is.
+std::size_t label_length(std::uint64_t units, bool fractions) {
+    std::uint64_t hours = (fractions ? units / 1000 : units) / 3600;
+    std::size_t digits = 1;
+    while (hours >= 10) hours /= 10, ++digits;
+    return digits + 6 + (fractions ? 4 : 0);
+}
+
 }  // namespace
 
 TextColumn elapsed_labels(std::span<const double> time_ms) {
@@ -71,8 +79,20 @@ TextColumn elapsed_labels(std::span<const double> time_ms) {
     const std::size_t blocks = (time_ms.size() + TextColumn::block_rows - 1) / TextColumn::block_rows;
     share_tasks(blocks > 1, blocks, [&](std::size_t block) {
         char buffer[48];
+        const std::size_t begin = block * TextColumn::block_rows;
         const std::size_t end = std::min(time_ms.size(), (block + 1) * TextColumn::block_rows);
-        for (std::size_t row = block * TextColumn::block_rows; row < end; ++row) {
+        // The block's room made once, for its longest label: grown by doubling, it was copied again and again.
+        double farthest = 0;
+        bool negative = false;
+        for (std::size_t row = begin; row < end; ++row) {
+            const double since = time_ms[row] - first;
+            if (std::abs(since) > farthest) farthest = std::abs(since);
+            negative = negative || since < 0;
+        }
+        if (const double units = std::round(farthest / (fractions ? 1.0 : 1000.0)); units < 1.8e19)
+            labels.reserve_block(begin, (label_length(static_cast<std::uint64_t>(units), fractions) + negative) *
+                                            (end - begin));
+        for (std::size_t row = begin; row < end; ++row) {
             const double t = time_ms[row];
             const double since = t - first;
             const double units = std::round(std::abs(since) / (fractions ? 1.0 : 1000.0));

@@ -24,6 +24,7 @@
 #include "read/log_source.h"
 #include "read/read_hooks.h"
 #include "read/record_count.h"
+#include "table/row_storage.h"
 #include "util/byte_hash.h"
 #include "util/utf8.h"
 
@@ -146,11 +147,15 @@ private:
         return finish();
     }
 
+    // As the reader sizes its own: with room for rows appended later, in huge pages.
     void size_columns(std::size_t rows) {
-        time_.resize(rows);
-        current_.resize(rows);
-        if (plan_.temperature) temperature_.resize(rows);
-        if (plan_.voltage) voltage_.resize(rows);
+        std::vector<NumberColumn*> numbers{&time_, &current_};
+        if (plan_.temperature) numbers.push_back(&temperature_);
+        if (plan_.voltage) numbers.push_back(&voltage_);
+        for (NumberColumn* values : numbers) {
+            if (rows > values->capacity()) reserve_rows(*values, rows_with_room(rows));
+            values->resize(rows);
+        }
         if (state_index_) signs_.resize(rows);
         if (has_elapsed_) elapsed_.resize_unset(rows);
         if (extra_count_ > 0) extras_.resize_unset(rows);
