@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "csv/csv_parser.h"
+#include "csv/unquoted_lines.h"
 #include "csv/missing_markers.h"
 #include "log/plan/column_plan.h"
 #include "log/util/load_failure.h"
@@ -174,6 +175,7 @@ private:
     // Per thread: what a record's conversion works in.
     struct Scratch {
         std::vector<CsvField> inner;
+        std::vector<CsvField> split;  // a record's fields, split from a chunk of unquoted lines
         std::string fragment;
         std::size_t extra_bytes = 0;  // of the extra fields stored since the chunk began
         double extra_share = 0;       // of a chunk's bytes that its extra fields took, in the last chunk
@@ -227,11 +229,9 @@ private:
     ChunkResult parse_chunk(const ReadPosition& chunk, const ReadPosition& next, ReadBuffer& buffer,
                             Scratch& scratch) {
         ChunkResult result;
-        CsvParser parser(chunk.line, plan_.separator);
-        parser.set_keep_fields(plan_.names.size() + 1);
+        const std::size_t keep = plan_.names.size() + 1;
         struct Handler {
             PlannedReader& reader;
-            CsvParser& parser;
             Scratch& scratch;
             ChunkResult& result;
             const char* base;
@@ -240,16 +240,15 @@ private:
             std::size_t end;
             std::size_t kept = 0;
             bool overflow = false;
-            bool on_record(std::span<const CsvField> fields, std::size_t count) {
+            bool on_record(std::span<const CsvField> fields, std::size_t count, std::uint64_t line) {
                 if (row == end) {
                     overflow = true;
                     return false;
                 }
-                if (reader.store(fields, count, parser.record_line(), scratch, row)) {
+                if (reader.store(fields, count, line, scratch, row)) {
                     if (reader.plan_.level_fields > 0)
                         result.starts.push_back(
-                            {base_offset + static_cast<std::uint64_t>(fields[0].raw.data() - base), parser.record_line(),
-                             kept});
+                            {base_offset + static_cast<std::uint64_t>(fields[0].raw.data() - base), line, kept});
                     ++kept;
                 } else {
                     reader.write_left_out(row);
@@ -271,11 +270,26 @@ private:
                 extras_.reserve_block(chunk.row, static_cast<std::size_t>(static_cast<double>(bytes.size()) *
                                                                           scratch.extra_share * 1.0625));
             scratch.extra_bytes = 0;
-            Handler handler{*this, parser, scratch, result, bytes.data(), chunk.offset, chunk.row, next.row};
-            parser.parse(bytes, result.short_read ? CsvEnd::eof : CsvEnd::boundary, handler);
+            Handler handler{*this, scratch, result, bytes.data(), chunk.offset, chunk.row, next.row};
+            std::uint64_t line_after = 0;
+            if (!result.short_read && is_unquoted_lines(bytes)) {
+                line_after = split_unquoted_lines(bytes, plan_.separator, keep, chunk.line, scratch.split, handler);
+            } else {
+                CsvParser parser(chunk.line, plan_.separator);
+                parser.set_keep_fields(keep);
+                struct {
+                    Handler& handler;
+                    CsvParser& parser;
+                    bool on_record(std::span<const CsvField> fields, std::size_t count) {
+                        return handler.on_record(fields, count, parser.record_line());
+                    }
+                } records{handler, parser};
+                parser.parse(bytes, result.short_read ? CsvEnd::eof : CsvEnd::boundary, records);
+                line_after = parser.line();
+            }
             if (!bytes.empty())
                 scratch.extra_share = static_cast<double>(scratch.extra_bytes) / static_cast<double>(bytes.size());
-            result.mismatch = handler.overflow || handler.row != next.row || parser.line() != next.line;
+            result.mismatch = handler.overflow || handler.row != next.row || line_after != next.line;
         } catch (const CsvError& error) {
             result.failure = std::make_exception_ptr(parse_failure(error.line, error.what));
         } catch (const LoadFailure& failure) {

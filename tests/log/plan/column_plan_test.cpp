@@ -308,36 +308,43 @@ namespace logview {
 namespace {
 
 // A log of more than 8 MiB: its rows in chunks on every core, as one thread reads them.
+// Also alike whatever its line ends: LF-only lines without quotes are split
+// another way than the parser splits lines ended by CRLF.
 TEST(ColumnPlan, ALargeLogReadsOnAllCoresAsOnOne) {
-    std::string text = "Preamble: x\r\nData_Point,Test_Time,Current,Voltage,Note,State,Temperature\r\n";
-    for (int i = 0; text.size() < (std::size_t{9} << 20); ++i) {
-        text += std::to_string(i) + "," + std::to_string(i) + "." + std::to_string(i % 1000) + "," +
-                std::to_string((i % 7) - 3) + ".25,3." + std::to_string(i % 97) + ",note " + std::to_string(i % 13) +
-                "," + (i % 2 ? "C" : "D") + "," + (i % 50 == 0 ? "" : "25.5") + "\r\n";
-        if (i % 777 == 0) text += "\r\n";         // a blank line
-        if (i % 1001 == 0) text += "9,10,1\r\n";  // a short row
-    }
-    text += "1,2,3,4,5,6,7";  // a last line without its end
-    const LogText log{text};
-    const ColumnPlan plan = find_column_plan(log).plan;
-    const PlannedLog one = read_log_by_plan(log, plan, false);
-    const PlannedLog all = read_log_by_plan(log, plan, true);
-    ASSERT_EQ(one.table.row_count(), all.table.row_count());
-    ASSERT_GT(one.table.row_count(), 100000u);
-    EXPECT_EQ(one.table.column_names(), all.table.column_names());
+    const auto text_with = [](const std::string& end) {
+        std::string text = "Preamble: x" + end + "Data_Point,Test_Time,Current,Voltage,Note,State,Temperature" + end;
+        for (int i = 0; i < 230000; ++i) {  // about 9 MB
+            text += std::to_string(i) + "," + std::to_string(i) + "." + std::to_string(i % 1000) + "," +
+                    std::to_string((i % 7) - 3) + ".25,3." + std::to_string(i % 97) + ",note " +
+                    std::to_string(i % 13) + "," + (i % 2 ? "C" : "D") + "," + (i % 50 == 0 ? "" : "25.5") + end;
+            if (i % 777 == 0) text += end;               // a blank line
+            if (i % 1001 == 0) text += "9,10,1" + end;  // a short row
+        }
+        return text + "1,2,3,4,5,6,7";  // a last line without its end
+    };
     const auto same_bits = [](std::span<const double> a, std::span<const double> b) {
         return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
     };
-    for (const std::string_view name : {columns::timestamp_ms, columns::current_A, columns::temperature_C,
-                                        columns::voltage_V})
-        EXPECT_TRUE(same_bits(one.table.numeric(name), all.table.numeric(name))) << name;
-    const TextColumn& labels_one = *one.table.text(columns::elapsed_hms);
-    const TextColumn& labels_all = *all.table.text(columns::elapsed_hms);
-    for (std::size_t row = 0; row < one.table.row_count(); row += 997) {
-        ASSERT_EQ(labels_one[row], labels_all[row]) << row;
-        ASSERT_EQ(one.table.text_cell(5, row), all.table.text_cell(5, row)) << row;
-    }
-    EXPECT_EQ(all.table.text_cell(5, all.table.row_count() - 1), "5");
+    const auto expect_alike = [&](const PlannedLog& one, const PlannedLog& all) {
+        ASSERT_EQ(one.table.row_count(), all.table.row_count());
+        ASSERT_GT(one.table.row_count(), 100000u);
+        EXPECT_EQ(one.table.column_names(), all.table.column_names());
+        for (const std::string_view name : {columns::timestamp_ms, columns::current_A, columns::temperature_C,
+                                            columns::voltage_V})
+            EXPECT_TRUE(same_bits(one.table.numeric(name), all.table.numeric(name))) << name;
+        const TextColumn& labels_one = *one.table.text(columns::elapsed_hms);
+        const TextColumn& labels_all = *all.table.text(columns::elapsed_hms);
+        for (std::size_t row = 0; row < one.table.row_count(); row += 997) {
+            ASSERT_EQ(labels_one[row], labels_all[row]) << row;
+            ASSERT_EQ(one.table.text_cell(5, row), all.table.text_cell(5, row)) << row;
+        }
+        EXPECT_EQ(all.table.text_cell(5, all.table.row_count() - 1), "5");
+    };
+    const std::string crlf = text_with("\r\n"), lf = text_with("\n");
+    const LogText crlf_log{crlf}, lf_log{lf};
+    const PlannedLog crlf_one = read_log_by_plan(crlf_log, find_column_plan(crlf_log).plan, false);
+    expect_alike(crlf_one, read_log_by_plan(crlf_log, find_column_plan(crlf_log).plan, true));
+    expect_alike(crlf_one, read_log_by_plan(lf_log, find_column_plan(lf_log).plan, true));
 }
 
 }  // namespace
