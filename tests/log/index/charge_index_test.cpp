@@ -266,6 +266,39 @@ TEST(StretchFiguresTest, FromTheIndexesAsFromAPlainPass) {
     }
 }
 
+// A followed log whose last rows are read again, then grows: the energy's and
+// a column's sums index as fresh ones, bit for bit.
+TEST(StretchSumsTest, RowsReadAgainIndexAsAFreshIndex) {
+    std::mt19937_64 random(16);
+    const LogTable before = random_table(3 * statistics_block_rows + 10, true, random, true);
+    const LogTable more = random_table(5 * statistics_block_rows, true, random, true);
+    const std::size_t first_changed = 2 * statistics_block_rows + 7;
+    const auto joined = [&](std::span<const double> old_rows, std::span<const double> new_rows) {
+        std::vector<double> out(old_rows.begin(), old_rows.begin() + static_cast<std::ptrdiff_t>(first_changed));
+        out.insert(out.end(), new_rows.begin() + static_cast<std::ptrdiff_t>(first_changed), new_rows.end());
+        return out;
+    };
+    const LogTable after = test_support::make_table(
+        {.current = joined(before.current_A(), more.current_A()),
+         .stamps = joined(before.numeric(columns::timestamp_ms), more.numeric(columns::timestamp_ms)),
+         .temperature = joined(before.temperature_C(), more.temperature_C()),
+         .voltage = joined(before.voltage_V(), more.voltage_V())});
+    EnergyIndex energy(before);
+    energy.extend(after, first_changed);
+    const EnergyIndex fresh_energy(after);
+    ValueSumIndex sums(before.temperature_C());
+    sums.extend(after.temperature_C(), first_changed);
+    const ValueSumIndex fresh_sums(after.temperature_C());
+    for (const auto& [first, end] : ranges_of(after.row_count(), random)) {
+        SCOPED_TRACE("rows " + std::to_string(first) + ".." + std::to_string(end));
+        EXPECT_EQ(stretch_energy_of(energy.sums(first, end)), stretch_energy_of(fresh_energy.sums(first, end)));
+        EXPECT_EQ(energy.sums(first, end).to_statistics(), fresh_energy.sums(first, end).to_statistics());
+        EXPECT_EQ(sums.sums(first, end).sum, fresh_sums.sums(first, end).sum);
+        EXPECT_EQ(sums.sums(first, end).count, fresh_sums.sums(first, end).count);
+        if (::testing::Test::HasFailure()) return;
+    }
+}
+
 TEST(StretchFiguresTest, PlainPassByTheRules) {
     const struct {
         const char* name;
