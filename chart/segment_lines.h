@@ -30,6 +30,9 @@ private:
 class SegmentGraph : public QCPGraph, public BeforeDraw {
 public:
     using QCPGraph::QCPGraph;
+    // Never under the pointer: nothing selects or clicks a curve, and the
+    // library measured the distance to each of its points at every wheel step and press.
+    double selectTest(const QPointF&, bool, QVariant* = nullptr) const override { return -1; }
 
 protected:
     void draw(QCPPainter* painter) override {
@@ -42,6 +45,8 @@ protected:
 class SegmentCurve : public QCPCurve, public BeforeDraw {
 public:
     using QCPCurve::QCPCurve;
+    // As SegmentGraph's.
+    double selectTest(const QPointF&, bool, QVariant* = nullptr) const override { return -1; }
 
 protected:
     void draw(QCPPainter* painter) override {
