@@ -143,7 +143,10 @@ public:
     // No line joins the points before and after this: the rows on either side of a gap.
     void break_before(std::size_t row) { add_break(row - 1); }
 
-    std::vector<CurvePoint> take() { return std::move(points_); }
+    std::vector<CurvePoint> take() {
+        close_column();
+        return std::move(points_);
+    }
     bool opens_with_break() const noexcept { return opens_with_break_; }
 
 private:
@@ -165,13 +168,74 @@ private:
         for (std::size_t row = begin; row < end && column != columns.end(); ++column) {
             const std::size_t column_end =
                 std::min(column + 1 != columns.end() ? column[1].first_row : column_rows_->end_row, end);
-            if (column->column == Columns::left_bucket || column->column == Columns::right_bucket)
+            const bool bucket = column->column == Columns::left_bucket || column->column == Columns::right_bucket;
+            if (bucket || column->column != open_column_) {
+                close_column();
+                if (!bucket) open_column(column->column);
+            }
+            if (bucket)
                 add_bucket(row, column_end);
             else
                 add_column(row, column_end);
             row = column_end;
             next_column_ = static_cast<std::size_t>(column - columns.begin());
         }
+    }
+
+    void open_column(std::int64_t column) {
+        open_column_ = column;
+        column_begin_ = points_.size();
+    }
+
+    // A pixel column whose rows are all reduced: its points between the first
+    // and the last (which lines from the columns beside it reach) replaced by
+    // the strokes their lines make there, joined where they overlap or touch
+    // on screen. Within a column every line is a stroke up or down it, and
+    // a time axis's gaps (a logger's pauses, several to a column) otherwise
+    // leave each piece between them its own first, lowest, highest and last
+    // points, which the painter goes through one by one.
+    void close_column() {
+        if (open_column_ == no_column) return;
+        open_column_ = no_column;
+        const std::span<const CurvePoint> column(points_.data() + column_begin_, points_.size() - column_begin_);
+        if (column.size() <= 8) return;
+        const auto pixel = [&](double value) {
+            return std::llround(std::clamp(value_.coordToPixel(value), -1e9, 1e9));
+        };
+        column_strokes_.clear();
+        for (std::size_t i = 0; i + 1 < column.size(); ++i) {
+            const CurvePoint &a = column[i], &b = column[i + 1];
+            if (std::isnan(a.value) || std::isnan(b.value)) continue;
+            const long long pa = pixel(a.value), pb = pixel(b.value);
+            column_strokes_.push_back(pa <= pb ? ColumnStroke{pa, pb, a.value, b.value} : ColumnStroke{pb, pa, b.value, a.value});
+        }
+        std::sort(column_strokes_.begin(), column_strokes_.end(),
+                  [](const ColumnStroke& a, const ColumnStroke& b) { return a.top < b.top; });
+        std::size_t joined = 0;
+        for (const ColumnStroke& stroke : column_strokes_) {
+            ColumnStroke* last = joined > 0 ? &column_strokes_[joined - 1] : nullptr;
+            if (last && stroke.top <= last->bottom + 1) {
+                if (stroke.bottom > last->bottom) {
+                    last->bottom = stroke.bottom;
+                    last->bottom_value = stroke.bottom_value;
+                }
+            } else {
+                column_strokes_[joined++] = stroke;
+            }
+        }
+        column_strokes_.resize(joined);
+        const CurvePoint first = column.front(), last = column.back();
+        const std::size_t kept = 2 + 3 * joined + (std::isnan(first.value) ? 0 : 1);
+        if (kept >= column.size()) return;
+        points_.resize(column_begin_);
+        points_.push_back(first);
+        if (!std::isnan(first.value)) points_.push_back({first.x, nan});
+        for (const ColumnStroke& stroke : column_strokes_) {
+            points_.push_back({first.x, stroke.top_value});
+            points_.push_back({first.x, stroke.bottom_value});
+            points_.push_back({first.x, nan});
+        }
+        if (!std::isnan(last.value)) points_.push_back(last);
     }
 
     // The first row of [row, end) past the pixel column `column`, which row is
@@ -357,6 +421,15 @@ private:
     const ColumnRows* column_rows_;          // the rows' columns when found beforehand
     std::size_t next_column_ = 0;            // where the next run's column is looked for from
     bool opens_with_break_ = false;
+    // The pixel column whose points are being made (by time), from points_[column_begin_] on.
+    static constexpr std::int64_t no_column = std::numeric_limits<std::int64_t>::min() + 1;
+    std::int64_t open_column_ = no_column;
+    std::size_t column_begin_ = 0;
+    struct ColumnStroke {
+        long long top, bottom;  // pixels
+        double top_value, bottom_value;
+    };
+    std::vector<ColumnStroke> column_strokes_;
 };
 
 // The rows [from, to) reduced run by run, broken at the time axis's gaps

@@ -220,6 +220,13 @@ INSTANTIATE_TEST_SUITE_P(
         PictureCase{.name = "time_axis_zoomed_into_pauses", .rows = 40'000, .missing_share = 0.01,
                     .gap_every = 3'000, .repeat_share = 0.5, .back_every = 0, .zoom_lower = 0.31, .zoom_upper = 0.52,
                     .pause_every = 2'500},
+        // A logger's pauses, several to a pixel column.
+        PictureCase{.name = "time_axis_with_a_pause_every_few_rows", .rows = 40'000, .missing_share = 0.01,
+                    .gap_every = 0, .repeat_share = 0.3, .back_every = 0, .zoom_lower = 0, .zoom_upper = 1,
+                    .pause_every = 15},
+        PictureCase{.name = "time_axis_zoomed_into_a_pause_every_few_rows", .rows = 40'000, .missing_share = 0.05,
+                    .gap_every = 900, .repeat_share = 0.3, .back_every = 0, .zoom_lower = 0.4, .zoom_upper = 0.7,
+                    .charge = true, .pause_every = 7},
         // The running charge on a time axis: its curve breaks at the pauses as the others do.
         PictureCase{.name = "charge_panel_on_a_time_axis", .rows = 40'000, .missing_share = 0.01, .gap_every = 5'000,
                     .repeat_share = 0.3, .back_every = 0, .zoom_lower = 0.2, .zoom_upper = 0.7, .charge = true,
