@@ -10,6 +10,7 @@
 #include "log_follower.h"
 #include "look.h"
 #include "phases_window.h"
+#include "item_breaks.h"
 #include "qt_text.h"
 
 #include <QAction>
@@ -109,20 +110,6 @@ void App::reanalyse() {
                                       skipped_rows_text(false));
 }
 
-namespace {
-
-// The text with its spaces made non-breaking except after the items'
-// separators, so that a line that wraps breaks between items, never inside one.
-QString breaking_between_items(const QString& text) {
-    constexpr QChar no_break(0x00A0);
-    QString out = text;
-    out.replace(QLatin1Char(' '), no_break);
-    for (const QString& separator : {QStringLiteral("·"), QStringLiteral(",")})
-        out.replace(separator + no_break, separator + QLatin1Char(' '));
-    return out;
-}
-
-}  // namespace
 
 QString App::log_header() const {
     QStringList names;

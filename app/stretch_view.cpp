@@ -6,6 +6,7 @@
 #include "chart/log_chart.h"
 #include "log/read/row_lines.h"
 #include "look.h"
+#include "item_breaks.h"
 #include "qt_text.h"
 
 #include <QAction>
@@ -34,7 +35,7 @@ void App::make_stretch_line() {
     auto* copy = new QAction(QStringLiteral("Копировать"), stretch_line_);
     copy->setObjectName("copy_stretch_action");
     QObject::connect(copy, &QAction::triggered, stretch_line_,
-                     [this] { QGuiApplication::clipboard()->setText(stretch_line_->text()); });
+                     [this] { QGuiApplication::clipboard()->setText(with_plain_spaces(stretch_line_->text())); });
     auto* zoom = new QAction(QStringLiteral("Приблизить к участку"), stretch_line_);
     zoom->setObjectName("zoom_stretch_action");
     QObject::connect(zoom, &QAction::triggered, stretch_line_, [this] {
@@ -47,10 +48,10 @@ void App::make_stretch_line() {
 }
 
 void App::update_stretch_line() {
-    QString text = canvas_widget_ ? canvas_widget_->stretch_text() : QString();
+    QString text = breaking_between_items(canvas_widget_ ? canvas_widget_->stretch_text() : QString());
     if (const std::optional<RowRange> rows = canvas_widget_ ? canvas_widget_->stretch_rows() : std::nullopt)
         if (const QString gaps = gap_warning_of(rows->first, rows->end); !gaps.isEmpty())
-            text += QStringLiteral(" \u00A0 ") + gaps;
+            text += QStringLiteral(" \u00A0 ") + breaking_between_items(gaps);
     stretch_line_->setText(text);
     stretch_line_->setToolTip(text);
     stretch_line_->setVisible(!text.isEmpty());

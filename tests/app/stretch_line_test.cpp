@@ -54,8 +54,8 @@ TEST_F(StretchLineTest, HiddenUntilBothMarkersAreSetThenReadsTheirRows) {
     app.canvas_widget()->place_marker(true, 17);
     ASSERT_TRUE(app.stretch_line()->isVisible());
     const LogTable table = read_log(log_, {});
-    EXPECT_EQ(app.stretch_line()->text(), qt_text(stretch_line(compute_stretch_figures(table, 5, 18))));
-    EXPECT_TRUE(app.stretch_line()->text().startsWith(QStringLiteral("A–B: 0:00:12 ·")));  // 0:00:05 to 0:00:17
+    EXPECT_EQ(plain_text(*app.stretch_line()), qt_text(stretch_line(compute_stretch_figures(table, 5, 18))));
+    EXPECT_TRUE(plain_text(*app.stretch_line()).startsWith(QStringLiteral("A–B: 0:00:12 ·")));  // 0:00:05 to 0:00:17
 
     // A new load clears them.
     app.load_log(log_);
@@ -78,8 +78,8 @@ TEST_F(StretchLineTest, EnergyAndColumnPanelsBetweenTheMarkers) {
     app.canvas_widget()->place_marker(true, 29);
     const StretchFigures figures = compute_stretch_figures(table, 4, 30);
     ASSERT_TRUE(figures.energy);
-    EXPECT_EQ(app.stretch_line()->text(), qt_text(stretch_line(figures)));
-    EXPECT_TRUE(app.stretch_line()->text().contains(QStringLiteral(" Вт·ч · ср. напряжение ")));
+    EXPECT_EQ(plain_text(*app.stretch_line()), qt_text(stretch_line(figures)));
+    EXPECT_TRUE(plain_text(*app.stretch_line()).contains(QStringLiteral(" Вт·ч · ср. напряжение ")));
 
     ASSERT_TRUE(app.columns_menu()->entry("pressure"));
     app.columns_menu()->entry("pressure")->setChecked(true);
@@ -89,12 +89,15 @@ TEST_F(StretchLineTest, EnergyAndColumnPanelsBetweenTheMarkers) {
     const std::vector<ColumnStretch> columns{
         compute_column_stretch("pressure", *panels[0].values, 4, 30),
         compute_column_stretch("Мощность (Вт)", *panels[1].values, 4, 30)};
-    EXPECT_EQ(app.stretch_line()->text(), qt_text(stretch_line(figures, columns))) << app.stretch_line()->text().toStdString();
-    EXPECT_TRUE(app.stretch_line()->text().contains(QStringLiteral(" · pressure: ")));
+    EXPECT_EQ(plain_text(*app.stretch_line()), qt_text(stretch_line(figures, columns))) << plain_text(*app.stretch_line()).toStdString();
+    EXPECT_TRUE(plain_text(*app.stretch_line()).contains(QStringLiteral(" · pressure: ")));
+    // Wrapping, the line breaks between its items, never inside one.
+    for (const QString& item : {QStringLiteral("отдано\u00A00."), QStringLiteral("pressure:\u00A0")})
+        EXPECT_TRUE(app.stretch_line()->text().contains(item)) << item.toStdString();
 
     // Moving a marker reads the columns' new rows.
     app.canvas_widget()->place_marker(true, 12);
-    EXPECT_EQ(app.stretch_line()->text(),
+    EXPECT_EQ(plain_text(*app.stretch_line()),
               qt_text(stretch_line(compute_stretch_figures(table, 4, 13),
                                    {compute_column_stretch("pressure", *panels[0].values, 4, 13),
                                     compute_column_stretch("Мощность (Вт)", *panels[1].values, 4, 13)})));
@@ -107,9 +110,9 @@ TEST_F(StretchLineTest, DurationRunsFromAsTimeToBsOnEitherAxis) {
     app.load_log(write_log("tens.csv", text));
     app.canvas_widget()->place_marker(false, 2);
     app.canvas_widget()->place_marker(true, 7);
-    EXPECT_TRUE(app.stretch_line()->text().startsWith(QStringLiteral("A–B: 0:00:05 ·"))) << app.stretch_line()->text().toStdString();
+    EXPECT_TRUE(plain_text(*app.stretch_line()).startsWith(QStringLiteral("A–B: 0:00:05 ·"))) << plain_text(*app.stretch_line()).toStdString();
     app.canvas_widget()->set_time_axis(true);
-    EXPECT_TRUE(app.stretch_line()->text().startsWith(QStringLiteral("A–B: 0:05:00 ·"))) << app.stretch_line()->text().toStdString();
+    EXPECT_TRUE(plain_text(*app.stretch_line()).startsWith(QStringLiteral("A–B: 0:05:00 ·"))) << plain_text(*app.stretch_line()).toStdString();
 }
 
 TEST_F(StretchLineTest, MenuCopiesTheLineAndZoomsToTheRows) {
@@ -120,7 +123,7 @@ TEST_F(StretchLineTest, MenuCopiesTheLineAndZoomsToTheRows) {
     EXPECT_EQ(app.stretch_line()->actions()[1]->text(), QStringLiteral("Приблизить к участку"));
     EXPECT_EQ(app.stretch_line()->actions()[2]->text(), QStringLiteral("Сохранить строки A–B…"));
     menu_action("copy_stretch_action")->trigger();
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), app.stretch_line()->text());
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), plain_text(*app.stretch_line()));
     menu_action("zoom_stretch_action")->trigger();
     EXPECT_EQ(app.canvas_widget()->visible_rows(), (std::vector<RowRange>{{3, 10}}));
 }

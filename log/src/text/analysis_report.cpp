@@ -620,7 +620,9 @@ std::string analysis_tables(const LogAnalysis& analysis, char separator, TableNu
 
 namespace {
 
-// " · name: first → last (мин …, макс …, ср. …)" per column, 3 decimals as the cursor reads them out.
+// " · name: first → last (мин …, макс …, ср. …)" per column: 3 decimals as
+// the cursor reads them out, or up to 6 where 3 would write the lowest and
+// the highest alike, as the panel's tags do.
 std::string column_items(const std::vector<ColumnStretch>& columns) {
     std::string out;
     for (const ColumnStretch& c : columns) {
@@ -629,8 +631,10 @@ std::string column_items(const std::vector<ColumnStretch>& columns) {
             out += "—";
             continue;
         }
-        out += format_fixed(*c.first, 3) + " → " + format_fixed(*c.last, 3) + " (мин " + format_fixed(*c.min, 3) +
-               ", макс " + format_fixed(*c.max, 3) + ", ср. " + format_fixed(*c.mean, 3) + ")";
+        int d = 3;
+        while (*c.min != *c.max && d < 6 && format_fixed(*c.min, d) == format_fixed(*c.max, d)) ++d;
+        out += format_fixed(*c.first, d) + " → " + format_fixed(*c.last, d) + " (мин " + format_fixed(*c.min, d) +
+               ", макс " + format_fixed(*c.max, d) + ", ср. " + format_fixed(*c.mean, d) + ")";
     }
     return out;
 }

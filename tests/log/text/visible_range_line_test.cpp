@@ -88,10 +88,13 @@ TEST(StretchLine, ReadsTheFiguresOfTheRowsBetweenTheMarkers) {
                      .peak = -3, .temp_first = std::nullopt, .temp_last = std::nullopt, .temp_max = std::nullopt,
                      .energy = StretchEnergy{.wh_in = 0, .wh_out = 0.1852, .mean_v = 3.7041}},
          .columns = {{.name = "pressure", .first = 101.2, .last = 99.8, .min = 99.5, .max = 101.9, .mean = 100.4004},
-                     {.name = "Мощность (Вт)"}},
+                     {.name = "Мощность (Вт)"},
+                     // Its lowest and highest alike at 3 decimals: as many as tell them apart.
+                     {.name = "v", .first = 3.30105, .last = 3.3011, .min = 3.30093, .max = 3.30117, .mean = 3.30104}},
          .line = "A–B: 0:01:00 · получено 0.000 А·ч · отдано 0.050 А·ч · чисто -0.050 А·ч · ср. ток -3.00 А · "
                  "пик -3.00 А · темп. — · получено 0.000 Вт·ч · отдано 0.185 Вт·ч · ср. напряжение 3.704 В · "
-                 "pressure: 101.200 → 99.800 (мин 99.500, макс 101.900, ср. 100.400) · Мощность (Вт): —"},
+                 "pressure: 101.200 → 99.800 (мин 99.500, макс 101.900, ср. 100.400) · Мощность (Вт): — · "
+                 "v: 3.3011 → 3.3011 (мин 3.3009, макс 3.3012, ср. 3.3010)"},
     };
     for (const auto& c : cases) EXPECT_EQ(stretch_line(c.figures, c.columns), c.line) << c.name;
 }
