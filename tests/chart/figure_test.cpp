@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QLocale>
@@ -16,6 +15,7 @@
 #include "chart_canvas.h"
 #include "chart_test_tables.h"
 #include "plot_items.h"
+#include "support/temp_folder.h"
 #include "figure_composition.h"
 #include "log/table/smoothing.h"
 #include "log/util/load_failure.h"
@@ -533,7 +533,9 @@ TEST(FigureTest, RendersToPng) {
     chart.canvas.resize(1200, 800);
     // CHART_TEST_PNG names a file to keep the picture in, for a look at it.
     const QString kept = qEnvironmentVariable("CHART_TEST_PNG");
-    const QString path = kept.isEmpty() ? QDir::temp().filePath(QStringLiteral("chart_test_render.png")) : kept;
+    // A folder of the run's own: test programs run side by side must not share the file.
+    const test_support::TempFolder folder;
+    const QString path = kept.isEmpty() ? QString::fromStdString((folder / "chart_test_render.png").string()) : kept;
     ASSERT_TRUE(chart.canvas.savePng(path, 1200, 800));
     QImage image(path);
     EXPECT_EQ(image.size(), QSize(1200, 800));
@@ -606,7 +608,9 @@ TEST(FigureTest, ChargeCurvePictureLiesInTheLowestPanel) {
     chart.widget->set_charge_shown(true);
     // CHART_TEST_PNG names a file to keep the picture in, for a look at it.
     const QString kept = qEnvironmentVariable("CHART_TEST_PNG");
-    const QString path = kept.isEmpty() ? QDir::temp().filePath(QStringLiteral("chart_test_charge.png")) : kept;
+    // A folder of the run's own: test programs run side by side must not share the file.
+    const test_support::TempFolder folder;
+    const QString path = kept.isEmpty() ? QString::fromStdString((folder / "chart_test_charge.png").string()) : kept;
     ASSERT_TRUE(chart.canvas.savePng(path, 1200, 900));
     const QImage image = QImage(path).convertToFormat(QImage::Format_RGB32);
     if (kept.isEmpty()) QFile::remove(path);
