@@ -8,6 +8,7 @@
 #include "app/desktop.h"
 #include "chart/log_chart.h"
 #include "columns_menu.h"
+#include "fast_png.h"
 
 #include <QAction>
 #include <QApplication>
@@ -115,7 +116,7 @@ int main(int argc, char** argv) {
                 if (QWidget* phases = app.root()->findChild<QWidget*>(QStringLiteral("phases_window"))) {
                     QString phases_out = out;
                     phases_out.insert(phases_out.size() - 4, QStringLiteral("-phases"));
-                    phases->grab().save(phases_out, "PNG");
+                    logview::write_png_fast(phases->grab().toImage(), phases_out);
                 }
             }
             QApplication::processEvents();
@@ -123,9 +124,12 @@ int main(int argc, char** argv) {
         }
     }
 
-    if (!root.grab().save(out, "PNG")) {
+    if (!logview::write_png_fast(root.grab().toImage(), out)) {
         std::fprintf(stderr, "cannot write %s\n", argv[2]);
         return 1;
     }
-    return desktop.boxes == 0 ? 0 : 3;
+    // The picture is written: the window's teardown (the log's memory, the
+    // toolkit's) would only keep the caller waiting; the system does it.
+    std::fflush(nullptr);
+    std::_Exit(desktop.boxes == 0 ? 0 : 3);
 }
