@@ -134,6 +134,8 @@ bool App::load_in_failure_scope(const std::filesystem::path& path, bool skip_bad
             energy = compute_energy(rows, 0, rows.row_count());
         },
         [&] { document_->find_positions(); });
+    // Its phases are found on a core of their own while the chart is built and shown.
+    document_->start_analysis();
     label_stats_->setText(summary);
     show_energy(energy);
     run_hook(ViewStep::build_chart);

@@ -4,6 +4,7 @@
 #include "log/table/row_values.h"
 
 #include <algorithm>
+#include <system_error>
 #include <utility>
 
 namespace logview {
@@ -15,9 +16,20 @@ void LogDocument::find_positions() {
     if (!positions_) positions_ = chart::time_positions_of(*table_);
 }
 
+void LogDocument::start_analysis() {
+    analysing_rows_ = table_->row_count();
+    try {
+        analysing_ = std::async(std::launch::async, [table = shared_table_] { return analyse_log(*table); });
+    } catch (const std::system_error&) {
+        // No thread to be had: analyse() works it out itself.
+    }
+}
+
 void LogDocument::analyse() {
     forget_analysis();
-    analysis_ = analyse_log(*table_);
+    std::future<LogAnalysis> started = std::move(analysing_);
+    const bool same_rows = started.valid() && analysing_rows_ == table_->row_count();
+    analysis_ = same_rows ? started.get() : analyse_log(*table_);
     if (analysis_->quality.gaps > 0) gap_rows_ = GapRows(*table_, analysis_->quality.median_interval_s);
 }
 

@@ -10,6 +10,7 @@
 #include "log/table/log_table.h"
 
 #include <cstdint>
+#include <future>
 #include <map>
 #include <memory>
 #include <optional>
@@ -49,7 +50,11 @@ public:
     // The phase and quality analysis of the rows as they were when it was made.
     const std::optional<LogAnalysis>& analysis() const noexcept { return analysis_; }
     // Analyses the rows now; on a failure (rethrown) the document has no analysis.
+    // After start_analysis it takes what that thread found for the same rows.
     void analyse();
+    // Starts the analysis on a thread of its own, so that a load has it made
+    // while the chart is built and shown; analyse() waits for it.
+    void start_analysis();
     void forget_analysis() noexcept { analysis_.reset(), gap_rows_ = {}; }
     // The gap rows the analysis counted, for the gaps of any stretch of rows.
     const GapRows& gap_rows() const noexcept { return gap_rows_; }
@@ -91,6 +96,9 @@ private:
     StatisticsAccumulator summary_;
     std::map<std::size_t, std::shared_ptr<ColumnNumbers>> column_numbers_;
     std::shared_ptr<NumberColumn> power_;
+    // The analysis start_analysis began and its rows; last, so that it ends before the table goes.
+    std::future<LogAnalysis> analysing_;
+    std::size_t analysing_rows_ = 0;
 };
 
 }  // namespace logview
