@@ -1,5 +1,6 @@
 // The viewer: one window, built by App, open until the user closes it.
 #include "app/app.h"
+#include "app/chart_paint_probe.h"
 #include "app/command_line.h"
 #include "app/qt_desktop.h"
 #include "app/qt_translations.h"
@@ -15,6 +16,7 @@
 int main(int argc, char** argv) {
     logview::share_allocator_arenas();
     QApplication application(argc, argv);
+    logview::exit_after_first_chart_if_asked();
     // What is left once the toolkit has taken its own options out.
     QStringList arguments;
     for (int i = 1; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
