@@ -378,7 +378,13 @@ void App::set_ma_type(SmoothingMode mode) {
 
 void App::set_progress(double percent) {
     progress_var_ = percent >= 0.0 ? (percent <= 100.0 ? percent : 100.0) : 0.0;  // NaN reads as 0
-    progress_bar_->setValue(static_cast<int>(progress_var_ * (progress_steps / 100.0) + 0.5));
+    const int value = static_cast<int>(progress_var_ * (progress_steps / 100.0) + 0.5);
+    // Forward in steps of a fiftieth at least, or to the end: the bar repaints
+    // at once at each new value, and repainted for every chunk of a large log
+    // it took a core's time from the reader's threads.
+    const int shown = progress_bar_->value();  // -1 before the first value
+    if (shown >= 0 && value > shown && value < shown + progress_steps / 50 && value < progress_steps) return;
+    progress_bar_->setValue(value);
 }
 
 }  // namespace logview

@@ -226,6 +226,19 @@ TEST_F(ProgressTest, BarAdvancesChunkByChunkWhileReading) {
     EXPECT_EQ(app.progress_bar()->value(), 0);
 }
 
+// Forward the bar moves by a fiftieth at least, or to its end; back at once.
+TEST_F(ProgressTest, BarMovesForwardByAFiftiethAtLeast) {
+    const struct {
+        double percent;
+        int shown;
+    } steps[] = {{0.5, 0}, {1.9, 0}, {2.0, 20}, {3.9, 20}, {4.0, 40}, {99.9, 999}, {100.0, 1000}, {0.0, 0}, {50.0, 500}, {10.0, 100}};
+    for (const auto& step : steps) {
+        app.set_progress(step.percent);
+        EXPECT_EQ(app.progress_bar()->value(), step.shown) << step.percent << " %";
+        EXPECT_EQ(app.progress_var(), step.percent);
+    }
+}
+
 using AfterFailedLoadTest = AppFixture;
 
 // A load that fails in its summary or chart phase leaves the earlier figure on

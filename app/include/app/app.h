@@ -77,7 +77,8 @@ public:
     // Sets var_ma_type and selects its radio button.
     void set_ma_type(SmoothingMode mode);
     // Sets progress_var (clamped to 0..100) and the bar that shows it, whose
-    // range is 0..progress_steps so that it moves smoothly.
+    // range is 0..progress_steps so that it moves smoothly; forward, the bar
+    // moves by a fiftieth of it at least, or to its end.
     static constexpr int progress_steps = 1000;
     void set_progress(double percent);
 
