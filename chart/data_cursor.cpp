@@ -47,8 +47,11 @@ QString cursor_text(const CursorReading& reading) {
     if (reading.smoothed) text += QStringLiteral("   Сглаж.: ") + value_or_dash(*reading.smoothed, 3, " A");
     text += QStringLiteral("   Темп.: ") + value_or_dash(reading.temperature, 1, " °C");
     if (reading.charge) text += QStringLiteral("   Заряд: ") + value_or_dash(*reading.charge, 3, QStringLiteral(" \u0410·ч"));
-    for (const auto& [name, value] : reading.columns)
-        text += QStringLiteral("   ") + QString::fromStdString(name) + QStringLiteral(": ") + value_or_dash(value, 3, {});
+    for (std::size_t i = 0; i < reading.columns.size(); ++i) {
+        const int decimals = i < reading.column_decimals.size() ? reading.column_decimals[i] : 3;
+        text += QStringLiteral("   ") + QString::fromStdString(reading.columns[i].first) + QStringLiteral(": ") +
+                value_or_dash(reading.columns[i].second, decimals, {});
+    }
     return text;
 }
 

@@ -263,9 +263,7 @@ QCPAbstractPlottable* draw_curve_panel(ChartCanvas& canvas, const PanelFrame& fr
         add_marker_line(canvas, panel, low_x, color, look_of.lowest_marker);
         add_marker_line(canvas, panel, high_x, color, look_of.highest_marker);
         const double low = extremes->lowest.value, high = extremes->highest.value;
-        int decimals = 3;
-        while (look_of.tags_apart && low != high && decimals < 6 && format_fixed(low, decimals) == format_fixed(high, decimals))
-            ++decimals;
+        const int decimals = decimals_apart(low, high);
         const auto tag_text = [&](double value) {
             return look_of.tags_apart ? QString::fromStdString(format_fixed(value, decimals)) : look_of.tag_text(value);
         };

@@ -35,6 +35,7 @@
 #include "log/index/stretch_figures.h"
 #include "log/index/stretch_sums.h"
 #include "log/text/analysis_report.h"
+#include "log/text/summary_text.h"
 #include "navigation_toolbar.h"
 #include "pending_curves.h"
 #include "row_placement.h"
@@ -675,6 +676,10 @@ std::optional<CursorReading> LogChart::reading_at(double x) const {
     if (s.current_index().values().averaged()) reading.smoothed = s.current_index().values()[*row];
     if (const ChargeIndex* charge = s.charge_index()) reading.charge = charge->charge_at(*row);
     for (const ColumnPanel& column : s.columns) reading.columns.emplace_back(column.name.toStdString(), (*column.values)[*row]);
+    reading.column_decimals.assign(s.columns.size(), 3);
+    for (const ChartPanel& panel : s.panels)
+        if (panel.kind == PanelKind::column && panel.extremes)
+            reading.column_decimals[panel.column] = decimals_apart(panel.extremes->lowest.value, panel.extremes->highest.value);
     return reading;
 }
 

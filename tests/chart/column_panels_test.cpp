@@ -15,6 +15,7 @@
 #include "chart/log_chart.h"
 #include "chart_canvas.h"
 #include "chart_test_tables.h"
+#include "data_cursor.h"
 #include "plot_items.h"
 #include "value_tag.h"
 
@@ -94,7 +95,8 @@ TEST(ColumnPanels, StandUnderTheTemperatureAboveTheChargeAndLeaveTheFigureAsItWa
     EXPECT_EQ(canvas.axisRectCount(), 2);
 }
 
-// A column's tags take 3 decimals, more where 3 would write its lowest and highest alike.
+// A column's tags, and its value in the cursor's readout, take 3 decimals,
+// more where 3 would write its lowest and highest alike.
 TEST(ColumnPanels, TagsTellTheLowestFromTheHighest) {
     const LogTable table = make_log({1, 2, -1, -2}, std::vector<double>{20, 21, 22, 21});
     const struct {
@@ -102,11 +104,13 @@ TEST(ColumnPanels, TagsTellTheLowestFromTheHighest) {
         std::vector<double> values;
         const char* lowest;
         const char* highest;
+        const char* second_row;  // as the readout writes it
     } cases[] = {
-        {"apart at 3 decimals", {5, 7, 3, 9}, "3.000", "9.000"},
-        {"a voltage at rest", {3.30105, 3.30117, 3.30093, 3.3011}, "3.3009", "3.3012"},
-        {"apart only at the 7th decimal: 6 at most", {1.0000001, 1.0000002, 1.0000001, 1.0000001}, "1.000000", "1.000000"},
-        {"one value throughout", {1, 1, 1, 1}, "1.000", "1.000"},
+        {"apart at 3 decimals", {5, 7, 3, 9}, "3.000", "9.000", "7.000"},
+        {"a voltage at rest", {3.30105, 3.30117, 3.30093, 3.3011}, "3.3009", "3.3012", "3.3012"},
+        {"apart only at the 7th decimal: 6 at most", {1.0000001, 1.0000002, 1.0000001, 1.0000001}, "1.000000",
+         "1.000000", "1.000000"},
+        {"one value throughout", {1, 1, 1, 1}, "1.000", "1.000", "1.000"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -115,6 +119,10 @@ TEST(ColumnPanels, TagsTellTheLowestFromTheHighest) {
         ChartCanvas& canvas = chart->canvas();
         EXPECT_EQ(qobject_cast<ValueTag*>(item_named(canvas, "column_lowest_tag"))->text(), QString::fromUtf8(c.lowest));
         EXPECT_EQ(qobject_cast<ValueTag*>(item_named(canvas, "column_highest_tag"))->text(), QString::fromUtf8(c.highest));
+        const std::optional<CursorReading> reading = chart->reading_at(1);
+        ASSERT_TRUE(reading);
+        EXPECT_TRUE(cursor_text(*reading).endsWith(QStringLiteral("   v: ") + QString::fromUtf8(c.second_row)))
+            << cursor_text(*reading).toStdString();
     }
 }
 

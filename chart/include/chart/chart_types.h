@@ -62,6 +62,8 @@ struct CursorReading {
     std::string local_time{};        // the row's stamp as local "YYYY-MM-DD HH:MM:SS" when it is a date; else empty
     // The values there of the column panels shown, top to bottom: name, value (NaN when missing).
     std::vector<std::pair<std::string, double>> columns{};
+    // The decimals each of them is written with, as its panel's tags (3 where none is given).
+    std::vector<int> column_decimals{};
 };
 
 // A panel of one more column of the log, under the temperature: its values,

@@ -631,8 +631,7 @@ std::string column_items(const std::vector<ColumnStretch>& columns) {
             out += "—";
             continue;
         }
-        int d = 3;
-        while (*c.min != *c.max && d < 6 && format_fixed(*c.min, d) == format_fixed(*c.max, d)) ++d;
+        const int d = decimals_apart(*c.min, *c.max);
         out += format_fixed(*c.first, d) + " → " + format_fixed(*c.last, d) + " (мин " + format_fixed(*c.min, d) +
                ", макс " + format_fixed(*c.max, d) + ", ср. " + format_fixed(*c.mean, d) + ")";
     }

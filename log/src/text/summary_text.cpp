@@ -28,6 +28,13 @@ std::string format_fixed(double value, int decimals) {
     return std::string(text, result.ptr);
 }
 
+int decimals_apart(double lowest, double highest) {
+    int decimals = 3;
+    while (lowest != highest && decimals < 6 && format_fixed(lowest, decimals) == format_fixed(highest, decimals))
+        ++decimals;
+    return decimals;
+}
+
 std::vector<std::string> format_statistics(const LogStatistics& s) {
     return {
         "📊 Статистика:",

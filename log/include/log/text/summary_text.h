@@ -13,6 +13,11 @@ namespace logview {
 // a value that is not finite as "inf", "-inf" or "nan".
 std::string format_fixed(double value, int decimals);
 
+// The decimals, 3 to 6, that a column's values are written with: 3, or more
+// where 3 would write its lowest and highest value alike (a cell's voltage at
+// rest, 3.30093 to 3.30117 V); 3 when they are equal.
+int decimals_apart(double lowest, double highest);
+
 // The fifteen lines of the statistics panel, locale-independent.
 std::vector<std::string> format_statistics(const LogStatistics& statistics);
 
