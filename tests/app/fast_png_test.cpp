@@ -2,10 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <QColor>
-#include <QDir>
-#include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QTemporaryDir>
 
 #include "fast_png.h"
 
@@ -32,10 +31,10 @@ TEST_P(FastPngTest, ReadsBackAsTheSamePixels) {
         painter.fillRect(QRect(2, 1, 3, 2), QColor(255, 152, 0, 128));  // half transparent where there is alpha
         painter.drawText(QPoint(1, picture.size.height() / 2), QStringLiteral("Ток"));
     }
-    const QString path = QDir::temp().filePath(QStringLiteral("fast_png_test_%1.png").arg(QString::fromLatin1(picture.name)));
+    const QTemporaryDir folder;  // its own: suites of two checkouts may run at once
+    const QString path = folder.filePath(QStringLiteral("picture.png"));
     ASSERT_TRUE(write_png_fast(image, path));
     const QImage read(path);
-    QFile::remove(path);
     ASSERT_FALSE(read.isNull());
     EXPECT_EQ(read.size(), image.size());
     EXPECT_EQ(read.hasAlphaChannel(), image.hasAlphaChannel());
@@ -52,8 +51,9 @@ INSTANTIATE_TEST_SUITE_P(Pictures, FastPngTest,
 TEST(FastPngTest, RefusesWhatItCannotWrite) {
     QImage image(4, 4, QImage::Format_RGB32);
     image.fill(Qt::white);
-    EXPECT_FALSE(write_png_fast(image, QDir::temp().filePath(QStringLiteral("no_such_folder/picture.png"))));
-    EXPECT_FALSE(write_png_fast(QImage(), QDir::temp().filePath(QStringLiteral("fast_png_null.png"))));
+    const QTemporaryDir folder;
+    EXPECT_FALSE(write_png_fast(image, folder.filePath(QStringLiteral("no_such_folder/picture.png"))));
+    EXPECT_FALSE(write_png_fast(QImage(), folder.filePath(QStringLiteral("null.png"))));
 }
 
 }  // namespace
