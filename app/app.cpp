@@ -1,4 +1,5 @@
 #include "app/app.h"
+#include "app/read_ahead.h"
 
 #include "app/desktop.h"
 #include "app/build_settings.h"

@@ -4,6 +4,7 @@
 #include "app/command_line.h"
 #include "app/qt_desktop.h"
 #include "app/qt_translations.h"
+#include "app/read_ahead.h"
 #include "log/util/allocator_arenas.h"
 
 #include <QApplication>
@@ -25,6 +26,8 @@ int main(int argc, char** argv) {
         std::fputs(asked.refusal.c_str(), stderr);
         return 64;  // EX_USAGE, as tavrel-report
     }
+    // Read from now on, while the window is put together.
+    auto ahead = asked.log ? std::make_unique<logview::ReadAhead>(*asked.log) : nullptr;
     logview::install_russian_qt_translations(application);
     // Ties the window to the installed .desktop entry and its icon.
     QApplication::setDesktopFileName(QStringLiteral("tavrel-reader"));
@@ -32,6 +35,7 @@ int main(int argc, char** argv) {
     QWidget root;
     logview::QtDesktop desktop;
     logview::App app(root, desktop);
+    if (ahead) app.set_read_ahead(std::move(ahead));
     root.show();
     // Loaded once the window is up, as after the load dialog.
     if (asked.log) QTimer::singleShot(0, &root, [&app, log = *asked.log] { app.load_log(log); });

@@ -4,6 +4,7 @@
 #include "app/app.h"
 
 #include "app/desktop.h"
+#include "app/read_ahead.h"
 #include "log/read/load_checks.h"
 #include "log/read/log_reader.h"
 #include "log/util/load_failure.h"
@@ -42,6 +43,8 @@ std::optional<LogTable> App::read_for_window(const std::filesystem::path& path, 
     };
     loaded_plan_.reset();
     const std::optional<PlanChoice> asked = std::exchange(next_plan_choice_, std::nullopt);
+    if (const std::unique_ptr<ReadAhead> ahead = std::move(read_ahead_); ahead && !skip && !asked && ahead->path() == path)
+        if (std::optional<LogTable> table = ahead->take(places, progress)) return table;
     const PlanSearch found = find_column_plan(path, asked.value_or(PlanChoice{}));
     if (found.outcome == PlanSearch::Outcome::native || found.outcome == PlanSearch::Outcome::none)
         return skip ? read_log(path, progress, places, *skip) : read_log(path, progress, places);
@@ -128,5 +131,7 @@ void App::change_column_plan() {
     next_plan_choice_ = answer->choice;
     load_log(use.path);
 }
+
+void App::set_read_ahead(std::unique_ptr<ReadAhead> ahead) { read_ahead_ = std::move(ahead); }
 
 }  // namespace logview

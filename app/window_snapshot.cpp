@@ -6,6 +6,7 @@
 // pointer is put over the chart so that the data cursor's readout shows.
 #include "app/app.h"
 #include "app/desktop.h"
+#include "app/read_ahead.h"
 #include "chart/log_chart.h"
 #include "columns_menu.h"
 #include "fast_png.h"
@@ -68,15 +69,19 @@ int main(int argc, char** argv) {
     }
     if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication application(argc, argv);
+    // Read from now on, while the window is put together, as tavrel-reader LOG.csv does.
+    const bool loading = std::strcmp(argv[1], "-") != 0;
+    auto ahead = loading ? std::make_unique<logview::ReadAhead>(argv[1]) : nullptr;
 
     QWidget root;
     PrintingDesktop desktop;
     logview::App app(root, desktop);
+    if (ahead) app.set_read_ahead(std::move(ahead));
     if (width > 0 && height > 0) root.resize(width, height);
     root.show();
     QApplication::processEvents();
 
-    if (std::strcmp(argv[1], "-") != 0) app.load_log(argv[1]);
+    if (loading) app.load_log(argv[1]);
     QApplication::processEvents();
     // The pointer over the middle of the current's panel: the picture shows the data cursor's readout.
     if (app.canvas_widget() != nullptr) {

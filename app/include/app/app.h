@@ -47,6 +47,8 @@ struct SkipBadRows;
 // the load workflow and the restyling handlers as operations. Builds its
 // layout inside `root`, whose children the widgets become (Qt deletes them
 // with it); `root` and `desktop` must outlive the App.
+class ReadAhead;
+
 class App {
 public:
     // `desktop` answers the dialogs and opens the browser; `hooks` let tests
@@ -61,6 +63,9 @@ public:
     // Loads the log at `path`, shows it, and reports every failure in a box of
     // its own; the progress bar is gone when it returns. Never throws.
     void load_log(const std::filesystem::path& path);
+    // The next load of the file `ahead` reads takes its table instead of
+    // reading the file again, unless it skips bad rows; any next load drops it.
+    void set_read_ahead(std::unique_ptr<ReadAhead> ahead);
     // Puts `figure` (and a new navigation toolbar for it) into
     // canvas_container in place of the chart shown before.
     void install_chart(std::unique_ptr<chart::LogChart> figure);
@@ -247,6 +252,7 @@ private:
     QFrame* canvas_container_ = nullptr;
     chart::LogChart* canvas_widget_ = nullptr;  // a child of canvas_container; none until the first chart
     chart::ChartToolbar* toolbar_ = nullptr;    // likewise
+    std::unique_ptr<ReadAhead> read_ahead_;  // the log named on the command line, read from the start
     std::unique_ptr<LogDocument> document_;  // _last_df and what is worked out from it
     QFrame* header_frame_ = nullptr;
     QFrame* top_frame_ = nullptr;
