@@ -185,6 +185,7 @@ private:
     void open_column(std::int64_t column) {
         open_column_ = column;
         column_begin_ = points_.size();
+        column_point_rows_.clear();
     }
 
     // A pixel column whose rows are all reduced: its points between the first
@@ -197,8 +198,12 @@ private:
     void close_column() {
         if (open_column_ == no_column) return;
         open_column_ = no_column;
-        const std::span<const CurvePoint> column(points_.data() + column_begin_, points_.size() - column_begin_);
-        if (column.size() <= 8) return;
+        const std::span<CurvePoint> column(points_.data() + column_begin_, points_.size() - column_begin_);
+        // The points' x, left until now: each reads a row's stamp, far from the others'.
+        const auto place_all = [&] {
+            for (std::size_t i = 0; i < column.size(); ++i) column[i].x = static_cast<double>(x_[column_point_rows_[i]]);
+        };
+        if (column.size() <= 8) return place_all();
         const auto pixel = [&](double value) {
             return std::llround(std::clamp(value_.coordToPixel(value), -1e9, 1e9));
         };
@@ -224,9 +229,10 @@ private:
             }
         }
         column_strokes_.resize(joined);
-        const CurvePoint first = column.front(), last = column.back();
-        const std::size_t kept = 2 + 3 * joined + (std::isnan(first.value) ? 0 : 1);
-        if (kept >= column.size()) return;
+        const std::size_t kept = 2 + 3 * joined + (std::isnan(column.front().value) ? 0 : 1);
+        if (kept >= column.size()) return place_all();
+        const CurvePoint first{static_cast<double>(x_[column_point_rows_.front()]), column.front().value};
+        const CurvePoint last{static_cast<double>(x_[column_point_rows_.back()]), column.back().value};
         points_.resize(column_begin_);
         points_.push_back(first);
         if (!std::isnan(first.value)) points_.push_back({first.x, nan});
@@ -252,13 +258,22 @@ private:
 
     double clamped(double value) const { return std::isnan(value) ? nan : std::clamp(value, -limit_, limit_); }
 
-    void add_row(std::size_t row) { points_.push_back({static_cast<double>(x_[row]), clamped(value_at(series_, row))}); }
-    void add_point(std::size_t row, double value) { points_.push_back({static_cast<double>(x_[row]), clamped(value)}); }
+    // A point at a row's x; in a column by time the x is found when the column closes.
+    void push_point(std::size_t row, double value) {
+        if (open_column_ == no_column) {
+            points_.push_back({static_cast<double>(x_[row]), value});
+        } else {
+            points_.push_back({nan, value});
+            column_point_rows_.push_back(row);
+        }
+    }
+    void add_row(std::size_t row) { push_point(row, clamped(value_at(series_, row))); }
+    void add_point(std::size_t row, double value) { push_point(row, clamped(value)); }
 
     void add_break(std::size_t row) {
         if (!points_.empty() && std::isnan(points_.back().value)) return;
         if (points_.empty()) opens_with_break_ = true;
-        points_.push_back({static_cast<double>(x_[row]), nan});
+        push_point(row, nan);
     }
 
     // Rows beyond the visible columns: their lines do not show, only the
@@ -430,6 +445,7 @@ private:
         double top_value, bottom_value;
     };
     std::vector<ColumnStroke> column_strokes_;
+    std::vector<std::size_t> column_point_rows_;  // the row of each point of the open column
 };
 
 // The rows [from, to) reduced run by run, broken at the time axis's gaps

@@ -37,6 +37,14 @@ void draw_spans(QCPPainter& painter, const std::vector<QLine>& spans) {
     }
     extent &= QRect(QPoint(left, top), QPoint(right, bottom));
     if (extent.isEmpty()) return;
+    // The image costs its area, cleared and drawn over; the lines their pixels, a few times as much each.
+    long long covered = 0;
+    for (const QLine& span : spans)
+        covered += std::max(0, std::min(span.y2(), extent.bottom()) - std::max(span.y1(), extent.top()) + 1);
+    if (covered * 4 < static_cast<long long>(extent.width()) * extent.height()) {
+        painter.drawLines(QVector<QLine>(spans.begin(), spans.end()));
+        return;
+    }
     QImage image(extent.size(), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     const QRgb color = qPremultiply(painter.pen().color().rgba());
