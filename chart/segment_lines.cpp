@@ -45,8 +45,15 @@ void draw_spans(QCPPainter& painter, const std::vector<QLine>& spans) {
         painter.drawLines(QVector<QLine>(spans.begin(), spans.end()));
         return;
     }
-    QImage image(extent.size(), QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
+    // Room kept from one drawing to the next: a new image of a panel's size
+    // each time costs the memory's pages anew.
+    thread_local QImage room;
+    if (room.width() < extent.width() || room.height() < extent.height())
+        room = QImage(std::max(room.width(), extent.width()), std::max(room.height(), extent.height()),
+                      QImage::Format_ARGB32_Premultiplied);
+    QImage image(room.bits(), extent.width(), extent.height(), room.bytesPerLine(), QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < extent.height(); ++y)
+        std::fill_n(reinterpret_cast<QRgb*>(image.scanLine(y)), extent.width(), QRgb{0});
     const QRgb color = qPremultiply(painter.pen().color().rgba());
     const auto stride = static_cast<std::ptrdiff_t>(image.bytesPerLine() / 4);
     auto* pixels = reinterpret_cast<QRgb*>(image.bits());
@@ -62,8 +69,7 @@ void draw_spans(QCPPainter& painter, const std::vector<QLine>& spans) {
 // Draws `lines` with the vertical ones joined where they overlap or touch in
 // one pixel column, for a one-pixel pen with square ends (which covers both
 // end pixels of a line) of one opaque colour: the same pixels, each written
-// once, a column's as a rectangle filled (the lines' own way writes a
-// vertical line's pixels one at a time). A reduced curve goes up and down a
+// once (see draw_spans). A reduced curve goes up and down a
 // column many times over, between pieces cut by gaps, and its strokes cover
 // the column's pixels again and again.
 void draw_with_columns_joined(QCPPainter& painter, const QVector<QLine>& lines) {
