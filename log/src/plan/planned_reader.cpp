@@ -107,6 +107,9 @@ public:
                 elapsed_ = {}, extras_ = {};
                 signs_.clear();
                 left_out_.clear();
+                tail_left_out_ = 0;
+                times_ = currents_ = 0;
+                scratch_.times = scratch_.currents = 0;
                 used_end_ = 0;
             }
         }
@@ -170,6 +173,7 @@ private:
         std::uint64_t hash = 0;                 // of the chunk's bytes, when the watch hashes them
         std::vector<std::size_t> left_out;      // rows of other header levels, by their place among the rows written
         std::vector<RowPlaces::Start> starts;  // with rows left out: each kept row's, numbered from the chunk's first
+        std::size_t times = 0, currents = 0;   // rows whose time, whose current read as a number
     };
 
     // Per thread: what a record's conversion works in.
@@ -178,6 +182,7 @@ private:
         std::vector<CsvField> split;  // a record's fields, split from a chunk of unquoted lines
         std::string fragment;
         std::size_t extra_bytes = 0;  // of the extra fields stored since the chunk began
+        std::size_t times = 0, currents = 0;  // rows stored whose time, whose current read as a number
         double extra_share = 0;       // of a chunk's bytes that its extra fields took, in the last chunk
     };
 
@@ -219,6 +224,8 @@ private:
                 }
             }
             left_out_.insert(left_out_.end(), result.left_out.begin(), result.left_out.end());
+            times_ += result.times;
+            currents_ += result.currents;
             used_end_ = next.offset;
             watch_.note_used(chunk.offset, static_cast<std::size_t>(next.offset - chunk.offset), result.hash);
             report(next.row);
@@ -270,6 +277,7 @@ private:
                 extras_.reserve_block(chunk.row, static_cast<std::size_t>(static_cast<double>(bytes.size()) *
                                                                           scratch.extra_share * 1.0625));
             scratch.extra_bytes = 0;
+            scratch.times = scratch.currents = 0;
             Handler handler{*this, scratch, result, bytes.data(), chunk.offset, chunk.row, next.row};
             std::uint64_t line_after = 0;
             if (!result.short_read && is_unquoted_lines(bytes)) {
@@ -290,6 +298,8 @@ private:
             if (!bytes.empty())
                 scratch.extra_share = static_cast<double>(scratch.extra_bytes) / static_cast<double>(bytes.size());
             result.mismatch = handler.overflow || handler.row != next.row || line_after != next.line;
+            result.times = scratch.times;
+            result.currents = scratch.currents;
         } catch (const CsvError& error) {
             result.failure = std::make_exception_ptr(parse_failure(error.line, error.what));
         } catch (const LoadFailure& failure) {
@@ -437,6 +447,8 @@ private:
         }
         const signed char sign =
             state_index_ ? (*state_index_ < count ? state_sign(fields[*state_index_].value) : 0) : 0;
+        scratch.times += std::isnan(time) ? std::size_t{0} : std::size_t{1};
+        scratch.currents += std::isnan(current) ? std::size_t{0} : std::size_t{1};
         if (at) {
             const std::size_t row = *at;
             time_[row] = time;
@@ -525,19 +537,19 @@ private:
     }
 
     // A column that reads as numbers in fewer than half the rows is a wrong plan, not a log.
-    void refuse_unless_half(const NumberColumn& values, const PlanColumn& column, const char* what) const {
-        const std::size_t numbers =
-            static_cast<std::size_t>(std::count_if(values.begin(), values.end(), [](double v) { return !std::isnan(v); }));
-        if (values.empty() || 2 * numbers >= values.size()) return;
+    // `numbers` of the rows read as numbers, counted as they were stored.
+    void refuse_unless_half(std::size_t numbers, const PlanColumn& column, const char* what) const {
+        const std::size_t rows = time_.size();
+        if (rows == 0 || 2 * numbers >= rows) return;
         throw LoadFailure::in_file(FailureKind::parse, source_.name(), 0,
                                    "столбец '" + column.name + "' не читается как " + what + ": чисел в нём " +
-                                       std::to_string(numbers) + " из " + std::to_string(values.size()));
+                                       std::to_string(numbers) + " из " + std::to_string(rows));
     }
 
     PlannedLog finish() {
         take_out_left_out();
-        refuse_unless_half(current_, plan_.current.column, "ток");
-        refuse_unless_half(time_, plan_.time.column, "время");
+        refuse_unless_half(currents_ + scratch_.currents, plan_.current.column, "ток");
+        refuse_unless_half(times_ + scratch_.times, plan_.time.column, "время");
         PlannedLog out;
         out.plan = plan_;
         out.rows_left_out = left_out_.size() + tail_left_out_;
@@ -611,6 +623,7 @@ private:
     std::vector<signed char> signs_;
     std::vector<std::size_t> left_out_;  // rows the chunks wrote of other header levels, ascending
     std::size_t tail_left_out_ = 0;      // records after the last chunk left out
+    std::size_t times_ = 0, currents_ = 0;  // rows of the chunks whose time, whose current read as a number
     std::size_t total_rows_ = 0;         // records counted after the header
     std::uint64_t used_end_ = 0;         // the end of the bytes parsed so far
 };

@@ -222,6 +222,16 @@ TEST(ColumnPlan, LogsItDoesNotApplyToReadAsAlways) {
     }
     const PlanSearch refused = find_column_plan(LogText{"Test_Time,Current\n0,x\n1,y\n2,1\n"});
     EXPECT_EQ(refused.refusal, "столбец 'Current' не читается как ток: в 2 строках из 3 первых не число");
+    // A plan its first rows bear that the rows after them do not (in chunks and after the last): refused by the read.
+    std::string later_text = "Test_Time,Current\n";
+    for (int i = 0; i < 12000; ++i) later_text += std::to_string(i) + (i < 400 || i % 3 == 0 ? ",1.5\n" : ",n/a\n");
+    const LogText later{later_text};
+    try {
+        read_log_by_plan(later, find_column_plan(later).plan);
+        FAIL() << "currents of too few rows";
+    } catch (const LoadFailure& failure) {
+        EXPECT_EQ(failure.reason(), "столбец 'Current' не читается как ток: чисел в нём 4266 из 12000");
+    }
     // Refused as today: the reader's own failure.
     try {
         read_log(LogText{"Ger\xE4t\nelapsed_hms,current_A,timestamp_ms\n0:00:00,1,0\n"}, {});
