@@ -23,6 +23,7 @@
 #include <QScopedValueRollback>
 #include <QFrame>
 #include <QLabel>
+#include <QLayout>
 #include <QWidget>
 
 #include <new>
@@ -38,6 +39,26 @@ QString folder_of(const std::filesystem::path& file) {
     return QFileInfo(qt_path(file)).absolutePath();
 }
 
+
+// Holds the window's layout while a load shows its widgets one after
+// another (the chart, its toolbar, the caption, the lines under the chart),
+// each of which laid the whole window out again; it is laid out once at the end.
+class LayoutHeld {
+public:
+    explicit LayoutHeld(QWidget& window) : layout_(window.layout()) {
+        if (layout_) layout_->setEnabled(false);
+    }
+    ~LayoutHeld() {
+        if (!layout_) return;
+        layout_->setEnabled(true);
+        layout_->activate();
+    }
+    LayoutHeld(const LayoutHeld&) = delete;
+    LayoutHeld& operator=(const LayoutHeld&) = delete;
+
+private:
+    QLayout* layout_;
+};
 
 }  // namespace
 
@@ -89,6 +110,7 @@ bool App::load_once(const std::filesystem::path& path, bool skip_bad_rows) {
         desktop_.show_error(root_, error_title, qt_text(load_failure_text(*failure)));
     // A load that has shown its chart has succeeded: what follows reports its own failures in its own place.
     if (chart_shown) {
+        const LayoutHeld held(*root_);
         analyse_shown_log();
         const chart::ChartColors colors = selected_colors();
         columns_menu_->attach(*toolbar_, *canvas_widget_, *document_, {colors.current, colors.temperature});
@@ -115,6 +137,7 @@ bool App::load_in_failure_scope(const std::filesystem::path& path, bool skip_bad
         return false;
     }
 
+    const LayoutHeld held(*root_);
     set_ma_type(SmoothingMode::Off);
     // The chart on screen shares its own table: it stays whole whatever becomes of this load.
     document_ = std::make_unique<LogDocument>(std::move(table), std::move(places));
