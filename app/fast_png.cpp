@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace logview {
 namespace {
@@ -25,31 +26,39 @@ void put_chunk(std::string& out, std::string_view type, std::string_view data) {
     put_u32(out, static_cast<std::uint32_t>(crc32(crc32(0, nullptr, 0), bytes, static_cast<uInt>(out.size() - start))));
 }
 
-// The rows, each behind its filter byte 2 ("up": the difference from the row above).
-std::string filtered_rows(const QImage& image) {
+// The rows deflated one after another, each behind its filter byte 2 ("up":
+// the difference from the row above), so that no copy of the whole picture is made.
+bool deflate_rows(const QImage& image, std::string& out) {
+    z_stream stream{};
+    if (deflateInit(&stream, Z_BEST_SPEED) != Z_OK) return false;
     const std::size_t used = static_cast<std::size_t>(image.width()) * static_cast<std::size_t>(image.depth() / 8);
-    std::string rows((used + 1) * static_cast<std::size_t>(image.height()), '\0');
-    char* at = rows.data();
-    const uchar* above = nullptr;
-    for (int y = 0; y < image.height(); ++y) {
+    std::vector<Bytef> filtered(used + 1);
+    filtered[0] = 2;
+    std::vector<Bytef> room(std::max<std::size_t>(used, 1) * 2 + 64);
+    bool ok = true;
+    for (int y = 0; ok && y < image.height(); ++y) {
         const uchar* row = image.constScanLine(y);
-        *at++ = '\2';
-        for (std::size_t i = 0; i < used; ++i)
-            at[i] = static_cast<char>(above ? static_cast<uchar>(row[i] - above[i]) : row[i]);
-        at += used;
-        above = row;
+        if (y == 0) {
+            std::copy(row, row + used, filtered.begin() + 1);
+        } else {
+            const uchar* above = image.constScanLine(y - 1);
+            for (std::size_t i = 0; i < used; ++i) filtered[i + 1] = static_cast<Bytef>(row[i] - above[i]);
+        }
+        const bool last = y + 1 == image.height();
+        stream.next_in = filtered.data();
+        stream.avail_in = static_cast<uInt>(filtered.size());
+        int status = Z_OK;
+        do {  // until deflate leaves room unused: it has taken the whole row
+            stream.next_out = room.data();
+            stream.avail_out = static_cast<uInt>(room.size());
+            status = deflate(&stream, last ? Z_FINISH : Z_NO_FLUSH);
+            ok = status != Z_STREAM_ERROR;
+            out.append(reinterpret_cast<const char*>(room.data()), room.size() - stream.avail_out);
+        } while (ok && stream.avail_out == 0);
+        if (last) ok = ok && status == Z_STREAM_END;
     }
-    return rows;
-}
-
-bool deflate_into(std::string& out, const std::string& rows) {
-    uLongf size = compressBound(static_cast<uLong>(rows.size()));
-    out.resize(size);
-    if (compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(rows.data()),
-                  static_cast<uLong>(rows.size()), Z_BEST_SPEED) != Z_OK)
-        return false;
-    out.resize(size);
-    return true;
+    deflateEnd(&stream);
+    return ok;
 }
 
 }  // namespace
@@ -64,7 +73,7 @@ bool write_png_fast(const QImage& image, const QString& path) {
     const char colour_type = image.hasAlphaChannel() ? '\6' : '\2';  // RGBA or RGB, 8 bits a sample
     header.append({'\10', colour_type, '\0', '\0', '\0'});
     std::string data;
-    if (!deflate_into(data, filtered_rows(pixels))) return false;
+    if (!deflate_rows(pixels, data)) return false;
 
     std::string file("\x89PNG\r\n\x1a\n", 8);
     put_chunk(file, "IHDR", header);
