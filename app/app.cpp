@@ -147,12 +147,14 @@ App::App(QWidget& root_window, Desktop& desktop, ViewHooks hooks)
     // Between the chart's box and the lines under it.
     static_cast<QBoxLayout*>(plot_frame_->layout())->insertWidget(1, follower_->notice());
     columns_menu_ = new ColumnsMenu(color_map_, root_);
-    // A column read for its first panel shows its progress as a load does, user input waiting.
+    // A column read for its first panel shows its progress as a load does. Only
+    // the bar is painted as it moves, the event loop not run: rows a followed
+    // log appends come before the read or after it, never in between.
     columns_menu_->set_progress_run([this](const std::function<void(const ProgressSink&)>& read) {
         const ProgressBarShown shown(*this);
         read([this](double percent) {
             set_progress(percent);
-            process_idle_work();
+            progress_bar_->repaint();
         });
     });
     add_with_gaps(*rows, header_frame_, look::header_row_gaps);

@@ -11,9 +11,12 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QSettings>
+#include <QTimer>
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
+#include <utility>
 
 namespace logview::testing {
 namespace {
@@ -31,6 +34,21 @@ std::string rows_with_columns(int first, int count) {
 }
 
 const std::string header = "elapsed_hms,current_A,voltage_V,note,pressure,temperature_C,k0,k1,k2,k3,k4,k5\n";
+
+// Calls `painted` after each paint of a widget.
+class PaintCounter final : public QObject {
+public:
+    PaintCounter(QWidget& widget, std::function<void()> painted) : painted_(std::move(painted)) {
+        widget.installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) painted_();
+        return false;
+    }
+
+private:
+    std::function<void()> painted_;
+};
 
 class ColumnsMenuTest : public AppFixture {
 protected:
@@ -150,6 +168,8 @@ TEST_F(ColumnsMenuTest, FirstReadOfALongColumnShowsTheProgressBar) {
     QObject::connect(app.progress_bar(), &QProgressBar::valueChanged, app.progress_bar(),
                      [&](int value) { values.push_back(value); });
     const ShowWatcher bar(*app.progress_bar());
+    int painted_steps = 0;
+    PaintCounter paints(*app.progress_bar(), [&] { painted_steps += app.progress_bar()->value() > 0; });
     columns().entry("pressure")->setChecked(true);
     EXPECT_EQ(bar.values_at_show, (std::vector<int>{0}));
     EXPECT_FALSE(app.progress_bar()->isVisible()) << "gone with the read";
@@ -157,12 +177,42 @@ TEST_F(ColumnsMenuTest, FirstReadOfALongColumnShowsTheProgressBar) {
     EXPECT_EQ(values[values.size() - 2], app.progress_bar()->maximum()) << "to the end";
     EXPECT_EQ(app.canvas_widget()->column_panels().size(), 1u);
 
+    // The bar is painted at each step of the read, without running the event loop.
+    EXPECT_GE(painted_steps, 1);
+
     columns().entry("pressure")->setChecked(false);
     columns().entry("pressure")->setChecked(true);  // read already
     columns().set_progress_rows(12'001);
     columns().entry("k1")->setChecked(true);  // fewer rows than "long" on a single core
     EXPECT_EQ(bar.values_at_show.size(), 1u);
     EXPECT_EQ(app.canvas_widget()->column_panels().size(), 2u);
+}
+
+// A followed log's appended rows come before a long first read of a column or
+// after it, never in between: the panel fits the log however they fall.
+TEST_F(ColumnsMenuTest, AFollowedLogGrowsAroundALongFirstRead) {
+    const auto path = write_log("columns.csv", header + rows_with_columns(0, 12'000));
+    app.load_log(path);
+    columns().set_progress_rows(1);
+    app.follower()->follow_action()->trigger();
+    std::ofstream(path, std::ios::binary | std::ios::app) << rows_with_columns(12'000, 40);
+    // The follower takes the rows in at the first chance the event loop gives
+    // once the read has begun (its bar has moved): none may come before the read ends.
+    bool armed = false;
+    QObject::connect(app.progress_bar(), &QProgressBar::valueChanged, app.progress_bar(), [&](int value) {
+        if (value == 0 || std::exchange(armed, true)) return;
+        QTimer::singleShot(0, app.follower(), [&] { app.follower()->look_now(); });
+    });
+    columns().entry("pressure")->setChecked(true);
+    ASSERT_TRUE(armed);
+    QApplication::processEvents();
+    app.follower()->look_now();
+    ASSERT_EQ(app._last_df()->row_count(), 12'040u);
+    const auto& panels = app.canvas_widget()->column_panels();
+    ASSERT_EQ(panels.size(), 1u);
+    ASSERT_EQ(panels[0].values->size(), 12'040u);
+    EXPECT_EQ((*panels[0].values)[12'020], 12'120.0);
+    app.follower()->follow_action()->trigger();
 }
 
 // A right-click on a column panel offers the palette; the colour chosen stays
