@@ -24,10 +24,12 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLayout>
+#include <QPointer>
 #include <QWidget>
 
 #include <new>
 #include <stdexcept>
+#include <vector>
 
 namespace logview {
 namespace {
@@ -40,24 +42,34 @@ QString folder_of(const std::filesystem::path& file) {
 }
 
 
-// Holds the window's layout while a load shows its widgets one after
+// Holds the window's layouts while a load shows its widgets one after
 // another (the chart, its toolbar, the caption, the lines under the chart),
-// each of which laid the whole window out again; it is laid out once at the end.
+// each of which laid the frames around it out again; they are laid out once
+// at the end, the window's first. Not those in `changing`, whose widgets the
+// load deletes: a layout held keeps its items of deleted widgets.
 class LayoutHeld {
 public:
-    explicit LayoutHeld(QWidget& window) : layout_(window.layout()) {
-        if (layout_) layout_->setEnabled(false);
+    LayoutHeld(QWidget& window, const QWidget& changing) : window_(window) {
+        for (QLayout* layout : window.findChildren<QLayout*>()) {
+            const QWidget* owner = layout->parentWidget();
+            if (!owner || owner->window() != &window || owner == &changing || changing.isAncestorOf(owner)) continue;
+            layout->setEnabled(false);
+            layouts_.emplace_back(layout);
+        }
     }
     ~LayoutHeld() {
-        if (!layout_) return;
-        layout_->setEnabled(true);
-        layout_->activate();
+        for (const QPointer<QLayout>& layout : layouts_)
+            if (layout) layout->setEnabled(true);
+        if (QLayout* top = window_.layout()) top->activate();
+        for (const QPointer<QLayout>& layout : layouts_)  // a widget's before those of the widgets in it
+            if (layout) layout->activate();
     }
     LayoutHeld(const LayoutHeld&) = delete;
     LayoutHeld& operator=(const LayoutHeld&) = delete;
 
 private:
-    QLayout* layout_;
+    QWidget& window_;
+    std::vector<QPointer<QLayout>> layouts_;
 };
 
 }  // namespace
@@ -110,7 +122,7 @@ bool App::load_once(const std::filesystem::path& path, bool skip_bad_rows) {
         desktop_.show_error(root_, error_title, qt_text(load_failure_text(*failure)));
     // A load that has shown its chart has succeeded: what follows reports its own failures in its own place.
     if (chart_shown) {
-        const LayoutHeld held(*root_);
+        const LayoutHeld held(*root_, *canvas_container_);
         analyse_shown_log();
         const chart::ChartColors colors = selected_colors();
         columns_menu_->attach(*toolbar_, *canvas_widget_, *document_, {colors.current, colors.temperature});
@@ -137,7 +149,7 @@ bool App::load_in_failure_scope(const std::filesystem::path& path, bool skip_bad
         return false;
     }
 
-    const LayoutHeld held(*root_);
+    const LayoutHeld held(*root_, *canvas_container_);
     set_ma_type(SmoothingMode::Off);
     // The chart on screen shares its own table: it stays whole whatever becomes of this load.
     document_ = std::make_unique<LogDocument>(std::move(table), std::move(places));
