@@ -60,6 +60,7 @@ void draw_spans(QCPPainter& painter, const std::vector<QLine>& spans) {
     for (const QLine& span : spans) {
         if (span.x1() < extent.left() || span.x1() > extent.right()) continue;
         const int from = std::max(span.y1(), extent.top()), to = std::min(span.y2(), extent.bottom());
+        if (from > to) continue;
         QRgb* pixel = pixels + static_cast<std::ptrdiff_t>(from - extent.top()) * stride + (span.x1() - extent.left());
         for (int y = from; y <= to; ++y, pixel += stride) *pixel = color;
     }
