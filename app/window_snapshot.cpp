@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QScreen>
 #include <QWidget>
 
 #include <array>
@@ -129,7 +130,10 @@ int main(int argc, char** argv) {
         }
     }
 
-    if (!logview::write_png_fast(root.grab().toImage(), out)) {
+    // Offscreen, the screen holds the window as it was last painted: grab() would paint it all once more.
+    const bool offscreen = QGuiApplication::platformName() == QLatin1String("offscreen");
+    const QPixmap picture = offscreen ? root.screen()->grabWindow(root.winId()) : root.grab();
+    if (!logview::write_png_fast(picture.toImage(), out)) {
         std::fprintf(stderr, "cannot write %s\n", argv[2]);
         return 1;
     }
