@@ -15,13 +15,15 @@
 
 namespace logview {
 
-// A buffer that grows on request and is never filled with zeros first.
+// A buffer that grows on request and is never filled with zeros first. It
+// grows by an eighth more than asked: chunks differ by a few bytes, and a
+// buffer made again for each longer one was fresh memory to fault in each time.
 class ReadBuffer {
 public:
     char* reserve(std::size_t size) {
         if (size > capacity_) {
-            data_.reset(new char[size]);
-            capacity_ = size;
+            capacity_ = size + size / 8;
+            data_.reset(new char[capacity_]);
         }
         return data_.get();
     }

@@ -8,8 +8,44 @@
 #include "csv/csv_parser.h"
 #include "csv/missing_markers.h"
 #include "table/row_storage.h"
+#include "table/text_arena.h"
 
 namespace logview {
+
+BlockChars::BlockChars(const BlockChars& other) {
+    if (other.size_ == 0) return;
+    reserve(other.size_);
+    std::char_traits<char>::copy(data_, other.data_, other.size_);
+    size_ = other.size_;
+}
+
+BlockChars::~BlockChars() {
+    if (owned_) ::operator delete(data_);
+}
+
+void BlockChars::reserve(std::size_t bytes, char* room) {
+    if (bytes <= capacity_) return;
+    char* fresh = room ? room : static_cast<char*>(::operator new(bytes));
+    if (size_ > 0) std::char_traits<char>::copy(fresh, data_, size_);
+    if (owned_) ::operator delete(data_);
+    data_ = fresh;
+    capacity_ = bytes;
+    owned_ = room == nullptr;
+}
+
+namespace {
+
+// Regions of address space; memory only where cells are written.
+constexpr std::size_t arena_region_bytes = std::size_t{64} << 20;
+
+}  // namespace
+
+void TextColumn::reserve_block(std::size_t row, std::size_t bytes) {
+    BlockChars& chars = blocks_[row / block_rows].chars;
+    if (bytes <= chars.capacity()) return;
+    char* room = arena_ ? arena_->take(bytes) : nullptr;
+    chars.reserve(bytes, room);
+}
 
 void TextColumn::push_back(std::string_view value) {
     const std::size_t row = ends_.size();
@@ -48,12 +84,13 @@ void TextColumn::set_wide_end(Block& block, std::size_t row, std::uint32_t missi
 void TextColumn::resize_unset(std::size_t rows) {
     const std::size_t old_rows = ends_.size();
     if (rows > ends_.capacity()) reserve_rows(ends_, std::max(rows_with_room(rows), 2 * ends_.capacity()));
+    if (rows >= arena_rows && !arena_) arena_ = std::make_shared<TextArena>(arena_region_bytes);
     const std::uint64_t kept_end = rows < old_rows && rows % block_rows != 0 ? end_of(rows - 1) : 0;
     ends_.resize(rows);
     blocks_.resize((rows + block_rows - 1) / block_rows);
     if (rows < old_rows && rows % block_rows != 0) {
         Block& last = blocks_.back();
-        last.chars.resize(static_cast<std::size_t>(kept_end));
+        last.chars.shrink(static_cast<std::size_t>(kept_end));
         if (last.wide) last.wide_ends.resize(rows % block_rows);
     }
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -80,6 +81,42 @@ TEST_P(TextColumnTest, CellsReadBackAcrossBlocks) {
     EXPECT_EQ(by_blocks[TextColumn::block_rows + 8], "tail");
     EXPECT_EQ(by_blocks[TextColumn::block_rows + 7], "");
     EXPECT_TRUE(by_blocks.is_missing(TextColumn::block_rows + 7));
+}
+
+// A column of many rows takes the room of its blocks from its arena: cells
+// read back the same where a block fills its room exactly, leaves some over,
+// or outgrows it; a copy outlives the column; and rows appended after a cut,
+// as a followed log's are, grow the last block past its room.
+TEST_P(TextColumnTest, RoomLentByTheArenaHoldsCellsAndGrowth) {
+    constexpr std::size_t rows = TextColumn::arena_rows + 3 * TextColumn::block_rows + 40;
+    constexpr std::size_t blocks = (rows + TextColumn::block_rows - 1) / TextColumn::block_rows;
+    const auto big_cell = [](std::size_t row) { return std::string(40 + row % 13, static_cast<char>('a' + row % 26)); };
+    auto column = std::make_unique<TextColumn>(GetParam().narrow_bytes);
+    column->resize_unset(rows);
+    for (std::size_t block = blocks; block-- > 0;) {
+        const std::size_t first = block * TextColumn::block_rows;
+        const std::size_t end = std::min(rows, first + TextColumn::block_rows);
+        std::size_t bytes = 0;
+        for (std::size_t row = first; row < end; ++row) bytes += big_cell(row).size();
+        column->reserve_block(first, block % 3 == 0 ? bytes : block % 3 == 1 ? bytes + 1000 : bytes / 2);
+        for (std::size_t row = first; row < end; ++row)
+            row % 17 == 0 ? column->set_missing(row) : column->set(row, big_cell(row));
+    }
+    const TextColumn copy = *column;
+    column.reset();
+    TextColumn grown = copy;
+    const std::size_t cut = rows - 30;
+    grown.resize(cut);
+    for (std::size_t row = cut; row < rows + 2 * TextColumn::block_rows; ++row) grown.push_back(big_cell(row) + "+");
+    for (std::size_t row = 0; row < rows; ++row) {
+        ASSERT_EQ(copy.is_missing(row), row % 17 == 0) << row;
+        ASSERT_EQ(copy[row], row % 17 == 0 ? "" : big_cell(row)) << row;
+        if (row < cut) {
+            ASSERT_EQ(grown[row], copy[row]) << row;
+        }
+    }
+    ASSERT_EQ(grown.size(), rows + 2 * TextColumn::block_rows);
+    for (std::size_t row = cut; row < grown.size(); ++row) ASSERT_EQ(grown[row], big_cell(row) + "+") << row;
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -50,6 +50,50 @@ struct UnsetAllocator : std::allocator<T> {
 // UnsetAllocator); resize(rows, value) fills them as usual.
 using NumberColumn = std::vector<double, UnsetAllocator<double>>;
 
+class TextArena;
+
+// The characters of a block of text cells: as a std::string's, except that
+// the room may be lent by the column's arena (then it is not freed here).
+class BlockChars {
+public:
+    BlockChars() = default;
+    BlockChars(const BlockChars& other);
+    BlockChars(BlockChars&& other) noexcept
+        : data_(std::exchange(other.data_, nullptr)),
+          size_(std::exchange(other.size_, 0)),
+          capacity_(std::exchange(other.capacity_, 0)),
+          owned_(std::exchange(other.owned_, false)) {}
+    BlockChars& operator=(BlockChars other) noexcept {
+        std::swap(data_, other.data_);
+        std::swap(size_, other.size_);
+        std::swap(capacity_, other.capacity_);
+        std::swap(owned_, other.owned_);
+        return *this;
+    }
+    ~BlockChars();
+
+    const char* data() const noexcept { return data_; }
+    std::size_t size() const noexcept { return size_; }
+    std::size_t capacity() const noexcept { return capacity_; }
+    void clear() noexcept { size_ = 0; }
+    // Keeps the first `size` characters (no more than there are).
+    void shrink(std::size_t size) noexcept { size_ = std::min(size, size_); }
+    void append(std::string_view text) {
+        if (text.size() > capacity_ - size_) [[unlikely]]
+            reserve(std::max(size_ + text.size(), 2 * capacity_));
+        if (!text.empty()) std::char_traits<char>::copy(data_ + size_, text.data(), text.size());
+        size_ += text.size();
+    }
+    // Room for `bytes` from the heap, or in `room` (lent, of that size) when given.
+    void reserve(std::size_t bytes, char* room = nullptr);
+
+private:
+    char* data_ = nullptr;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
+    bool owned_ = false;  // data_ is from the heap
+};
+
 // Text cells of one column. The characters are kept by blocks of block_rows
 // rows, each cell's end as a plain offset into its block, so that the reader
 // can fill blocks from several threads at once and rows can be appended. A
@@ -62,6 +106,9 @@ class TextColumn {
 public:
     static constexpr std::size_t block_rows = 5000;
     static constexpr std::size_t narrow_block_bytes = (std::size_t{1} << 31) - 1;
+    // A column sized for this many rows or more (resize, resize_unset) lends
+    // the room that reserve_block makes from its arena, in huge pages.
+    static constexpr std::size_t arena_rows = 20 * block_rows;
 
     TextColumn() = default;
     // Blocks keep their ends at 64 bits past `narrow_bytes` characters
@@ -83,9 +130,10 @@ public:
         if (block.wide) [[unlikely]] {
             const std::size_t at = row % block_rows;
             const std::uint64_t wide_begin = at == 0 ? 0 : block.wide_ends[at - 1];
-            return std::string_view(block.chars).substr(wide_begin, block.wide_ends[at] - wide_begin);
+            return std::string_view(block.chars.data(), block.chars.size())
+                .substr(wide_begin, block.wide_ends[at] - wide_begin);
         }
-        return std::string_view(block.chars).substr(begin, end - begin);
+        return std::string_view(block.chars.data(), block.chars.size()).substr(begin, end - begin);
     }
     // Calls visit(row, cell, missing) for rows [first, end) in order, finding
     // each block once: for passes over every row of a log. A visit that
@@ -131,7 +179,8 @@ public:
     // The block of `row` will hold up to `bytes` of characters: its room is
     // made once, not grown by doubling, which holds the old room and the new
     // at once (for a block of huge cells, half again the block's size).
-    void reserve_block(std::size_t row, std::size_t bytes) { blocks_[row / block_rows].chars.reserve(bytes); }
+    // On a column of many rows the room is lent by its arena, in huge pages.
+    void reserve_block(std::size_t row, std::size_t bytes);
 
     // Whether the block of `row` keeps its ends at 64 bits.
     bool wide_block(std::size_t row) const noexcept { return blocks_[row / block_rows].wide; }
@@ -143,7 +192,7 @@ private:
     // A cache line each: two threads appending to neighbouring blocks would
     // otherwise write the same line with every cell.
     struct alignas(64) Block {
-        std::string chars;
+        BlockChars chars;
         bool wide = false;                     // the ends are those of wide_ends
         std::vector<std::uint64_t> wide_ends;  // when wide, the end of each cell set so far (see narrow_block_bytes)
     };
@@ -180,6 +229,7 @@ private:
     std::vector<std::uint32_t, UnsetAllocator<std::uint32_t>> ends_;  // end of each cell in its block, missing flag on top
     std::vector<Block> blocks_;        // the characters of rows [k * block_rows, (k + 1) * block_rows)
     std::size_t narrow_bytes_ = narrow_block_bytes;
+    std::shared_ptr<TextArena> arena_;  // made when the column is sized for many rows; shared by copies
 };
 
 // The rows of one log, numbered 0..row_count()-1, with its columns by name in
