@@ -50,6 +50,7 @@ inline const QColor placeholder_color{"#a0aec0"};
 
 // Lines, widths in points
 inline constexpr double curve_width_pt = 0.6;
+inline constexpr double lone_point_px = 3;  // a value joined to none beside it is drawn as a dot this wide
 inline constexpr double reference_line_width_pt = 1.0;
 inline constexpr double zero_line_opacity = 0.5;
 inline constexpr double marker_line_opacity = 0.7;

@@ -229,19 +229,59 @@ private:
             }
         }
         column_strokes_.resize(joined);
-        const std::size_t kept = 2 + 3 * joined + (std::isnan(column.front().value) ? 0 : 1);
+        // Points between two breaks inside the column join nothing: each is a dot.
+        lone_.clear();
+        for (std::size_t i = 1; i + 1 < column.size(); ++i)
+            if (!std::isnan(column[i].value) && std::isnan(column[i - 1].value) && std::isnan(column[i + 1].value))
+                lone_.push_back({column_point_rows_[i], column[i].value});
+        keep_one_lone_per_pixel();
+        // The first and the last point, joined to a stroke inside the column,
+        // stay joined (to themselves): a break either side would make a dot of them.
+        const std::size_t n = column.size();
+        const bool first_joined = !std::isnan(column[0].value) && !std::isnan(column[1].value);
+        const bool last_joined = !std::isnan(column[n - 1].value) && !std::isnan(column[n - 2].value);
+        const std::size_t kept = 2 + 3 * joined + (std::isnan(column.front().value) ? 0 : 1) + 2 * lone_.size() +
+                                 (first_joined ? 1 : 0) + (last_joined ? 1 : 0);
         if (kept >= column.size()) return place_all();
         const CurvePoint first{static_cast<double>(x_[column_point_rows_.front()]), column.front().value};
         const CurvePoint last{static_cast<double>(x_[column_point_rows_.back()]), column.back().value};
         points_.resize(column_begin_);
         points_.push_back(first);
+        if (first_joined) points_.push_back(first);
         if (!std::isnan(first.value)) points_.push_back({first.x, nan});
         for (const ColumnStroke& stroke : column_strokes_) {
             points_.push_back({first.x, stroke.top_value});
             points_.push_back({first.x, stroke.bottom_value});
             points_.push_back({first.x, nan});
         }
+        for (const LonePoint& point : lone_) {
+            points_.push_back({static_cast<double>(x_[point.row]), point.value});
+            points_.push_back({static_cast<double>(x_[point.row]), nan});
+        }
+        if (last_joined) points_.push_back(last);
         if (!std::isnan(last.value)) points_.push_back(last);
+    }
+
+    // The lone points of one pixel column, in row order, thinned to the first
+    // at each pixel row they are drawn at: the same dots, a few to a column
+    // even where every row is lone.
+    void keep_one_lone_per_pixel() {
+        if (lone_.size() < 2) return;
+        for (LonePoint& point : lone_)
+            point.pixel = std::llround(std::clamp(value_.coordToPixel(clamped(point.value)), -1e9, 1e9));
+        std::stable_sort(lone_.begin(), lone_.end(),
+                         [](const LonePoint& a, const LonePoint& b) { return a.pixel < b.pixel; });
+        lone_.erase(std::unique(lone_.begin(), lone_.end(),
+                                [](const LonePoint& a, const LonePoint& b) { return a.pixel == b.pixel; }),
+                    lone_.end());
+        std::sort(lone_.begin(), lone_.end(), [](const LonePoint& a, const LonePoint& b) { return a.row < b.row; });
+    }
+    void add_lone_points() {
+        keep_one_lone_per_pixel();
+        for (const LonePoint& point : lone_) {
+            add_point(point.row, point.value);
+            add_break(point.row);
+        }
     }
 
     // The first row of [row, end) past the pixel column `column`, which row is
@@ -320,6 +360,7 @@ private:
         std::array<Piece, 2> ends{};
         std::size_t ends_seen = 0;
         strokes_.clear();
+        lone_.clear();
         const bool joined = series_.visit_ends_and_strokes(
             first, end,
             [&](const SeriesRange& range, std::size_t gap_after) { ends[ends_seen++] = {range, gap_after}; },
@@ -327,7 +368,8 @@ private:
                 const double low = value_.coordToPixel(clamped(lowest));
                 const double high = value_.coordToPixel(clamped(highest));
                 strokes_.push_back({std::min(low, high), std::max(low, high), lowest, highest});
-            });
+            },
+            [&](std::size_t row, double value) { lone_.push_back({row, value}); });
         if (!joined) return false;
         merge_strokes();
         absorb_strokes(ends[0]);
@@ -340,6 +382,7 @@ private:
             add_point(key_row, stroke.max);
             add_break(key_row);
         }
+        add_lone_points();
         add_piece(ends[1]);
         return true;
     }
@@ -384,7 +427,21 @@ private:
             add_point(key_row, stroke.max);
             add_break(key_row);
         }
-        for (const Piece* piece : as_they_are_) add_piece(*piece);
+        // Pieces of one row thinned as lone points are, the rest kept, in row order.
+        lone_.clear();
+        for (const Piece* piece : as_they_are_)
+            if (piece->range.first->row == piece->range.last->row)
+                lone_.push_back({piece->range.first->row, piece->range.first->value});
+        keep_one_lone_per_pixel();
+        auto next_lone = lone_.begin();
+        for (const Piece* piece : as_they_are_) {
+            if (piece->range.first->row != piece->range.last->row) {
+                add_piece(*piece);
+            } else if (next_lone != lone_.end() && next_lone->row == piece->range.first->row) {
+                add_piece(*piece);
+                ++next_lone;
+            }
+        }
         add_piece(last);
     }
 
@@ -433,6 +490,12 @@ private:
     std::vector<Piece> pieces_;
     std::vector<Stroke> strokes_;
     std::vector<const Piece*> as_they_are_;  // inner pieces of one row or one value
+    struct LonePoint {
+        std::size_t row;
+        double value;
+        long long pixel = 0;  // on the value axis
+    };
+    std::vector<LonePoint> lone_;  // rows of one pixel column joined to no other
     const ColumnRows* column_rows_;          // the rows' columns when found beforehand
     std::size_t next_column_ = 0;            // where the next run's column is looked for from
     bool opens_with_break_ = false;

@@ -1,5 +1,7 @@
 #include "segment_lines.h"
 
+#include "chart_look.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -157,16 +159,45 @@ void draw_segments(QCPPainter& painter, const QVector<QPointF>& points) {
 
 }  // namespace
 
+void draw_lone_points(QCPPainter& painter, const QVector<QPointF>& points, const QRect& clip) {
+    const QPen line_pen = painter.pen();
+    if (line_pen.style() == Qt::NoPen || line_pen.color().alpha() == 0) return;
+    const auto is_gap = [](const QPointF& point) { return std::isnan(point.x()) || std::isnan(point.y()); };
+    // Centres inside the clip only: the points a curve hands over beyond it
+    // differ between its full and its reduced form, and no dot of theirs shows.
+    const QRectF inside = QRectF(clip).adjusted(-0.5, -0.5, 0.5, 0.5);
+    QPolygonF dots;
+    for (qsizetype i = 0; i < points.size(); ++i) {
+        if (is_gap(points[i]) || (i > 0 && !is_gap(points[i - 1])) ||
+            (i + 1 < points.size() && !is_gap(points[i + 1])) || !inside.contains(points[i]))
+            continue;
+        // At whole pixels without antialiasing, as the lines are.
+        dots.push_back(painter.antialiasing() ? points[i] : QPointF(points[i].toPoint()));
+    }
+    if (dots.isEmpty()) return;
+    painter.setPen(QPen(line_pen.color(), look::lone_point_px, Qt::SolidLine, Qt::RoundCap));
+    painter.drawPoints(dots);
+    painter.setPen(line_pen);
+}
+
 void SegmentGraph::drawLinePlot(QCPPainter* painter, const QVector<QPointF>& lines) const {
-    if (!drawn_as_segments(*painter)) return QCPGraph::drawLinePlot(painter, lines);
-    applyDefaultAntialiasingHint(painter);
-    draw_segments(*painter, lines);
+    if (!drawn_as_segments(*painter)) {
+        QCPGraph::drawLinePlot(painter, lines);
+    } else {
+        applyDefaultAntialiasingHint(painter);
+        draw_segments(*painter, lines);
+    }
+    draw_lone_points(*painter, lines, clipRect());
 }
 
 void SegmentCurve::drawCurveLine(QCPPainter* painter, const QVector<QPointF>& lines) const {
-    if (!drawn_as_segments(*painter)) return QCPCurve::drawCurveLine(painter, lines);
-    applyDefaultAntialiasingHint(painter);
-    draw_segments(*painter, lines);
+    if (!drawn_as_segments(*painter)) {
+        QCPCurve::drawCurveLine(painter, lines);
+    } else {
+        applyDefaultAntialiasingHint(painter);
+        draw_segments(*painter, lines);
+    }
+    draw_lone_points(*painter, lines, clipRect());
 }
 
 }  // namespace logview::chart

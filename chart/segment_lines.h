@@ -26,7 +26,11 @@ private:
 // segment, but with fewer pixels written: a reduced curve goes up and down
 // each pixel column, and consecutive segments within one column are drawn as
 // the one segment that covers the same pixels. The picture is the library's
-// (a test compares them). Exports (PNG, PDF) draw as the library does.
+// (a test compares them). Exports (PNG, PDF) draw as the library does. Both
+// draw a point that joins no other (a break or the curve's end on each side)
+// as a dot, which the library leaves out.
+void draw_lone_points(QCPPainter& painter, const QVector<QPointF>& points, const QRect& clip);
+
 class SegmentGraph : public QCPGraph, public BeforeDraw {
 public:
     using QCPGraph::QCPGraph;

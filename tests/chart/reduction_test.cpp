@@ -240,7 +240,21 @@ INSTANTIATE_TEST_SUITE_P(
                     .zoom_lower = 0.4, .zoom_upper = 0.7},
         PictureCase{.name = "a_lone_missing_reading_every_few_dozen_rows_stepped_readings", .rows = 400'000,
                     .missing_share = 0.02, .gap_every = 0, .repeat_share = 0.02, .back_every = 0, .zoom_lower = 0.05,
-                    .zoom_upper = 0.3, .temperature_step = 0.5}),
+                    .zoom_upper = 0.3, .temperature_step = 0.5},
+        // Readings between two missing ones, joined to none and drawn as
+        // dots: many to a pixel column, or a few at most.
+        PictureCase{.name = "lone_readings_between_missing_ones", .rows = 100'000, .missing_share = 0.55,
+                    .gap_every = 0, .repeat_share = 0.02, .back_every = 0, .zoom_lower = 0, .zoom_upper = 1},
+        PictureCase{.name = "lone_readings_between_missing_ones_zoomed", .rows = 100'000, .missing_share = 0.55,
+                    .gap_every = 0, .repeat_share = 0.02, .back_every = 0, .zoom_lower = 0.3, .zoom_upper = 0.32},
+        PictureCase{.name = "lone_readings_among_long_pieces", .rows = 400'000, .missing_share = 0.05,
+                    .gap_every = 0, .repeat_share = 0.02, .back_every = 0, .zoom_lower = 0, .zoom_upper = 1},
+        PictureCase{.name = "time_axis_with_a_pause_around_every_row", .rows = 100'000, .missing_share = 0.01,
+                    .gap_every = 0, .repeat_share = 0.3, .back_every = 0, .zoom_lower = 0, .zoom_upper = 1,
+                    .pause_every = 1},
+        PictureCase{.name = "time_axis_with_lone_rows_between_pauses", .rows = 100'000,
+                    .missing_share = 0.3, .gap_every = 0, .repeat_share = 0.3, .back_every = 0, .zoom_lower = 0.1,
+                    .zoom_upper = 0.7, .charge = true, .pause_every = 3}),
     [](const auto& row) { return std::string(row.param.name); });
 
 // A curve on a time axis reduced in parts of its pixel columns (on several

@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 #include <random>
 
 namespace logview::chart {
@@ -33,15 +34,47 @@ Points dense_walk(int count, bool back) {
         y += (unit(random) - 0.5) * (unit(random) < 0.02 ? 40 : 4);
         out.x.push_back(x);
         out.y.push_back(unit(random) < 0.005 ? gap : y);
+        // Now and then a point between two gaps, joined to none.
+        if (unit(random) < 0.002 && i + 2 < count) {
+            out.x.append({x + 0.1, x + 0.2, x + 0.3});
+            out.y.append({gap, y + 3, gap});
+            x += 0.3;
+            i += 3;
+        }
     }
     return out;
 }
 
+// The library's plottables with the dots of lone points drawn over their lines.
+class LibraryGraph : public QCPGraph {
+public:
+    using QCPGraph::QCPGraph;
+
+protected:
+    void drawLinePlot(QCPPainter* painter, const QVector<QPointF>& lines) const override {
+        QCPGraph::drawLinePlot(painter, lines);
+        draw_lone_points(*painter, lines, clipRect());
+    }
+};
+class LibraryCurve : public QCPCurve {
+public:
+    using QCPCurve::QCPCurve;
+
+protected:
+    void drawCurveLine(QCPPainter* painter, const QVector<QPointF>& lines) const override {
+        QCPCurve::drawCurveLine(painter, lines);
+        draw_lone_points(*painter, lines, clipRect());
+    }
+};
+
 enum class Kind { graph, curve };
 
-// The plot as the screen shows it, with the library's plain plottable or ours.
-QImage picture(const Points& points, Kind kind, bool ours, bool antialiased, const QColor& color,
-              double value_share) {
+enum class Painter { library, library_with_dots, ours };
+
+// The plot as the screen shows it, with the library's plottable or ours.
+QImage picture(const Points& points, Kind kind, Painter painter, bool antialiased, const QColor& color,
+               double value_share = 1) {
+    const bool ours = painter == Painter::ours, dots = painter == Painter::library_with_dots;
     QCustomPlot plot;
     plot.setPlottingHint(QCP::phFastPolylines, true);
     plot.resize(640, 400);
@@ -49,12 +82,16 @@ QImage picture(const Points& points, Kind kind, bool ours, bool antialiased, con
     QCPAxis* value = plot.yAxis;
     QCPAbstractPlottable* plottable = nullptr;
     if (kind == Kind::graph) {
-        QCPGraph* graph = ours ? new SegmentGraph(key, value) : new QCPGraph(key, value);
+        QCPGraph* graph = ours ? new SegmentGraph(key, value)
+                          : dots ? new LibraryGraph(key, value)
+                                 : new QCPGraph(key, value);
         graph->setAdaptiveSampling(false);
         graph->setData(points.x, points.y, true);
         plottable = graph;
     } else {
-        QCPCurve* curve = ours ? new SegmentCurve(key, value) : new QCPCurve(key, value);
+        QCPCurve* curve = ours ? new SegmentCurve(key, value)
+                          : dots ? new LibraryCurve(key, value)
+                                 : new QCPCurve(key, value);
         curve->setData(points.x, points.y);
         plottable = curve;
     }
@@ -81,13 +118,34 @@ class SegmentLinesTest : public ::testing::TestWithParam<LineCase> {};
 TEST_P(SegmentLinesTest, PaintTheLibrarysPicture) {
     const LineCase& c = GetParam();
     const Points points = dense_walk(20'000, c.kind == Kind::curve);
-    const QImage library = picture(points, c.kind, false, c.antialiased, c.color, c.value_share);
-    const QImage batched = picture(points, c.kind, true, c.antialiased, c.color, c.value_share);
+    const QImage library = picture(points, c.kind, Painter::library_with_dots, c.antialiased, c.color, c.value_share);
+    const QImage batched = picture(points, c.kind, Painter::ours, c.antialiased, c.color, c.value_share);
     ASSERT_EQ(library.size(), batched.size());
     int differing = 0;
     for (int y = 0; y < library.height(); ++y)
         for (int x = 0; x < library.width(); ++x) differing += library.pixel(x, y) != batched.pixel(x, y);
     EXPECT_EQ(differing, 0);
+}
+
+// The library draws nothing of a point between two gaps; ours a dot of the
+// line's colour, three pixels across, in the screen's drawing and in others.
+TEST(LonePointTest, IsDrawnAsADotOfTheCurvesColour) {
+    const Points points{{0, 1, 2, 3, 4, 5, 6, 7, 8}, {0, 3, gap, 2, gap, 1, gap, 0.5, 0}};
+    const QColor color("#1976D2");
+    const auto curve_pixels = [&](const QImage& image) {
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) count += QColor(image.pixel(x, y)) == color;
+        return count;
+    };
+    for (const Kind kind : {Kind::graph, Kind::curve}) {
+        const int line_only = curve_pixels(picture(points, kind, Painter::library, false, color));
+        const int ours = curve_pixels(picture(points, kind, Painter::ours, false, color));
+        EXPECT_EQ(curve_pixels(picture(points, kind, Painter::library_with_dots, false, color)), ours);
+        // Two dots (at 3 and at 5) of 4 to 9 pixels each, besides the lines at either end.
+        EXPECT_GE(ours - line_only, 2 * 4) << "dots at the lone points";
+        EXPECT_LE(ours - line_only, 2 * 9);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

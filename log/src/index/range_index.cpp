@@ -327,18 +327,20 @@ void SeriesIndex::join_shares(std::size_t kept, std::vector<Share>& shares) {
 }
 
 SeriesIndex::StrokeSpan SeriesIndex::join_spans(const StrokeSpan& a, const StrokeSpan& b) noexcept {
-    if (a.kind == StrokeSpan::Kind::none) return b;
-    if (b.kind == StrokeSpan::Kind::none) return a;
+    const bool holds_lone = a.holds_lone || b.holds_lone;
+    if (a.kind == StrokeSpan::Kind::none) return {b.low, b.high, b.kind, holds_lone};
+    if (b.kind == StrokeSpan::Kind::none) return {a.low, a.high, a.kind, holds_lone};
     const bool overlap = a.kind == StrokeSpan::Kind::joined && b.kind == StrokeSpan::Kind::joined &&
                          a.low <= b.high && b.low <= a.high;
     return {std::min(a.low, b.low), std::max(a.high, b.high),
-            overlap ? StrokeSpan::Kind::joined : StrokeSpan::Kind::apart};
+            overlap ? StrokeSpan::Kind::joined : StrokeSpan::Kind::apart, holds_lone};
 }
 
 SeriesIndex::StrokeSpan SeriesIndex::piece_span(std::size_t k) const noexcept {
-    // A piece of one row draws no line.
+    // A piece of one row draws no line, only a dot.
     const detail::PieceSummary& s = pieces_[k];
-    if (s.first_offset == detail::PieceSummary::no_offset || s.first_offset == s.last_offset) return {};
+    if (s.first_offset == detail::PieceSummary::no_offset) return {};
+    if (s.first_offset == s.last_offset) return {.holds_lone = true};
     return {s.min, s.max, StrokeSpan::Kind::joined};
 }
 

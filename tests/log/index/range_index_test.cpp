@@ -129,9 +129,11 @@ void expect_ends_and_strokes(const SeriesIndex& index, std::span<const double> v
 
     std::vector<std::pair<SeriesRange, std::size_t>> ends;
     std::vector<std::pair<double, double>> strokes;
+    std::vector<std::pair<std::size_t, double>> lone;
     const bool by_strokes = index.visit_ends_and_strokes(
         first, end, [&](const SeriesRange& range, std::size_t gap_after) { ends.emplace_back(range, gap_after); },
-        [&](double lowest, double highest) { strokes.emplace_back(lowest, highest); });
+        [&](double lowest, double highest) { strokes.emplace_back(lowest, highest); },
+        [&](std::size_t row, double value) { lone.emplace_back(row, value); });
     ASSERT_EQ(by_strokes, kept && pieces.size() >= 3) << pieces.size() << " pieces";
     if (!by_strokes) {
         EXPECT_TRUE(ends.empty() && strokes.empty());
@@ -143,11 +145,16 @@ void expect_ends_and_strokes(const SeriesIndex& index, std::span<const double> v
     expect_same(ends[1].first, pieces.back().first);
     EXPECT_EQ(ends[1].second, pieces.back().second);
     std::vector<std::pair<double, double>> plain;
+    std::vector<std::pair<std::size_t, double>> plain_lone;
     for (std::size_t k = 1; k + 1 < pieces.size(); ++k) {
         const SeriesRange& piece = pieces[k].first;
-        if (piece.first->row != piece.last->row) plain.emplace_back(piece.min->value, piece.max->value);
+        if (piece.first->row != piece.last->row)
+            plain.emplace_back(piece.min->value, piece.max->value);
+        else
+            plain_lone.emplace_back(piece.first->row, piece.first->value);
     }
     EXPECT_EQ(joined(strokes), joined(plain));
+    EXPECT_EQ(lone, plain_lone) << "pieces of one row, in row order";
     for (const auto& [lowest, highest] : strokes) EXPECT_LE(lowest, highest);
 }
 

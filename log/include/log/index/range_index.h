@@ -237,11 +237,14 @@ public:
     // gap_after) as visit_pieces gives them for the first and the last piece,
     // and between those two strokes(lowest, highest) for each interval of
     // values that the pieces of two rows or more cover, each drawn as a line
-    // from its lowest to its highest value, those that overlap joined. Pieces
-    // whose strokes overlap, as a noisy reading's do, cost O(log pieces) in
-    // all, not a step each. False, having visited nothing, otherwise.
-    template <class Visit, class Strokes>
-    bool visit_ends_and_strokes(std::size_t first, std::size_t end, Visit&& visit, Strokes&& strokes) const;
+    // from its lowest to its highest value, those that overlap joined, and
+    // lone(row, value) for each piece of one row, in row order (drawn as a
+    // dot, joined to nothing). Pieces whose strokes overlap, as a noisy
+    // reading's do, cost O(log pieces) in all, not a step each; a piece of
+    // one row a step of its own. False, having visited nothing, otherwise.
+    template <class Visit, class Strokes, class Lone>
+    bool visit_ends_and_strokes(std::size_t first, std::size_t end, Visit&& visit, Strokes&& strokes,
+                                Lone&& lone) const;
 
     std::size_t memory_bytes() const noexcept {
         return tree_.memory_bytes() + missing_runs_.capacity() * sizeof(MissingRun) +
@@ -282,14 +285,16 @@ private:
     struct StrokeSpan {
         double low = 0, high = 0;
         enum class Kind : std::uint8_t { none, joined, apart } kind = Kind::none;
+        bool holds_lone = false;  // a piece of one row lies under it
     };
     static StrokeSpan join_spans(const StrokeSpan& a, const StrokeSpan& b) noexcept;
     StrokeSpan piece_span(std::size_t k) const noexcept;
     // A tree over the pieces' strokes: level L holds one span per 2^(L+1) pieces.
     std::vector<std::vector<StrokeSpan>> span_levels_;
     void update_spans(std::size_t valid);
-    template <class Strokes>
-    void visit_spans(std::size_t level, std::size_t index, std::size_t first, std::size_t end, Strokes& strokes) const;
+    template <class Strokes, class Lone>
+    void visit_spans(std::size_t level, std::size_t index, std::size_t first, std::size_t end, Strokes& strokes,
+                     Lone& lone) const;
     // The first missing run that ends after `row` (their count when none does):
     // `row` lies in it, or in the piece of that number before it.
     std::size_t run_after(std::size_t row) const noexcept {
@@ -325,8 +330,9 @@ void SeriesIndex::visit_pieces(std::size_t first, std::size_t end, Visit&& visit
     }
 }
 
-template <class Visit, class Strokes>
-bool SeriesIndex::visit_ends_and_strokes(std::size_t first, std::size_t end, Visit&& visit, Strokes&& strokes) const {
+template <class Visit, class Strokes, class Lone>
+bool SeriesIndex::visit_ends_and_strokes(std::size_t first, std::size_t end, Visit&& visit, Strokes&& strokes,
+                                         Lone&& lone) const {
     end = std::min(end, size());
     if (pieces_.empty() || first >= end) return false;
     std::size_t first_piece = run_after(first);
@@ -335,25 +341,29 @@ bool SeriesIndex::visit_ends_and_strokes(std::size_t first, std::size_t end, Vis
     if (last_piece < first_piece + 2) return false;
     const std::size_t head_end = piece_end(first_piece);
     visit(range_in_piece(std::max(first, piece_begin(first_piece)), head_end, first_piece), head_end);
-    visit_spans(span_levels_.size(), 0, first_piece + 1, last_piece, strokes);
+    visit_spans(span_levels_.size(), 0, first_piece + 1, last_piece, strokes, lone);
     const std::size_t tail_end = std::min(end, piece_end(last_piece));
     visit(range_in_piece(piece_begin(last_piece), tail_end, last_piece), tail_end < end ? tail_end : no_row);
     return true;
 }
 
-template <class Strokes>
+template <class Strokes, class Lone>
 void SeriesIndex::visit_spans(std::size_t level, std::size_t index, std::size_t first, std::size_t end,
-                              Strokes& strokes) const {
+                              Strokes& strokes, Lone& lone) const {
     const std::size_t begin = index << level;
     const std::size_t stop = std::min(pieces_.size(), (index + 1) << level);
     if (stop <= first || begin >= end || begin >= stop) return;
     const StrokeSpan span = level == 0 ? piece_span(index) : span_levels_[level - 1][index];
-    if (first <= begin && stop <= end && span.kind != StrokeSpan::Kind::apart) {
+    if (level == 0 && span.holds_lone) {
+        lone(piece_begin(index), pieces_[index].first_value);
+        return;
+    }
+    if (first <= begin && stop <= end && span.kind != StrokeSpan::Kind::apart && !span.holds_lone) {
         if (span.kind == StrokeSpan::Kind::joined) strokes(span.low, span.high);
         return;
     }
-    visit_spans(level - 1, 2 * index, first, end, strokes);
-    visit_spans(level - 1, 2 * index + 1, first, end, strokes);
+    visit_spans(level - 1, 2 * index, first, end, strokes, lone);
+    visit_spans(level - 1, 2 * index + 1, first, end, strokes, lone);
 }
 
 // The summary's figures over any row range (what compute_range_statistics
@@ -424,8 +434,8 @@ public:
     std::size_t next_missing(std::size_t) const noexcept { return no_row; }
     std::size_t next_present(std::size_t row) const noexcept { return row; }
     // A column is one piece: there are never strokes between pieces to join.
-    template <class Visit, class Strokes>
-    bool visit_ends_and_strokes(std::size_t, std::size_t, Visit&&, Strokes&&) const noexcept {
+    template <class Visit, class Strokes, class Lone>
+    bool visit_ends_and_strokes(std::size_t, std::size_t, Visit&&, Strokes&&, Lone&&) const noexcept {
         return false;
     }
     template <class Visit>
