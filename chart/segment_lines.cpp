@@ -166,13 +166,22 @@ void draw_lone_points(QCPPainter& painter, const QVector<QPointF>& points, const
     // Centres inside the clip only: the points a curve hands over beyond it
     // differ between its full and its reduced form, and no dot of theirs shows.
     const QRectF inside = QRectF(clip).adjusted(-0.5, -0.5, 0.5, 0.5);
+    // At whole pixels without antialiasing, as the lines are, and on screen
+    // as a square of whole pixels: a wide pen's round point costs the
+    // raster engine a stroke of its own each.
+    const bool squares = !painter.antialiasing() && !painter.modes().testFlag(QCPPainter::pmVectorized);
+    const int side = static_cast<int>(look::lone_point_px);
     QPolygonF dots;
     for (qsizetype i = 0; i < points.size(); ++i) {
         if (is_gap(points[i]) || (i > 0 && !is_gap(points[i - 1])) ||
             (i + 1 < points.size() && !is_gap(points[i + 1])) || !inside.contains(points[i]))
             continue;
-        // At whole pixels without antialiasing, as the lines are.
-        dots.push_back(painter.antialiasing() ? points[i] : QPointF(points[i].toPoint()));
+        if (squares) {
+            const QPoint at = points[i].toPoint();
+            painter.fillRect(QRect(at.x() - side / 2, at.y() - side / 2, side, side), line_pen.color());
+        } else {
+            dots.push_back(painter.antialiasing() ? points[i] : QPointF(points[i].toPoint()));
+        }
     }
     if (dots.isEmpty()) return;
     painter.setPen(QPen(line_pen.color(), look::lone_point_px, Qt::SolidLine, Qt::RoundCap));

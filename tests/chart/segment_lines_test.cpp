@@ -72,8 +72,9 @@ enum class Kind { graph, curve };
 enum class Painter { library, library_with_dots, ours };
 
 // The plot as the screen shows it, with the library's plottable or ours.
+// With `vectorized`, as a saved PDF or SVG is drawn.
 QImage picture(const Points& points, Kind kind, Painter painter, bool antialiased, const QColor& color,
-               double value_share = 1) {
+               double value_share = 1, bool vectorized = false) {
     const bool ours = painter == Painter::ours, dots = painter == Painter::library_with_dots;
     QCustomPlot plot;
     plot.setPlottingHint(QCP::phFastPolylines, true);
@@ -102,6 +103,14 @@ QImage picture(const Points& points, Kind kind, Painter painter, bool antialiase
     plottable->rescaleAxes();
     value->scaleRange(value_share);  // a share below 1 cuts the line at the plot's edges
     plot.replot(QCustomPlot::rpImmediateRefresh);
+    if (vectorized) {
+        QImage image(plot.size(), QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QCPPainter vector_painter(&image);
+        vector_painter.setMode(QCPPainter::pmVectorized);
+        plot.toPainter(&vector_painter, plot.width(), plot.height());
+        return image;
+    }
     return plot.grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
 
@@ -138,14 +147,18 @@ TEST(LonePointTest, IsDrawnAsADotOfTheCurvesColour) {
             for (int x = 0; x < image.width(); ++x) count += QColor(image.pixel(x, y)) == color;
         return count;
     };
-    for (const Kind kind : {Kind::graph, Kind::curve}) {
-        const int line_only = curve_pixels(picture(points, kind, Painter::library, false, color));
-        const int ours = curve_pixels(picture(points, kind, Painter::ours, false, color));
-        EXPECT_EQ(curve_pixels(picture(points, kind, Painter::library_with_dots, false, color)), ours);
-        // Two dots (at 3 and at 5) of 4 to 9 pixels each, besides the lines at either end.
-        EXPECT_GE(ours - line_only, 2 * 4) << "dots at the lone points";
-        EXPECT_LE(ours - line_only, 2 * 9);
-    }
+    for (const Kind kind : {Kind::graph, Kind::curve})
+        for (const bool vectorized : {false, true}) {
+            const auto pixels = [&](Painter painter) {
+                return curve_pixels(picture(points, kind, painter, false, color, 1, vectorized));
+            };
+            const int line_only = pixels(Painter::library);
+            const int ours = pixels(Painter::ours);
+            EXPECT_EQ(pixels(Painter::library_with_dots), ours);
+            // Two dots (at 3 and at 5) of 4 to 9 pixels each (3 x 3 on screen), besides the lines at either end.
+            EXPECT_GE(ours - line_only, 2 * 4) << "dots at the lone points, vectorized " << vectorized;
+            EXPECT_LE(ours - line_only, 2 * 9) << vectorized;
+        }
 }
 
 INSTANTIATE_TEST_SUITE_P(
