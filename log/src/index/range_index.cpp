@@ -69,11 +69,31 @@ ChargeExtent ChargeExtent::join(const ChargeExtent& a, const ChargeExtent& b) no
 
 namespace {
 
+// How summarise reads a value: as it is (NaN is missing), or as a current
+// reading with a missing one as 0 (never missing), the same bits as
+// current_or_zero gives, so that a column read in place summarises as a copy
+// of its values made by SeriesValues::copy would.
+struct AsIs {
+    template <class T>
+    static T load(T v) noexcept {
+        return v;
+    }
+};
+struct MissingAsZero {
+    static double load(double v) noexcept { return current_or_zero(v); }
+    template <class Pair>
+    static Pair load(Pair v) noexcept {
+        const Pair zero = {0.0, 0.0};
+        return v == v ? v : zero;
+    }
+};
+
 // The first i from `from` on with v[i] == value, which one is. A plain loop:
 // four values a step was slower, its way out as hard to foresee.
+template <class Read>
 std::size_t first_equal(const double* v, std::size_t from, double value) noexcept {
     std::size_t i = from;
-    while (v[i] != value) ++i;
+    while (Read::load(v[i]) != value) ++i;
     return i;
 }
 
@@ -95,7 +115,8 @@ bool any_missing(const double* v, std::size_t count) noexcept {
     return found;
 }
 
-// The summary of rows [first, first + count) whose values are v[0, count).
+// The summary of rows [first, first + count) whose values are Read::load of v[0, count).
+template <class Read = AsIs>
 detail::SeriesSummary summarise(const double* v, std::size_t first, std::size_t count) noexcept {
     // One branch-free pass for the extremes and the count of missing values,
     // in four lanes (one running minimum waits for the comparison before it;
@@ -116,6 +137,8 @@ detail::SeriesSummary summarise(const double* v, std::size_t first, std::size_t 
         DoublePair v01, v23;
         std::memcpy(&v01, v + i, sizeof v01);
         std::memcpy(&v23, v + i + 2, sizeof v23);
+        v01 = Read::load(v01);
+        v23 = Read::load(v23);
         low01 = v01 < low01 ? v01 : low01;
         low23 = v23 < low23 ? v23 : low23;
         high01 = v01 > high01 ? v01 : high01;
@@ -127,32 +150,34 @@ detail::SeriesSummary summarise(const double* v, std::size_t first, std::size_t 
     double high0 = high01[0], high1 = high01[1], high2 = high23[0], high3 = high23[1];
     auto missing = static_cast<std::size_t>(missing01[0] + missing01[1] + missing23[0] + missing23[1]);
     for (; i < count; ++i) {
-        low0 = v[i] < low0 ? v[i] : low0;
-        high0 = v[i] > high0 ? v[i] : high0;
-        missing += std::isnan(v[i]) ? std::size_t{1} : 0;
+        const double value = Read::load(v[i]);
+        low0 = value < low0 ? value : low0;
+        high0 = value > high0 ? value : high0;
+        missing += std::isnan(value) ? std::size_t{1} : 0;
     }
     const double lowest = std::min({low0, low1, low2, low3});
     const double highest = std::max({high0, high1, high2, high3});
+    const auto missing_at = [v](std::size_t k) { return std::isnan(Read::load(v[k])); };
     out.missing = missing;
     if (out.missing > 0) {
         i = 0;
-        while (!std::isnan(v[i])) ++i;
+        while (!missing_at(i)) ++i;
         out.first_missing = first + i;
         if (out.missing == count) return out;
     }
     i = 0;
-    while (std::isnan(v[i])) ++i;
+    while (missing_at(i)) ++i;
     const std::size_t first_present = i;
     out.first = first + i;
-    out.first_value = v[i];
+    out.first_value = Read::load(v[i]);
     i = count - 1;
-    while (std::isnan(v[i])) --i;
+    while (missing_at(i)) --i;
     out.last = first + i;
-    out.last_value = v[i];
+    out.last_value = Read::load(v[i]);
     out.min = lowest;
     out.max = highest;
-    out.min_row = first + first_equal(v, first_present, lowest);
-    out.max_row = first + first_equal(v, first_present, highest);
+    out.min_row = first + first_equal<Read>(v, first_present, lowest);
+    out.max_row = first + first_equal<Read>(v, first_present, highest);
     return out;
 }
 
@@ -214,11 +239,18 @@ void SeriesIndex::extend(SeriesValues values, std::size_t first_changed) {
 void SeriesIndex::read_share(std::size_t first_block, std::size_t end_block, detail::SeriesSummary* summaries,
                              Share& share, PieceBudget& budget) const {
     const std::span<const double> column = values_.in_place();
+    const std::span<const double> readings = values_.zeroed_in_place();
     std::array<double, range_block_rows> made;
     detail::SeriesSummary open;  // of the piece being read
     for (std::size_t block = first_block; block < end_block; ++block) {
         const std::size_t first = block * range_block_rows;
         const std::size_t count = std::min(size(), first + range_block_rows) - first;
+        if (!readings.empty()) {  // never missing
+            const detail::SeriesSummary whole = summarise<MissingAsZero>(readings.data() + first, first, count);
+            summaries[block - first_block] = whole;
+            open = detail::SeriesSummary::join(open, whole);
+            continue;
+        }
         const double* v = made.data();
         if (column.empty())
             values_.copy(first, first + count, made.data());
@@ -369,6 +401,10 @@ void SeriesIndex::update_spans(std::size_t valid) {
 detail::SeriesSummary SeriesIndex::read(std::size_t first, std::size_t end) const noexcept {
     if (const std::span<const double> column = values_.in_place(); !column.empty())
         return summarise(column.data() + first, first, end - first);
+    // A current (missing readings as 0, not averaged) is read in place too:
+    // a drawing asks for the rows at both ends of every column.
+    if (const std::span<const double> readings = values_.zeroed_in_place(); !readings.empty())
+        return summarise<MissingAsZero>(readings.data() + first, first, end - first);
     // The values are made on request (a smoothed curve is averaged here), a
     // block or two at a time.
     std::array<double, 2 * range_block_rows> values;

@@ -15,6 +15,7 @@
 
 #include "log/stats/log_statistics.h"
 #include "log/index/range_index.h"
+#include "log/table/row_values.h"
 #include "log/table/smoothing.h"
 #include "same_statistics.h"
 #include "support/test_tables.h"
@@ -256,12 +257,12 @@ TEST(SeriesIndexTest, StrokesOfPiecesApartOfOneRowAndOfOneValue) {
 }
 
 TEST(SeriesIndexTest, RowsAppendedInPiecesIndexAsIfReadAtOnce) {
-    // A column as it is, and the current curve averaged over 10 rows, whose
-    // last rows change as rows follow them.
+    // A column as it is, the current curve as read (missing readings as 0)
+    // and averaged over 10 rows, whose last rows change as rows follow them.
     // Many gaps, and few enough that the index keeps a summary per piece
     // (with a lone gap every few dozen rows, and the strokes between them).
     for (const auto& [window, missing_share] :
-         {std::pair{0, 0.05}, {10, 0.05}, {0, 0.002}, {10, 0.002}, {0, 0.025}}) {
+         {std::pair{0, 0.05}, {10, 0.05}, {1, 0.05}, {0, 0.002}, {10, 0.002}, {0, 0.025}}) {
         SCOPED_TRACE("window " + std::to_string(window) + ", missing " + std::to_string(missing_share));
         const auto values_of = [window = window](std::span<const double> column) {
             return window == 0 ? SeriesValues::column(column) : SeriesValues::current(column, window);
@@ -416,6 +417,50 @@ TEST(SeriesIndexSplitTest, TwoHalvesOnTwoCoresAnswerBitForBitAsOne) {
             expect_bit_for_bit(split_smooth.range(first, end), serial_smooth.range(first, end));
             expect_ends_and_strokes(split, c.values, first, end);
             if (::testing::Test::HasFailure()) return;
+        }
+    }
+}
+
+// The current as drawn unaveraged (a missing reading as 0) is read where its
+// readings lie: every range answers to the bit as an index of a zeroed copy
+// does, read on one core or in shares, signed zeros and zeros in place of a
+// missing reading tying with readings of 0 (the first row wins).
+TEST(SeriesIndexTest, CurrentReadInPlaceAnswersBitForBitAsItsZeroedCopy) {
+    std::mt19937_64 random(21);
+    const struct {
+        const char* name;
+        std::vector<double> values;
+    } cases[] = {
+        {"empty", {}},
+        {"one missing row", {nan}},
+        {"signed zeros and missing readings, blocks and their ends",
+         series_of({{-0.0, 3}, {nan, 2}, {0.0, 1}, {nan, block}, {-0.0, block - 1}, {-1.0, 1}, {nan, 5},
+                    {2.0, 2}, {-0.0, 7}})},
+        {"every row missing", series_of({{nan, 3 * block + 7}})},
+        {"few values, many missing", random_series({.name = "", .rows = 9'001, .missing_share = 0.3,
+                                                    .distinct_values = 3},
+                                                   random)},
+        {"a lone missing reading every few dozen", random_series({.name = "", .rows = 20'003,
+                                                                  .missing_share = 0.025, .distinct_values = 0},
+                                                                 random)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<double> zeroed(c.values.size());
+        std::transform(c.values.begin(), c.values.end(), zeroed.begin(), current_or_zero);
+        const SeriesIndex copy(zeroed);
+        const SeriesIndex serial(SeriesValues::current(c.values, 1));
+        SeriesIndex split;
+        split.split_from(0);
+        split.extend(SeriesValues::current(c.values, 1));
+        for (const SeriesIndex* index : {&serial, static_cast<const SeriesIndex*>(&split)}) {
+            expect_next_rows(*index, zeroed);
+            for (const auto& [first, end] : ranges_of(c.values.size(), random)) {
+                SCOPED_TRACE("rows " + std::to_string(first) + ".." + std::to_string(end));
+                expect_bit_for_bit(index->range(first, end), copy.range(first, end));
+                expect_visited_pieces(*index, zeroed, first, end);
+                if (::testing::Test::HasFailure()) return;
+            }
         }
     }
 }

@@ -27,6 +27,11 @@ public:
     std::span<const double> in_place() const noexcept {
         return missing_as_zero_ ? std::span<const double>() : source_;
     }
+    // The readings where they lie, when the values are them with a missing
+    // one as 0 and not averaged; else empty.
+    std::span<const double> zeroed_in_place() const noexcept {
+        return missing_as_zero_ && window_ == 1 ? source_ : std::span<const double>();
+    }
 
     bool averaged() const noexcept { return window_ > 1; }
     int window() const noexcept { return window_; }
