@@ -107,7 +107,7 @@ public:
     static constexpr std::size_t block_rows = 5000;
     static constexpr std::size_t narrow_block_bytes = (std::size_t{1} << 31) - 1;
     // A column sized for this many rows or more (resize, resize_unset) lends
-    // the room that reserve_block makes from its arena, in huge pages.
+    // the room that reserve_block makes from its arena.
     static constexpr std::size_t arena_rows = 20 * block_rows;
 
     TextColumn() = default;
@@ -179,7 +179,7 @@ public:
     // The block of `row` will hold up to `bytes` of characters: its room is
     // made once, not grown by doubling, which holds the old room and the new
     // at once (for a block of huge cells, half again the block's size).
-    // On a column of many rows the room is lent by its arena, in huge pages.
+    // On a column of many rows the room is lent by its arena.
     void reserve_block(std::size_t row, std::size_t bytes);
 
     // Whether the block of `row` keeps its ends at 64 bits.
