@@ -108,9 +108,41 @@ void draw_with_columns_joined(QCPPainter& painter, const QVector<QLine>& lines) 
     draw_spans(painter, spans);
 }
 
+bool is_gap(const QPointF& point) { return std::isnan(point.x()) || std::isnan(point.y()); }
+
+// Dots of the pen's colour at points[i] for each i of `lone`, whose centres lie in `clip`.
+void draw_dots(QCPPainter& painter, const QVector<QPointF>& points, const std::vector<qsizetype>& lone,
+               const QRect& clip) {
+    const QPen line_pen = painter.pen();
+    if (lone.empty() || line_pen.style() == Qt::NoPen || line_pen.color().alpha() == 0) return;
+    // Centres inside the clip only: the points a curve hands over beyond it
+    // differ between its full and its reduced form, and no dot of theirs shows.
+    const QRectF inside = QRectF(clip).adjusted(-0.5, -0.5, 0.5, 0.5);
+    // At whole pixels without antialiasing, as the lines are, and on screen
+    // as a square of whole pixels: a wide pen's round point costs the
+    // raster engine a stroke of its own each.
+    const bool squares = !painter.antialiasing() && !painter.modes().testFlag(QCPPainter::pmVectorized);
+    const int side = static_cast<int>(look::lone_point_px);
+    QPolygonF dots;
+    for (const qsizetype i : lone) {
+        if (!inside.contains(points[i])) continue;
+        if (squares) {
+            const QPoint at = points[i].toPoint();
+            painter.fillRect(QRect(at.x() - side / 2, at.y() - side / 2, side, side), line_pen.color());
+        } else {
+            dots.push_back(painter.antialiasing() ? points[i] : QPointF(points[i].toPoint()));
+        }
+    }
+    if (dots.isEmpty()) return;
+    painter.setPen(QPen(line_pen.color(), look::lone_point_px, Qt::SolidLine, Qt::RoundCap));
+    painter.drawPoints(dots);
+    painter.setPen(line_pen);
+}
+
 // The segments between consecutive points, none touching a NaN (a gap);
-// without antialiasing at whole pixels, as the library rounds each one.
-void draw_segments(QCPPainter& painter, const QVector<QPointF>& points) {
+// without antialiasing at whole pixels, as the library rounds each one. Then
+// the dots of the points that join none (see draw_lone_points), found in the same pass.
+void draw_segments(QCPPainter& painter, const QVector<QPointF>& points, const QRect& clip) {
     // A one-pixel pen on screen is drawn cosmetic, as the library does: the same
     // look at a fraction of the cost.
     const bool one_pixel = qFuzzyCompare(painter.pen().widthF(), 1.0);
@@ -119,13 +151,23 @@ void draw_segments(QCPPainter& painter, const QVector<QPointF>& points) {
         pen.setWidth(0);
         painter.setPen(pen);
     }
-    const auto is_gap = [](const QPointF& point) { return std::isnan(point.x()) || std::isnan(point.y()); };
     QVector<QLineF> segments;
     segments.reserve(points.size());
-    for (qsizetype i = 1; i < points.size(); ++i)
-        if (!is_gap(points[i - 1]) && !is_gap(points[i])) segments.push_back(QLineF(points[i - 1], points[i]));
+    std::vector<qsizetype> lone;
+    // Each point's gap looked at once, the one before and after it carried along.
+    bool gap_before = true, gap_here = points.isEmpty() || is_gap(points[0]);
+    for (qsizetype i = 0; i < points.size(); ++i) {
+        const bool gap_after = i + 1 == points.size() || is_gap(points[i + 1]);
+        if (!gap_here && !gap_after)
+            segments.push_back(QLineF(points[i], points[i + 1]));
+        else if (!gap_here && gap_before)
+            lone.push_back(i);
+        gap_before = gap_here;
+        gap_here = gap_after;
+    }
     if (painter.antialiasing()) {
         painter.drawLines(segments);
+        draw_dots(painter, points, lone, clip);
         return;
     }
     // At whole pixels, consecutive segments up and down one pixel column cover
@@ -155,58 +197,41 @@ void draw_segments(QCPPainter& painter, const QVector<QPointF>& points) {
         draw_with_columns_joined(painter, whole);
     else
         painter.drawLines(whole);
+    draw_dots(painter, points, lone, clip);
 }
 
 }  // namespace
 
 void draw_lone_points(QCPPainter& painter, const QVector<QPointF>& points, const QRect& clip) {
-    const QPen line_pen = painter.pen();
-    if (line_pen.style() == Qt::NoPen || line_pen.color().alpha() == 0) return;
-    const auto is_gap = [](const QPointF& point) { return std::isnan(point.x()) || std::isnan(point.y()); };
-    // Centres inside the clip only: the points a curve hands over beyond it
-    // differ between its full and its reduced form, and no dot of theirs shows.
-    const QRectF inside = QRectF(clip).adjusted(-0.5, -0.5, 0.5, 0.5);
-    // At whole pixels without antialiasing, as the lines are, and on screen
-    // as a square of whole pixels: a wide pen's round point costs the
-    // raster engine a stroke of its own each.
-    const bool squares = !painter.antialiasing() && !painter.modes().testFlag(QCPPainter::pmVectorized);
-    const int side = static_cast<int>(look::lone_point_px);
-    QPolygonF dots;
+    std::vector<qsizetype> lone;
+    bool gap_before = true, gap_here = points.isEmpty() || is_gap(points[0]);
     for (qsizetype i = 0; i < points.size(); ++i) {
-        if (is_gap(points[i]) || (i > 0 && !is_gap(points[i - 1])) ||
-            (i + 1 < points.size() && !is_gap(points[i + 1])) || !inside.contains(points[i]))
-            continue;
-        if (squares) {
-            const QPoint at = points[i].toPoint();
-            painter.fillRect(QRect(at.x() - side / 2, at.y() - side / 2, side, side), line_pen.color());
-        } else {
-            dots.push_back(painter.antialiasing() ? points[i] : QPointF(points[i].toPoint()));
-        }
+        const bool gap_after = i + 1 == points.size() || is_gap(points[i + 1]);
+        if (!gap_here && gap_before && gap_after) lone.push_back(i);
+        gap_before = gap_here;
+        gap_here = gap_after;
     }
-    if (dots.isEmpty()) return;
-    painter.setPen(QPen(line_pen.color(), look::lone_point_px, Qt::SolidLine, Qt::RoundCap));
-    painter.drawPoints(dots);
-    painter.setPen(line_pen);
+    draw_dots(painter, points, lone, clip);
 }
 
 void SegmentGraph::drawLinePlot(QCPPainter* painter, const QVector<QPointF>& lines) const {
     if (!drawn_as_segments(*painter)) {
         QCPGraph::drawLinePlot(painter, lines);
-    } else {
-        applyDefaultAntialiasingHint(painter);
-        draw_segments(*painter, lines);
+        draw_lone_points(*painter, lines, clipRect());
+        return;
     }
-    draw_lone_points(*painter, lines, clipRect());
+    applyDefaultAntialiasingHint(painter);
+    draw_segments(*painter, lines, clipRect());
 }
 
 void SegmentCurve::drawCurveLine(QCPPainter* painter, const QVector<QPointF>& lines) const {
     if (!drawn_as_segments(*painter)) {
         QCPCurve::drawCurveLine(painter, lines);
-    } else {
-        applyDefaultAntialiasingHint(painter);
-        draw_segments(*painter, lines);
+        draw_lone_points(*painter, lines, clipRect());
+        return;
     }
-    draw_lone_points(*painter, lines, clipRect());
+    applyDefaultAntialiasingHint(painter);
+    draw_segments(*painter, lines, clipRect());
 }
 
 }  // namespace logview::chart
