@@ -5,7 +5,7 @@
 // standard error instead of shown; the exit status is 3 if any was. The
 // pointer is put over the chart so that the data cursor's readout shows.
 #include "app/app.h"
-#include "app/desktop.h"
+#include "app/printing_desktop.h"
 #include "app/read_ahead.h"
 #include "chart/log_chart.h"
 #include "columns_menu.h"
@@ -22,41 +22,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-
-namespace {
-
-class PrintingDesktop final : public logview::Desktop {
-public:
-    std::optional<std::filesystem::path> ask_open_file(QWidget*, const QString&,
-                                                        const std::vector<logview::FileFilter>&,
-                                                        const QString&) override {
-        return std::nullopt;
-    }
-    std::optional<std::filesystem::path> ask_save_file(QWidget*, const QString&,
-                                                        const std::vector<logview::FileFilter>&, const QString&,
-                                                        const QString&) override {
-        return std::nullopt;
-    }
-    void show_error(QWidget*, const QString& title, const QString& text) override { print(title, text); }
-    void show_warning(QWidget*, const QString& title, const QString& text) override { print(title, text); }
-    void open_url(const QUrl&) override {}
-    // A tester's log is shown by the plan found for it, as if the dialog were accepted.
-    std::optional<logview::ColumnPlanAnswer> ask_column_plan(QWidget*, const std::filesystem::path&,
-                                                             const logview::PlanSearch&,
-                                                             const logview::PlanChoice& chosen) override {
-        return logview::ColumnPlanAnswer{chosen, false};
-    }
-
-    int boxes = 0;
-
-private:
-    void print(const QString& title, const QString& text) {
-        ++boxes;
-        std::fprintf(stderr, "[%s] %s\n", title.toUtf8().constData(), text.toUtf8().constData());
-    }
-};
-
-}  // namespace
 
 int main(int argc, char** argv) {
     int width = 0;
@@ -75,7 +40,7 @@ int main(int argc, char** argv) {
     auto ahead = loading ? std::make_unique<logview::ReadAhead>(argv[1]) : nullptr;
 
     QWidget root;
-    PrintingDesktop desktop;
+    logview::PrintingDesktop desktop;
     logview::App app(root, desktop);
     if (ahead) app.set_read_ahead(std::move(ahead));
     if (width > 0 && height > 0) root.resize(width, height);
@@ -140,5 +105,5 @@ int main(int argc, char** argv) {
     // The picture is written: the window's teardown (the log's memory, the
     // toolkit's) would only keep the caller waiting; the system does it.
     std::fflush(nullptr);
-    std::_Exit(desktop.boxes == 0 ? 0 : 3);
+    std::_Exit(desktop.boxes() == 0 ? 0 : 3);
 }

@@ -16,7 +16,7 @@
 // Prints the median over all the events (frame_xcb), its 95th percentile
 // (frame_xcb_p95), and the medians of the wheel steps and of the drag moves.
 #include "app/app.h"
-#include "app/desktop.h"
+#include "app/printing_desktop.h"
 #include "chart/log_chart.h"
 
 #include <qcustomplot.h>
@@ -45,34 +45,6 @@
 #include "columns_menu.h"
 
 namespace {
-
-// Answers no dialog and tells every box on stderr: a bench must not wait for a click.
-class SilentDesktop final : public logview::Desktop {
-public:
-    std::optional<std::filesystem::path> ask_open_file(QWidget*, const QString&,
-                                                        const std::vector<logview::FileFilter>&,
-                                                        const QString&) override {
-        return std::nullopt;
-    }
-    std::optional<std::filesystem::path> ask_save_file(QWidget*, const QString&,
-                                                        const std::vector<logview::FileFilter>&, const QString&,
-                                                        const QString&) override {
-        return std::nullopt;
-    }
-    void show_error(QWidget*, const QString& title, const QString& text) override { print(title, text); }
-    void show_warning(QWidget*, const QString& title, const QString& text) override { print(title, text); }
-    void open_url(const QUrl&) override {}
-    std::optional<logview::ColumnPlanAnswer> ask_column_plan(QWidget*, const std::filesystem::path&,
-                                                             const logview::PlanSearch&,
-                                                             const logview::PlanChoice& chosen) override {
-        return logview::ColumnPlanAnswer{chosen, false};
-    }
-
-private:
-    static void print(const QString& title, const QString& text) {
-        std::fprintf(stderr, "[%s] %s\n", title.toUtf8().constData(), text.toUtf8().constData());
-    }
-};
 
 // Sees the chart replot, its widget paint after that, and any widget paint.
 class FrameWatch final : public QObject {
@@ -185,7 +157,7 @@ int main(int argc, char** argv) {
     }
 
     QWidget root;
-    SilentDesktop desktop;
+    logview::PrintingDesktop desktop;
     logview::App app(root, desktop);
     root.resize(window_width, window_height);
     root.show();
