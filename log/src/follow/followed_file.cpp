@@ -1,25 +1,17 @@
 #include "log/follow/followed_file.h"
 
 #include <cerrno>
+#include <string_view>
 #include <tuple>
 #include <sys/stat.h>
 
 #include "log/util/load_failure.h"
 #include "log/util/system_reason.h"
+#include "util/byte_hash.h"
 #include "util/file_access.h"
 
 namespace logview {
 namespace {
-
-// FNV-1a: enough to notice a head that was rewritten, cheap for 64 KiB a second.
-std::uint64_t hash_bytes(const char* data, std::uint64_t size) noexcept {
-    std::uint64_t hash = 0xcbf29ce484222325ULL;
-    for (std::uint64_t i = 0; i < size; ++i) {
-        hash ^= static_cast<unsigned char>(data[i]);
-        hash *= 0x100000001b3ULL;
-    }
-    return hash;
-}
 
 // Stats and hashes the open file's first `head_bytes` bytes; false with errno set on failure.
 bool describe(int fd, std::uint64_t head_bytes, FileIdentity& out, bool& regular) {
@@ -35,7 +27,7 @@ bool describe(int fd, std::uint64_t head_bytes, FileIdentity& out, bool& regular
     const long long got = read_at(fd, head.data(), out.head_bytes, 0);
     if (got < 0) return false;
     out.head_bytes = static_cast<std::uint64_t>(got);  // the file may have shrunk since fstat
-    out.head_hash = hash_bytes(head.data(), out.head_bytes);
+    out.head_hash = hash_bytes(std::string_view(head.data(), static_cast<std::size_t>(out.head_bytes)));
     return true;
 }
 
